@@ -1,0 +1,58 @@
+// One call of the page to a native command, as the channel hands it over,
+// and the one answer it gets.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quillet {
+
+/// Raw request body: the bytes the page sent as application/octet-stream.
+using RawBody = std::vector<std::uint8_t>;
+
+/// Arguments are either a parsed JSON value or raw bytes.
+using CommandArgs = std::variant<nlohmann::json, RawBody>;
+
+struct CommandRequest {
+  std::string name;
+  CommandArgs args;
+  /// Headers the page passed, keys lower-cased, values as sent (still
+  /// percent-encoded). Use header() to read one without regard to case.
+  std::map<std::string, std::string> headers;
+
+  /// The header's value, or nothing when absent. Name compared case-blind.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+/// A command's answer: a JSON value that resolves the page's promise, or an
+/// error sentence that rejects it with the bare string.
+struct CommandAnswer {
+  bool ok = true;
+  nlohmann::json value;  // the value when ok, the error text (a JSON string) when not
+  static CommandAnswer success(nlohmann::json v) { return {true, std::move(v)}; }
+  static CommandAnswer failure(std::string sentence) { return {false, nlohmann::json(std::move(sentence))}; }
+};
+
+/// What the shell lends the commands that need the application or the
+/// calling window. Every member is optional so tests can leave out what a
+/// command does not use; a missing service answers the shell's error text.
+struct CommandHost {
+  /// Prints the calling window's web view (shows the print dialog); returns
+  /// an error sentence on failure.
+  std::function<std::optional<std::string>()> print_calling_view;
+  /// Sends an app-wide event to the page (name, JSON payload).
+  std::function<void(const std::string&, const nlohmann::json&)> emit_event;
+  /// The application-data folder ($XDG_DATA_HOME/com.quillet.app).
+  std::string app_data_dir;
+  /// The user's Desktop folder, or empty when it cannot be found.
+  std::string desktop_dir;
+};
+
+}  // namespace quillet

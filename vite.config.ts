@@ -1,0 +1,28 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+
+// The web build is embedded in the native executable, which serves it from
+// app://localhost/. Files whose names carry a content hash let the shell's
+// policy name each script by its digest.
+export default defineConfig({
+  root: 'web',
+  publicDir: 'public',
+  base: '/',
+  plugins: [react()],
+  build: {
+    outDir: '../build/web-dist',
+    emptyOutDir: true,
+    // Inline data URLs for small assets would need 'unsafe-inline' nowhere,
+    // but keeping every asset a file keeps the table and the policy simple.
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    target: 'es2022',
+  },
+  server: { port: 1420, strictPort: true },
+  test: {
+    root: '.',
+    include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
+    exclude: ['**/node_modules/**', 'web/**/*.browser.test.ts'],
+    environment: 'node',
+  },
+});
