@@ -1,0 +1,533 @@
+/**
+ * The undo journal of an open notebook, as a core over injected ports.
+ *
+ * Every page has an undo list (`order`) and a redo list; entries on all pages
+ * draw their sequence numbers from one counter, so the newest change of the
+ * whole notebook is simply the entry with the greatest number. Text is not
+ * copied here: a page's editor keeps its own history and the journal keeps
+ * one "text" entry per editor step, so undoing a text entry means one undo
+ * step of that editor. Header and object changes carry their snapshots; ink
+ * steps are held by the page's ink layer and driven through its controller.
+ *
+ * The core knows nothing of TipTap, Dexie or the window: the editor port
+ * runs history commands, the page port reads and writes page records, and
+ * the clock and sleep are passed in so the whole model runs in tests.
+ */
+import {
+  MAX_JOURNAL_ENTRIES,
+  MAX_SAVED_HISTORY_STATES,
+  META_COALESCE_MS,
+  READY_CHECK_MS,
+  READY_CHECKS,
+  type EntryKind,
+  type InkUndoController,
+  type JournalEntry,
+  type MetaUndoRecord,
+  type ObjectsChange,
+  type ObjectsSnapshot,
+  type PageJournal,
+  type PageMeta,
+  type SavedHistory,
+  type StepDirection,
+} from './journal-types';
+
+/** History operations on one live page editor. */
+export interface JournalEditorPort<E> {
+  undoDepth(editor: E): number;
+  redoDepth(editor: E): number;
+  /** Ends the editor's current history step without changing the document. */
+  closeStep(editor: E): void;
+  /** Runs one undo or redo of the editor, as a normal (update-raising) change. */
+  step(editor: E, direction: StepDirection): void;
+  /** The editor's history as whole documents, at most `max` each way; null when empty or on failure. */
+  capture(editor: E, max: number): SavedHistory | null;
+  /**
+   * Rebuilds a saved history in the editor without raising update events;
+   * true only when it was tried and the editor shows `docs[cur]` afterwards.
+   */
+  replay(editor: E, saved: SavedHistory): boolean;
+  /**
+   * Routes undo and redo that reach the editor by other paths (the
+   * `beforeinput` history events) to `onStep`; returns the remover.
+   */
+  routeHistoryInput(editor: E, onStep: (direction: StepDirection) => void): () => void;
+}
+
+/** Page record access; writes set `updatedAt` to `now`. */
+export interface JournalPagePort {
+  /** The page's header fields as stored, or undefined when the page is gone. */
+  readMeta(pageId: string): Promise<PageMeta | undefined>;
+  /** Sets the six header fields (absent flags are removed from the record). */
+  writeMeta(pageId: string, snap: PageMeta, now: number): Promise<void>;
+  /** The current objects of those of the pages that still exist. */
+  readObjects(pageIds: string[]): Promise<ObjectsSnapshot[]>;
+  /** Writes every listed page's objects at once. */
+  writeObjects(snaps: ObjectsSnapshot[], now: number): Promise<void>;
+}
+
+export interface JournalPorts<E> {
+  editor: JournalEditorPort<E>;
+  pages: JournalPagePort;
+  /** Milliseconds since the epoch. */
+  now(): number;
+  sleep(ms: number): Promise<void>;
+  /** Tells the page's header fields that an undo or redo wrote them. */
+  metaRestored(pageId: string, snap: PageMeta): void;
+}
+
+export type PageOpener = (pageId: string) => Promise<unknown> | unknown;
+
+interface Gathered {
+  pageId: string;
+  journal: PageJournal<unknown>;
+  entry: JournalEntry;
+}
+
+/** Builds one journal with its own state over the given ports. */
+export function createJournalCore<E>(ports: JournalPorts<E>) {
+  type PJ = PageJournal<E>;
+  let journals = new Map<string, PJ>();
+  let seq = 0;
+  let groupCounter = 0;
+  let openGroup: number | undefined;
+  let opener: PageOpener | null = null;
+  let version = 0;
+  const listeners = new Set<() => void>();
+  let applyingText = false;
+  // Removers of the history-input routes of attached editors.
+  const routes = new Map<E, () => void>();
+
+  function journalOf(pageId: string): PJ {
+    let j = journals.get(pageId);
+    if (!j) {
+      j = { order: [], redo: [], textDepth: 0, metaU: [], metaR: [] };
+      journals.set(pageId, j);
+    }
+    return j;
+  }
+
+  function notify(): void {
+    version += 1;
+    for (const l of [...listeners]) l();
+  }
+
+  function newEntry(kind: EntryKind, ref?: ObjectsChange, grp?: number): JournalEntry {
+    const e: JournalEntry = { kind, seq: ++seq };
+    if (ref) e.ref = ref;
+    if (grp !== undefined) e.grp = grp;
+    return e;
+  }
+
+  function pushOrder(j: PJ, e: JournalEntry): void {
+    j.order.push(e);
+    if (j.order.length > MAX_JOURNAL_ENTRIES) j.order.splice(0, j.order.length - MAX_JOURNAL_ENTRIES);
+  }
+
+  /**
+   * A new change on `pageId` discards the page's redo steps. Redo entries of
+   * other pages whose objects change also covers this page go with them:
+   * redoing one would write this page's objects as they were before the new
+   * change and so silently undo it.
+   */
+  function dropRedo(pageId: string, j: PJ): void {
+    for (const [otherId, other] of journals) {
+      if (otherId === pageId || other.redo.length === 0) continue;
+      const kept = other.redo.filter(
+        (e) => !(e.kind === 'objects' && e.ref?.before.some((b) => b.pageId === pageId)),
+      );
+      if (kept.length !== other.redo.length) other.redo = kept;
+    }
+    j.redo = [];
+    j.metaR = [];
+  }
+
+  function recordEntry(pageId: string, kind: EntryKind, ref?: ObjectsChange): void {
+    const j = journalOf(pageId);
+    if (j.editor !== undefined) ports.editor.closeStep(j.editor);
+    pushOrder(j, newEntry(kind, ref, openGroup));
+    dropRedo(pageId, j);
+  }
+
+  function removeTextEntries(list: JournalEntry[], count: number, fromFront: boolean): JournalEntry[] {
+    if (count <= 0) return list;
+    let left = count;
+    if (fromFront) {
+      return list.filter((e) => !(e.kind === 'text' && left-- > 0));
+    }
+    const keep: JournalEntry[] = [];
+    for (let i = list.length - 1; i >= 0; i--) {
+      const e = list[i];
+      if (e.kind === 'text' && left > 0) left -= 1;
+      else keep.push(e);
+    }
+    return keep.reverse();
+  }
+
+  function countText(list: JournalEntry[]): number {
+    return list.reduce((n, e) => n + (e.kind === 'text' ? 1 : 0), 0);
+  }
+
+  // ---- recording -------------------------------------------------------
+
+  function recordMetaChange(pageId: string, before: PageMeta, keys: string, coalesce = false): void {
+    const j = journalOf(pageId);
+    const now = ports.now();
+    const last = j.metaU[j.metaU.length - 1];
+    const newest = j.order[j.order.length - 1];
+    if (
+      coalesce &&
+      last !== undefined &&
+      newest?.kind === 'meta' &&
+      last.keys === keys &&
+      last.at !== 0 &&
+      now - last.at < META_COALESCE_MS
+    ) {
+      last.at = now;
+      dropRedo(pageId, j);
+      notify();
+      return;
+    }
+    j.metaU.push({ before, keys, at: coalesce ? now : 0 });
+    if (j.metaU.length > MAX_JOURNAL_ENTRIES) j.metaU.splice(0, j.metaU.length - MAX_JOURNAL_ENTRIES);
+    recordEntry(pageId, 'meta');
+    notify();
+  }
+
+  function recordObjectsChange(change: ObjectsChange): void {
+    for (const b of change.before) recordEntry(b.pageId, 'objects', change);
+    notify();
+  }
+
+  function recordInkStep(pageId: string): void {
+    recordEntry(pageId, 'ink');
+    notify();
+  }
+
+  function attachInk(pageId: string, controller: InkUndoController): void {
+    journalOf(pageId).ink = controller;
+  }
+
+  function detachInk(pageId: string, controller: InkUndoController): void {
+    const j = journalOf(pageId);
+    if (j.ink !== controller) return;
+    j.ink = undefined;
+    j.order = j.order.filter((e) => e.kind !== 'ink');
+    j.redo = j.redo.filter((e) => e.kind !== 'ink');
+    notify();
+  }
+
+  function syncTextDepth(pageId: string, editor: E): void {
+    const j = journalOf(pageId);
+    const d = ports.editor.undoDepth(editor);
+    if (applyingText) {
+      j.textDepth = d;
+      return;
+    }
+    if (d > j.textDepth) {
+      for (let i = j.textDepth; i < d; i++) j.order.push(newEntry('text', undefined, openGroup));
+      if (j.order.length > MAX_JOURNAL_ENTRIES) j.order.splice(0, j.order.length - MAX_JOURNAL_ENTRIES);
+      dropRedo(pageId, j);
+    } else if (d < j.textDepth) {
+      j.order = removeTextEntries(j.order, j.textDepth - d, true);
+    }
+    j.textDepth = d;
+    notify();
+  }
+
+  // ---- editors -----------------------------------------------------------
+
+  function unroute(editor: E): void {
+    const remove = routes.get(editor);
+    if (remove) {
+      routes.delete(editor);
+      remove();
+    }
+  }
+
+  function attachEditor(pageId: string, editor: E): void {
+    const j = journalOf(pageId);
+    if (j.editor !== undefined && j.editor !== editor) unroute(j.editor);
+    j.editor = editor;
+    if (!routes.has(editor)) {
+      routes.set(
+        editor,
+        ports.editor.routeHistoryInput(editor, (direction) => {
+          void stepJournal(direction).catch(() => undefined);
+        }),
+      );
+    }
+    const saved = j.saved;
+    j.saved = undefined;
+    let replayed = false;
+    if (saved && saved.docs.length >= 2) {
+      try {
+        replayed = ports.editor.replay(editor, saved);
+      } catch {
+        replayed = false;
+      }
+    }
+    if (replayed) {
+      j.order = removeTextEntries(j.order, countText(j.order) - ports.editor.undoDepth(editor), true);
+      j.redo = removeTextEntries(j.redo, countText(j.redo) - ports.editor.redoDepth(editor), true);
+    } else {
+      j.order = j.order.filter((e) => e.kind !== 'text');
+      j.redo = j.redo.filter((e) => e.kind !== 'text');
+    }
+    j.textDepth = ports.editor.undoDepth(editor);
+    notify();
+  }
+
+  function detachEditor(pageId: string, editor: E): void {
+    const j = journals.get(pageId);
+    if (!j || j.editor !== editor) return;
+    unroute(editor);
+    let saved: SavedHistory | null = null;
+    try {
+      saved = ports.editor.capture(editor, MAX_SAVED_HISTORY_STATES);
+    } catch {
+      saved = null;
+    }
+    j.saved = saved ?? undefined;
+    j.editor = undefined;
+    j.textDepth = 0;
+    if (!saved) {
+      j.order = j.order.filter((e) => e.kind !== 'text');
+      j.redo = j.redo.filter((e) => e.kind !== 'text');
+    }
+    notify();
+  }
+
+  // ---- groups and lifecycle ----------------------------------------------
+
+  async function withUndoGroup<T>(fn: () => T | Promise<T>): Promise<T> {
+    const previous = openGroup;
+    if (previous === undefined) openGroup = ++groupCounter;
+    try {
+      return await fn();
+    } finally {
+      openGroup = previous;
+    }
+  }
+
+  function setPageOpener(fn: PageOpener | null): void {
+    opener = fn;
+  }
+
+  function clearJournal(): void {
+    for (const editor of [...routes.keys()]) unroute(editor);
+    journals = new Map();
+    openGroup = undefined;
+    notify();
+  }
+
+  function journalCanStep(direction: StepDirection): boolean {
+    for (const j of journals.values()) {
+      if ((direction === 'undo' ? j.order : j.redo).length > 0) return true;
+    }
+    return false;
+  }
+
+  // ---- stepping ------------------------------------------------------------
+
+  function isReady(pageId: string, kind: EntryKind): boolean {
+    const j = journals.get(pageId);
+    if (!j) return false;
+    if (kind === 'text') return j.editor !== undefined;
+    if (kind === 'ink') return j.ink !== undefined;
+    return true;
+  }
+
+  async function ensurePageReady(pageId: string, kind: EntryKind): Promise<boolean> {
+    if (!journals.has(pageId)) return false;
+    const open = opener;
+    if (!open) {
+      if (isReady(pageId, kind)) return true;
+    } else {
+      try {
+        await open(pageId);
+      } catch {
+        // The page may still turn up on its own; the checks below decide.
+      }
+    }
+    for (let i = 0; i < READY_CHECKS; i++) {
+      if (isReady(pageId, kind)) return true;
+      if (i < READY_CHECKS - 1) await ports.sleep(READY_CHECK_MS);
+    }
+    return false;
+  }
+
+  async function applyMeta(pageId: string, j: PJ, direction: StepDirection): Promise<boolean> {
+    const stored = await ports.pages.readMeta(pageId);
+    if (!stored) return false;
+    let rec: MetaUndoRecord | undefined;
+    let snap: PageMeta;
+    if (direction === 'undo') {
+      rec = j.metaU.pop();
+      if (!rec) return false;
+      rec.after = stored;
+      j.metaR.push(rec);
+      snap = rec.before;
+    } else {
+      rec = j.metaR.pop();
+      if (!rec || !rec.after) return false;
+      j.metaU.push(rec);
+      snap = rec.after;
+    }
+    await ports.pages.writeMeta(pageId, snap, ports.now());
+    ports.metaRestored(pageId, snap);
+    return true;
+  }
+
+  async function applyObjects(
+    pageId: string,
+    entry: JournalEntry,
+    direction: StepDirection,
+    applied: Set<ObjectsChange>,
+  ): Promise<boolean> {
+    const change = entry.ref;
+    if (!change) return false;
+    if (direction === 'undo') {
+      change.after = await ports.pages.readObjects(change.before.map((b) => b.pageId));
+      await ports.pages.writeObjects(change.before, ports.now());
+    } else {
+      if (!change.after) return false;
+      await ports.pages.writeObjects(change.after, ports.now());
+    }
+    applied.add(change);
+    // The change's entries on its other pages move across with it, so each
+    // page can step it again in the other direction.
+    for (const b of change.before) {
+      if (b.pageId === pageId) continue;
+      const other = journalOf(b.pageId);
+      const source = direction === 'undo' ? other.order : other.redo;
+      const at = source.findIndex((e) => e.ref === change);
+      if (at >= 0) source.splice(at, 1);
+      const moved = newEntry('objects', change);
+      if (direction === 'undo') other.redo.push(moved);
+      else pushOrder(other, moved);
+    }
+    return true;
+  }
+
+  async function applyEntry(g: Gathered, direction: StepDirection, applied: Set<ObjectsChange>): Promise<boolean> {
+    const j = g.journal as PJ;
+    switch (g.entry.kind) {
+      case 'text': {
+        const editor = j.editor;
+        if (editor === undefined) return false;
+        const before = ports.editor.undoDepth(editor);
+        applyingText = true;
+        try {
+          ports.editor.step(editor, direction);
+        } finally {
+          applyingText = false;
+        }
+        const after = ports.editor.undoDepth(editor);
+        j.textDepth = after;
+        return direction === 'undo' ? after < before : after > before;
+      }
+      case 'meta':
+        return applyMeta(g.pageId, j, direction);
+      case 'ink': {
+        const ink = j.ink;
+        if (!ink) return false;
+        return (await (direction === 'undo' ? ink.undo() : ink.redo())) === true;
+      }
+      case 'objects':
+        return applyObjects(g.pageId, g.entry, direction, applied);
+    }
+  }
+
+  function findCandidate(direction: StepDirection, kind?: EntryKind, pageIds?: string[]): Gathered | null {
+    let best: Gathered | null = null;
+    for (const [pageId, j] of journals) {
+      if (pageIds && !pageIds.includes(pageId)) continue;
+      const list = direction === 'undo' ? j.order : j.redo;
+      for (let i = list.length - 1; i >= 0; i--) {
+        const e = list[i];
+        if (kind && e.kind !== kind) continue;
+        if (!best || e.seq > best.entry.seq) best = { pageId, journal: j, entry: e };
+        break;
+      }
+    }
+    return best;
+  }
+
+  function gatherAndTake(candidate: Gathered, direction: StepDirection): Gathered[] {
+    const gathered: Gathered[] = [];
+    const grp = candidate.entry.grp;
+    if (grp === undefined) {
+      gathered.push(candidate);
+    } else {
+      for (const [pageId, j] of journals) {
+        const list = direction === 'undo' ? j.order : j.redo;
+        for (const e of list) if (e.grp === grp) gathered.push({ pageId, journal: j, entry: e });
+      }
+    }
+    gathered.sort((a, b) => b.entry.seq - a.entry.seq);
+    for (const g of gathered) {
+      const key = direction === 'undo' ? 'order' : 'redo';
+      g.journal[key] = g.journal[key].filter((e) => e !== g.entry);
+    }
+    return gathered;
+  }
+
+  async function stepJournal(direction: StepDirection, kind?: EntryKind, pageIds?: string[]): Promise<boolean> {
+    for (;;) {
+      const candidate = findCandidate(direction, kind, pageIds);
+      if (!candidate) return false;
+      const gathered = gatherAndTake(candidate, direction);
+      const applied = new Set<ObjectsChange>();
+      let done = false;
+      try {
+        for (const g of gathered) {
+          let ok: boolean;
+          if (g.entry.kind === 'objects' && g.entry.ref && applied.has(g.entry.ref)) {
+            // Its own page's entry was already moved across by the member
+            // that applied the change; applying it twice would record the
+            // undone state as the redo state.
+            continue;
+          }
+          ok = (await ensurePageReady(g.pageId, g.entry.kind)) && (await applyEntry(g, direction, applied));
+          if (!ok) continue;
+          const moved = newEntry(g.entry.kind, g.entry.ref, g.entry.grp);
+          if (direction === 'undo') g.journal.redo.push(moved);
+          else pushOrder(g.journal as PJ, moved);
+          done = true;
+        }
+      } finally {
+        notify();
+      }
+      if (done) return true;
+    }
+  }
+
+  return {
+    withUndoGroup,
+    setPageOpener,
+    clearJournal,
+    recordMetaChange,
+    recordObjectsChange,
+    attachInk,
+    detachInk,
+    recordInkStep,
+    attachEditor,
+    detachEditor,
+    syncTextDepth,
+    journalUndo: () => stepJournal('undo'),
+    journalRedo: () => stepJournal('redo'),
+    journalUndoWithin: (kind: EntryKind, pageIds: string[]) => stepJournal('undo', kind, pageIds),
+    journalCanStep,
+    getVersion: () => version,
+    subscribe(listener: () => void): () => void {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+    /** The page's journal as it stands, for inspection; undefined when it has none. */
+    peekPage: (pageId: string): Readonly<PJ> | undefined => journals.get(pageId),
+  };
+}
+
+export type JournalCore<E> = ReturnType<typeof createJournalCore<E>>;

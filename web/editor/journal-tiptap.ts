@@ -1,0 +1,117 @@
+/**
+ * The journal's editor port over TipTap editors and ProseMirror's history.
+ *
+ * Saving a history works on immutable copies of the editor's state, so the
+ * unmounting editor is never changed. Replaying one rebuilds it as
+ * whole-document replacements, each its own history step, and marks every
+ * transaction `preventUpdate` so the page editor neither saves nor counts
+ * them as new text steps.
+ */
+import type { Editor } from '@tiptap/core';
+import { closeHistory, redo, redoDepth, undo, undoDepth } from '@tiptap/pm/history';
+import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
+import type { JournalEditorPort } from './journal-core';
+import type { SavedHistory, StepDirection } from './journal-types';
+
+function sameDoc(a: unknown, b: unknown): boolean {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/** Walks `count` history steps from `state` on copies; the documents reached, nearest first. */
+function walk(state: EditorState, direction: StepDirection, count: number): unknown[] {
+  const command = direction === 'undo' ? undo : redo;
+  const docs: unknown[] = [];
+  let current = state;
+  for (let i = 0; i < count; i++) {
+    let next: EditorState | null = null;
+    const ran = command(current, (tr: Transaction) => {
+      next = current.apply(tr);
+    });
+    if (!ran || !next) break;
+    current = next;
+    docs.push(current.doc.toJSON());
+  }
+  return docs;
+}
+
+export const tiptapEditorPort: JournalEditorPort<Editor> = {
+  undoDepth: (editor) => undoDepth(editor.state),
+  redoDepth: (editor) => redoDepth(editor.state),
+
+  closeStep(editor) {
+    if (editor.isDestroyed) return;
+    editor.view.dispatch(closeHistory(editor.state.tr));
+  },
+
+  step(editor, direction) {
+    if (editor.isDestroyed) return;
+    const view = editor.view;
+    (direction === 'undo' ? undo : redo)(view.state, view.dispatch);
+  },
+
+  capture(editor, max): SavedHistory | null {
+    const state = editor.state;
+    const u = undoDepth(state);
+    const r = redoDepth(state);
+    if (u + r === 0) return null;
+    try {
+      const back = walk(state, 'undo', Math.min(u, max)).reverse();
+      const forward = walk(state, 'redo', Math.min(r, max));
+      return { docs: [...back, state.doc.toJSON(), ...forward], cur: back.length };
+    } catch {
+      return null;
+    }
+  },
+
+  replay(editor, saved) {
+    const { docs, cur } = saved;
+    if (docs.length < 2 || cur < 0 || cur >= docs.length) return false;
+    if (!sameDoc(editor.state.doc.toJSON(), docs[cur])) return false;
+    try {
+      const view = editor.view;
+      const put = (json: unknown, inHistory: boolean) => {
+        const node = editor.schema.nodeFromJSON(json);
+        const tr = view.state.tr;
+        if (inHistory) closeHistory(tr);
+        else tr.setMeta('addToHistory', false);
+        tr.replaceWith(0, tr.doc.content.size, node.content).setMeta('preventUpdate', true);
+        view.dispatch(tr);
+      };
+      put(docs[0], false);
+      for (let i = 1; i < docs.length; i++) put(docs[i], true);
+      for (let i = docs.length - 1; i > cur; i--) {
+        undo(view.state, (tr: Transaction) => view.dispatch(tr.setMeta('preventUpdate', true)));
+      }
+      return sameDoc(editor.state.doc.toJSON(), docs[cur]);
+    } catch {
+      return false;
+    }
+  },
+
+  routeHistoryInput(editor, onStep) {
+    if (editor.isDestroyed) return () => undefined;
+    // The history plugin answers `beforeinput` "historyUndo"/"historyRedo"
+    // (the engine's own Edit menu and context menu) by stepping the editor
+    // alone. This plugin sits in front of it and hands the step to the
+    // journal instead, so the notebook's order stays whole.
+    const key = new PluginKey('journalHistoryInput');
+    const plugin = new Plugin({
+      key,
+      props: {
+        handleDOMEvents: {
+          beforeinput(_view, event) {
+            const type = (event as InputEvent).inputType;
+            if (type !== 'historyUndo' && type !== 'historyRedo') return false;
+            event.preventDefault();
+            onStep(type === 'historyUndo' ? 'undo' : 'redo');
+            return true;
+          },
+        },
+      },
+    });
+    editor.registerPlugin(plugin, (p, plugins) => [p, ...plugins]);
+    return () => {
+      if (!editor.isDestroyed) editor.unregisterPlugin(key);
+    };
+  },
+};
