@@ -1,0 +1,108 @@
+// ipc://localhost/<name>: the page's calls to native code. The caller is
+// checked (origin app://localhost, the window "main") before anything runs,
+// and every call is answered exactly once.
+#include <algorithm>
+#include <cctype>
+
+#include "lib/command_table.h"
+#include "lib/percent_decode.h"
+#include "shell/gobject_ptr.h"
+#include "shell/shell.h"
+
+namespace quillet {
+namespace {
+
+constexpr const char* kAllowedOrigin = "app://localhost";
+constexpr gsize kMaxBody = 512u * 1024u * 1024u;
+
+void respond(WebKitURISchemeRequest* request, int status, const std::string& body) {
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes), adopt);
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())), adopt);
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAllowedOrigin);
+  soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
+  soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void respond_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer) {
+  respond(request, answer.ok ? 200 : 400,
+          answer.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+RawBody read_body(WebKitURISchemeRequest* request) {
+  RawBody body;
+  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request), adopt);
+  if (!stream) return body;
+  guint8 chunk[64 * 1024];
+  for (;;) {
+    GErrorGuard err;
+    const gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, err.out());
+    if (n <= 0) break;
+    body.insert(body.end(), chunk, chunk + n);
+    if (body.size() > kMaxBody) throw std::runtime_error("The request is too large.");
+  }
+  return body;
+}
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
+  auto* shell = static_cast<Shell*>(data);
+  try {
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    const std::string path = webkit_uri_scheme_request_get_path(request);
+    const std::string name = urlencoding_decode(path.empty() ? path : path.substr(1));
+    SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
+
+    if (method && g_ascii_strcasecmp(method, "OPTIONS") == 0) return respond(request, 204, "");
+
+    const char* origin = in ? soup_message_headers_get_one(in, "Origin") : nullptr;
+    const bool from_main = webkit_uri_scheme_request_get_web_view(request) == shell->view;
+    if (!from_main || !origin || std::string_view(origin) != kAllowedOrigin) {
+      return respond_answer(request, CommandAnswer::failure("Command " + name + " not allowed by ACL"));
+    }
+
+    CommandRequest call;
+    call.name = name;
+    if (in) {
+      soup_message_headers_foreach(
+          in,
+          [](const char* key, const char* value, gpointer user) {
+            static_cast<CommandRequest*>(user)->headers[lower(key)] = value;
+          },
+          &call);
+    }
+    RawBody body = read_body(request);
+    const std::string type = lower(call.header("content-type").value_or(""));
+    if (type.rfind("application/octet-stream", 0) == 0) {
+      call.args = std::move(body);
+    } else {
+      call.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+      if (std::get<nlohmann::json>(call.args).is_discarded()) call.args = nlohmann::json::object();
+    }
+
+    if (auto answer = route_page_call(*shell, call)) return respond_answer(request, *answer);
+    respond_answer(request, CommandAnswer::failure(command_not_found_text(name)));
+  } catch (const std::exception& e) {
+    respond_answer(request, CommandAnswer::failure(e.what()));
+  }
+}
+
+}  // namespace
+
+void register_ipc_scheme(Shell& shell) {
+  webkit_web_context_register_uri_scheme(shell.context, "ipc", on_ipc_request, &shell, nullptr);
+}
+
+}  // namespace quillet

@@ -1,0 +1,141 @@
+// Start-up: the configuration on its own thread, then GTK, the window
+// "main" on the embedded start page, its saved state, and the setup hook.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "lib/startup.h"
+#include "shell/paths.h"
+#include "shell/shell.h"
+#include "shell/window_state_tracker.h"
+
+namespace quillet {
+namespace {
+
+constexpr int kFatalStatus = 101;
+
+[[noreturn]] void fatal(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  std::_Exit(kFatalStatus);
+}
+
+void set_icon(GtkWindow* window, const WindowIcon& icon) {
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, WindowIcon::kSize,
+                                                WindowIcon::kSize, WindowIcon::kSize * 4);
+  g_bytes_unref(bytes);
+  gtk_window_set_default_icon(pixbuf);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+void create_main_window(Shell& shell) {
+  const WindowConfig& wc = shell.config->windows.front();
+  GtkWidget* window = gtk_application_window_new(shell.app);
+  shell.window = GTK_WINDOW(window);
+  gtk_window_set_title(shell.window, wc.title.c_str());
+  gtk_window_set_resizable(shell.window, wc.resizable);
+  gtk_window_set_decorated(shell.window, wc.decorations);
+  gtk_window_set_role(shell.window, wc.label.c_str());
+  set_icon(shell.window, shell.config->icon);
+
+  GdkGeometry hints{};
+  hints.min_width = wc.min_width;
+  hints.min_height = wc.min_height;
+  gtk_window_set_geometry_hints(shell.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+  shell.accels = gtk_accel_group_new();
+  gtk_window_add_accel_group(shell.window, shell.accels);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  // The standard menu first; the setup hook then puts in the app's own.
+  shell.menu_bar = build_menu_bar(shell, standard_menu(shell.config->product_name, shell.config->version));
+  gtk_box_pack_start(GTK_BOX(box), shell.menu_bar, FALSE, FALSE, 0);
+  create_web_context(shell);
+  WebKitWebView* view = create_web_view(shell);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+
+  shell.window_state = std::make_unique<WindowStateTracker>(shell.config_dir);
+  WindowGeometry defaults;
+  defaults.width = wc.width;
+  defaults.height = wc.height;
+  shell.window_state->restore_and_track(shell.window, wc.label, defaults, wc.min_width, wc.min_height);
+
+  webkit_web_view_load_uri(view, start_url(shell).c_str());
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  install_edit_menu(shell);
+}
+
+void on_activate(GApplication*, gpointer data) noexcept {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->window) {
+    gtk_window_present(shell->window);
+    return;
+  }
+  try {
+    create_main_window(*shell);
+  } catch (const std::exception& e) {
+    fatal(std::string("error while running application: ") + e.what());
+  }
+}
+
+void on_shutdown(GApplication*, gpointer data) noexcept {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->window_state) shell->window_state->save();
+}
+
+}  // namespace
+
+int run_shell(const ShellConfig& config, int argc, char** argv) {
+  Shell shell;
+  shell.config = &config;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) shell.automation = true;
+    else args.push_back(argv[i]);
+  }
+  if (!gtk_init_check(nullptr, nullptr)) {
+    fatal("error while running application: cannot open the display (is DISPLAY set?)");
+  }
+  shell.config_dir = app_config_dir(config.identifier);
+  shell.data_dir = app_data_dir(config.identifier);
+
+  // A WebDriver session starts its own copy, which must not hand itself
+  // over to an instance that is already running.
+  const auto flags = shell.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+  shell.app = gtk_application_new(config.identifier.c_str(), flags);
+  g_signal_connect(shell.app, "activate", G_CALLBACK(on_activate), &shell);
+  g_signal_connect(shell.app, "shutdown", G_CALLBACK(on_shutdown), &shell);
+  args.push_back(nullptr);
+  const int status = g_application_run(G_APPLICATION(shell.app), static_cast<int>(args.size()) - 1, args.data());
+  g_object_unref(shell.app);
+  return shell.exit_status != 0 ? shell.exit_status : status;
+}
+
+}  // namespace quillet
+
+namespace app {
+
+/// Builds and runs the shell; ends the process with the loop's status.
+[[noreturn]] void run(int argc, char** argv) {
+  using namespace quillet;
+  std::string error;
+  auto config = build_config_on_startup_thread(
+      [] {
+        // Lets a test prove that a failed configuration ends the start
+        // cleanly, before any window.
+        if (std::getenv("QUILLET_FAIL_CONFIG_FOR_TEST")) {
+          throw std::runtime_error("configuration build refused (QUILLET_FAIL_CONFIG_FOR_TEST is set)");
+        }
+        return build_app_context(embedded_asset_table());
+      },
+      error);
+  if (!config) fatal("Vellora Quillet: creating the generated configuration failed: " + error);
+  std::exit(run_shell(*config, argc, argv));
+}
+
+}  // namespace app

@@ -1,0 +1,107 @@
+// The web context and the one web view: persistent web data on the stable
+// origin app://localhost, the app:// and ipc:// schemes, the page emitter,
+// navigation kept inside the app, and WebDriver automation.
+#include <string_view>
+
+#include "shell/gobject_ptr.h"
+#include "shell/paths.h"
+#include "shell/shell.h"
+
+namespace quillet {
+namespace {
+
+constexpr std::string_view kOrigin = "app://localhost";
+
+bool is_app_url(const char* uri) {
+  if (!uri) return false;
+  const std::string_view u(uri);
+  return u.substr(0, kOrigin.size() + 1) == "app://localhost/" || u == kOrigin;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  // The window never leaves the app: new windows, remote pages and dropped
+  // files are refused. Links meant for the system go through the opener.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !is_app_url(uri)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Shell*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell->config->product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), shell);
+}
+
+}  // namespace
+
+WebKitWebContext* create_web_context(Shell& shell) {
+  const std::string data = shell.data_dir + "/webdata";
+  const std::string cache = app_cache_dir(shell.config->identifier) + "/webcache";
+  GObjectPtr<WebKitWebsiteDataManager> manager(
+      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                      cache.c_str(), nullptr),
+      adopt);
+  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager.get());
+  webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
+  for (const char* scheme : {"app", "ipc"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+  shell.context = ctx;
+  register_app_scheme(shell);
+  register_ipc_scheme(shell);
+
+  if (shell.automation) {
+    webkit_web_context_set_automation_allowed(ctx, TRUE);
+    g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), &shell);
+  }
+  return ctx;
+}
+
+WebKitWebView* create_web_view(Shell& shell) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const char* allow[] = {"app://localhost/*", nullptr};
+  WebKitUserScript* emitter = webkit_user_script_new(
+      kEmitterScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      allow, nullptr);
+  webkit_user_content_manager_add_script(content, emitter);
+  webkit_user_script_unref(emitter);
+
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-javascript", TRUE, "enable-developer-extras", shell.automation ? TRUE : FALSE,
+      "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE,
+      nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context,
+                                            "user-content-manager", content, "settings", settings,
+                                            "is-controlled-by-automation", shell.automation,
+                                            nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  shell.view = view;
+  return view;
+}
+
+std::string start_url(const Shell& shell) {
+  return std::string(kOrigin) + "/" + shell.config->windows.front().start_page;
+}
+
+}  // namespace quillet
