@@ -481,14 +481,13 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       let done = false;
       try {
         for (const g of gathered) {
-          let ok: boolean;
           if (g.entry.kind === 'objects' && g.entry.ref && applied.has(g.entry.ref)) {
-            // Its own page's entry was already moved across by the member
-            // that applied the change; applying it twice would record the
-            // undone state as the redo state.
+            // A change spanning pages, gathered on each of them: the member
+            // that applied it already moved this page's entry across, and
+            // applying it twice would take the undone state for the redo one.
             continue;
           }
-          ok = (await ensurePageReady(g.pageId, g.entry.kind)) && (await applyEntry(g, direction, applied));
+          const ok = (await ensurePageReady(g.pageId, g.entry.kind)) && (await applyEntry(g, direction, applied));
           if (!ok) continue;
           const moved = newEntry(g.entry.kind, g.entry.ref, g.entry.grp);
           if (direction === 'undo') g.journal.redo.push(moved);

@@ -118,6 +118,22 @@ describe('undo journal scenarios', () => {
       },
     ],
     [
+      'keeps the history of an editor that was destroyed before it was detached',
+      async ({ ids: [p1], journal, ...f }) => {
+        const editor = f.mount(p1);
+        f.type(p1, 'a');
+        f.type(p1, 'b');
+        f.storedText.set(p1, editor.getHTML());
+        editor.destroy();
+        journal.detachEditor(p1, editor);
+        f.editors.delete(p1);
+        f.mount(p1);
+        expect(textEntries(p1)).toBe(2);
+        expect(await journal.journalUndo()).toBe(true);
+        expect(f.text(p1)).toBe('starta');
+      },
+    ],
+    [
       'drops the text steps of a page whose stored text changed while it was turned away',
       async ({ ids: [, p2], journal, ...f }) => {
         f.mount(p2);
@@ -167,6 +183,21 @@ describe('undo journal scenarios', () => {
         expect(journal.journalCanStep('redo')).toBe(false);
         expect(await journal.journalUndo()).toBe(true);
         expect((await f.page(p1)).images.map((i) => i.id)).toEqual(['pic']);
+      },
+    ],
+    [
+      'applies a move recorded inside a group once, so it can still be redone',
+      async ({ ids: [p1, p2], journal, ...f }) => {
+        await f.db.pages.update(p1, { images: [picture('pic')] });
+        await journal.withUndoGroup(() =>
+          f.setObjects({ [p1]: { images: [] }, [p2]: { images: [picture('pic', 400)] } }),
+        );
+        expect(await journal.journalUndo()).toBe(true);
+        expect((await f.page(p1)).images.map((i) => i.id)).toEqual(['pic']);
+        expect([journal.peekPage(p1)!.redo.length, journal.peekPage(p2)!.redo.length]).toEqual([1, 1]);
+        expect(await journal.journalRedo()).toBe(true);
+        expect((await f.page(p1)).images).toEqual([]);
+        expect((await f.page(p2)).images.map((i) => i.x)).toEqual([400]);
       },
     ],
     [
