@@ -21,6 +21,8 @@ export interface Fixture {
   ids: string[];
   clock: { now: number };
   opened: string[];
+  /** Every wait of the readiness checks, in ms. */
+  slept: number[];
   restored: { pageId: string; snap: PageMeta }[];
   editors: Map<string, Editor>;
   /** The text each unmounted page's record holds (HTML). */
@@ -70,13 +72,17 @@ export async function makeFixture(pageCount = 4): Promise<Fixture> {
   }
   const clock = { now: 10_000 };
   const opened: string[] = [];
+  const slept: number[] = [];
   const restored: { pageId: string; snap: PageMeta }[] = [];
   const editors = new Map<string, Editor>();
   const journal = createJournalCore<Editor>({
     editor: tiptapEditorPort,
     pages: databasePagePort(db),
     now: () => clock.now,
-    sleep: () => Promise.resolve(),
+    sleep: (ms) => {
+      slept.push(ms);
+      return Promise.resolve();
+    },
     metaRestored: (pageId, snap) => restored.push({ pageId, snap }),
   });
 
@@ -87,6 +93,7 @@ export async function makeFixture(pageCount = 4): Promise<Fixture> {
     ids,
     clock,
     opened,
+    slept,
     restored,
     editors,
     storedText,
@@ -158,9 +165,12 @@ export async function makeFixture(pageCount = 4): Promise<Fixture> {
       await db.delete();
     },
   };
-  // Turning to a page mounts its editor, as the notebook view does.
+  // Turning to a page shows its spread, as the notebook view does: the
+  // editors of other spreads unmount, those of the spread mount.
+  const spreadOf = (pageId: string) => Math.floor(ids.indexOf(pageId) / 2);
   journal.setPageOpener(async (pageId) => {
     opened.push(pageId);
+    for (const id of [...editors.keys()]) if (spreadOf(id) !== spreadOf(pageId)) fx.unmount(id);
     if (!editors.has(pageId)) fx.mount(pageId);
   });
   return fx;

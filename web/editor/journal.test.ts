@@ -41,7 +41,9 @@ describe('undo journal scenarios', () => {
         expect(f.opened).toEqual([p1, p4]);
         expect((await f.page(p4)).title).toBe('');
         expect(f.restored.at(-1)).toEqual({ pageId: p4, snap: expect.objectContaining({ title: '' }) });
-        expect(f.text(p1)).toBe('start one');
+        // Page 1 left the spread; its text step waits in its saved history.
+        expect(f.editors.has(p1)).toBe(false);
+        expect(f.storedText.get(p1)).toBe('<p>start one</p>');
 
         expect(await journal.journalUndo()).toBe(true);
         expect(f.opened).toEqual([p1, p4, p1]);
@@ -289,6 +291,35 @@ describe('header steps', () => {
     expect('showTags' in (await fx.page(p2))).toBe(false);
     expect(await fx.journal.journalRedo()).toBe(true);
     expect((await fx.page(p2)).showTags).toBe(true);
+  });
+});
+
+describe('readiness', () => {
+  it('drops a step whose page never gets its editor, after the opener failed and 60 checks', async () => {
+    const [p1, p2] = fx.ids;
+    await fx.setMeta(p2, { title: 'Older' });
+    fx.mount(p1);
+    fx.type(p1, 'x');
+    fx.unmount(p1);
+    const calls: string[] = [];
+    fx.journal.setPageOpener((pageId) => {
+      calls.push(pageId);
+      return Promise.reject(new Error('turn failed'));
+    });
+    expect(await fx.journal.journalUndo()).toBe(true);
+    expect(calls).toEqual([p1, p2]);
+    expect(fx.slept).toEqual(Array(59).fill(50));
+    expect((await fx.page(p2)).title).toBe('');
+    expect(fx.journal.peekPage(p1)!.order).toEqual([]);
+  });
+
+  it('applies header and object steps at once when no opener is set', async () => {
+    const [p1] = fx.ids;
+    fx.journal.setPageOpener(null);
+    await fx.setObjects({ [p1]: { shapes: [note('n')] } });
+    expect(await fx.journal.journalUndo()).toBe(true);
+    expect(fx.slept).toEqual([]);
+    expect((await fx.page(p1)).shapes).toEqual([]);
   });
 });
 
