@@ -1,0 +1,42 @@
+# The user-facing commands; CMake and Vite do the building.
+BUILD := build/native
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run test serve build web native setup-run setup-test test-native test-web test-e2e clean
+
+run: setup-run build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display to show the window on; try: xvfb-run -a make run"; exit 1; fi
+	$(BUILD)/quillet
+
+test: setup-test build test-native test-web test-e2e
+
+serve: setup-run
+	npm run serve
+
+build: web native
+
+web:
+	npm run build
+
+native:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j$(JOBS)
+
+setup-run:
+	@scripts/setup.sh run
+
+setup-test:
+	@scripts/setup.sh test
+
+test-native:
+	scripts/test-native.sh
+
+test-web:
+	npx vitest run
+
+test-e2e:
+	scripts/test-e2e.sh
+
+clean:
+	rm -rf build

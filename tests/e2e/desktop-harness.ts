@@ -1,0 +1,208 @@
+// Drives the real quillet binary under X: either through WebKitWebDriver
+// (for what happens in the page) or as a plain process (for what happens to
+// the window), with xdotool/wmctrl acting as the user at the keyboard.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const BINARY = resolve(process.env.QUILLET_BINARY ?? 'build/native/quillet');
+export const WINDOW_TITLE = 'Vellora: Quillet';
+
+export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** A private home for one test: its own configuration and web data. */
+export function makeHome(): { dir: string; env: NodeJS.ProcessEnv; remove(): void } {
+  const dir = mkdtempSync(join(tmpdir(), 'quillet-e2e-'));
+  const env = {
+    ...process.env,
+    XDG_CONFIG_HOME: join(dir, 'config'),
+    XDG_DATA_HOME: join(dir, 'data'),
+    XDG_CACHE_HOME: join(dir, 'cache'),
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    GDK_BACKEND: 'x11',
+  };
+  return { dir, env, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+export function x(cmd: string, ...args: string[]): string {
+  const r = spawnSync(cmd, args, { encoding: 'utf8', timeout: 20_000 });
+  if (r.status !== 0) throw new Error(`${cmd} ${args.join(' ')} failed: ${r.stderr || r.status}`);
+  return r.stdout.trim();
+}
+
+/** The X window ids whose title is the app's (none when it is not shown). */
+export function appWindows(): string[] {
+  const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${WINDOW_TITLE}$`], { encoding: 'utf8' });
+  return r.stdout.split('\n').filter(Boolean);
+}
+
+export async function waitForWindow(timeoutMs = 20_000): Promise<string> {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const ids = appWindows();
+    if (ids.length) return ids[0];
+    await sleep(150);
+  }
+  throw new Error('the app window did not appear');
+}
+
+export type Geometry = { x: number; y: number; width: number; height: number };
+
+/** Client-area geometry as X reports it. */
+export function geometry(id: string): Geometry {
+  const out = x('xdotool', 'getwindowgeometry', '--shell', id);
+  const v = Object.fromEntries(out.split('\n').map((l) => l.split('=')));
+  return { x: Number(v.X), y: Number(v.Y), width: Number(v.WIDTH), height: Number(v.HEIGHT) };
+}
+
+export function isMaximized(id: string): boolean {
+  const state = x('xprop', '-id', id, '_NET_WM_STATE');
+  return state.includes('_NET_WM_STATE_MAXIMIZED_VERT') && state.includes('_NET_WM_STATE_MAXIMIZED_HORZ');
+}
+
+/** Types keys into the app window as the user would. */
+export async function keys(id: string, ...combos: string[]): Promise<void> {
+  x('xdotool', 'windowactivate', '--sync', id);
+  for (const c of combos) {
+    x('xdotool', 'key', '--clearmodifiers', c);
+    await sleep(120);
+  }
+}
+
+export type AppProcess = { child: ChildProcess; exited: Promise<{ code: number | null; stderr: string }> };
+
+/** Starts the binary itself, as `make run` does. */
+export function launch(env: NodeJS.ProcessEnv, args: string[] = []): AppProcess {
+  const child = spawn(BINARY, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr!.on('data', (d) => (stderr += d));
+  const exited = new Promise<{ code: number | null; stderr: string }>((res) =>
+    child.on('exit', (code) => res({ code, stderr })),
+  );
+  return { child, exited };
+}
+
+/** Quits through the app menu's key, so the shell's exit handling runs. */
+export async function quit(app: AppProcess, id: string): Promise<number | null> {
+  await keys(id, 'ctrl+q');
+  const result = await Promise.race([app.exited, sleep(15_000).then(() => null)]);
+  if (!result) {
+    app.child.kill('SIGKILL');
+    throw new Error('the app did not quit');
+  }
+  return result.code;
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const port = (srv.address() as { port: number }).port;
+      srv.close(() => res(port));
+    });
+    srv.on('error', rej);
+  });
+}
+
+/** A WebDriver session on the real app. */
+export class DesktopSession {
+  private constructor(
+    private driver: ChildProcess,
+    private base: string,
+    readonly id: string,
+  ) {}
+
+  static async start(env: NodeJS.ProcessEnv): Promise<DesktopSession> {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+    const base = `http://127.0.0.1:${port}`;
+    const end = Date.now() + 15_000;
+    for (;;) {
+      try {
+        const r = await fetch(`${base}/status`);
+        if (r.ok) break;
+      } catch {
+        /* not listening yet */
+      }
+      if (Date.now() > end) throw new Error('WebKitWebDriver did not start');
+      await sleep(100);
+    }
+    const r = await fetch(`${base}/session`, {
+      method: 'POST',
+      body: JSON.stringify({
+        capabilities: {
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation'] } },
+        },
+      }),
+    });
+    const body = (await r.json()) as { value: { sessionId?: string; message?: string } };
+    if (!body.value.sessionId) {
+      driver.kill();
+      throw new Error(`no WebDriver session: ${body.value.message}`);
+    }
+    const session = new DesktopSession(driver, base, body.value.sessionId);
+    await session.waitFor('document.readyState === "complete" && !!document.querySelector("#root")');
+    return session;
+  }
+
+  private async command(method: string, path: string, payload?: unknown): Promise<unknown> {
+    const r = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      body: payload === undefined ? undefined : JSON.stringify(payload),
+    });
+    const body = (await r.json()) as { value: unknown };
+    if (!r.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(body.value)}`);
+    return body.value;
+  }
+
+  /** Runs a function body in the page and answers its return value. */
+  run<T>(script: string, ...args: unknown[]): Promise<T> {
+    return this.command('POST', '/execute/sync', { script, args }) as Promise<T>;
+  }
+
+  /** Runs an async function body (awaits its returned promise). */
+  runAsync<T>(body: string, ...args: unknown[]): Promise<T> {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+        .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: typeof e === 'string' ? e : String(e && e.message || e) }));`;
+    return (this.command('POST', '/execute/async', { script, args }) as Promise<{ ok: boolean; v: T; e: string }>).then(
+      (r) => {
+        if (!r.ok) throw new Error(r.e);
+        return r.v;
+      },
+    );
+  }
+
+  async waitFor(expression: string, timeoutMs = 20_000): Promise<void> {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        if (await this.run<boolean>(`return !!(${expression});`)) return;
+      } catch {
+        /* page still loading */
+      }
+      if (Date.now() > end) throw new Error(`timed out waiting for ${expression}`);
+      await sleep(150);
+    }
+  }
+
+  async close(): Promise<void> {
+    try {
+      await this.command('DELETE', '');
+    } catch {
+      /* the app may have quit already */
+    }
+    this.driver.kill();
+  }
+}
+
+/** Is a window manager running? Tests of maximize and limits need one. */
+export function ensureWindowManager(): ChildProcess | null {
+  const probe = spawnSync('wmctrl', ['-m'], { encoding: 'utf8' });
+  if (probe.status === 0) return null;
+  const wm = spawn('openbox', [], { stdio: 'ignore' });
+  spawnSync('sleep', ['1']);
+  return wm;
+}

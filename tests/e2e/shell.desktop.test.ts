@@ -1,0 +1,256 @@
+// The real app under X: window size and limits, saved window state, the
+// Edit menu's events, the served policy, clipboard keys and lasting data.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync, writeFileSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  DesktopSession,
+  appWindows,
+  ensureWindowManager,
+  geometry,
+  isMaximized,
+  keys,
+  launch,
+  makeHome,
+  quit,
+  sleep,
+  waitForWindow,
+  x,
+} from './desktop-harness';
+
+const WEB_DIST = 'build/web-dist';
+let wm: ReturnType<typeof ensureWindowManager> = null;
+
+beforeAll(() => {
+  wm = ensureWindowManager();
+});
+afterAll(() => {
+  wm?.kill();
+});
+
+describe('the window', () => {
+  it('opens at 1360 × 900 and cannot be made smaller than 960 × 640', async () => {
+    const home = makeHome();
+    const app = launch(home.env);
+    try {
+      const id = await waitForWindow();
+      await sleep(500);
+      expect(geometry(id)).toMatchObject({ width: 1360, height: 900 });
+      x('xdotool', 'windowsize', '--sync', id, '400', '300');
+      await sleep(500);
+      const g = geometry(id);
+      expect(g.width).toBe(960);
+      expect(g.height).toBe(640);
+      expect(await quit(app, id)).toBe(0);
+    } finally {
+      app.child.kill();
+      home.remove();
+    }
+  });
+
+  it('comes back where it was moved, at its size, and maximized when it was', async () => {
+    const home = makeHome();
+    try {
+      let app = launch(home.env);
+      let id = await waitForWindow();
+      await sleep(400);
+      x('xdotool', 'windowsize', '--sync', id, '1100', '760');
+      x('xdotool', 'windowmove', '--sync', id, '130', '90');
+      await sleep(500);
+      const moved = geometry(id);
+      expect(await quit(app, id)).toBe(0);
+
+      app = launch(home.env);
+      id = await waitForWindow();
+      await sleep(600);
+      expect(geometry(id)).toEqual(moved);
+      x('wmctrl', '-i', '-r', id, '-b', 'add,maximized_vert,maximized_horz');
+      await sleep(600);
+      expect(isMaximized(id)).toBe(true);
+      expect(await quit(app, id)).toBe(0);
+
+      app = launch(home.env);
+      id = await waitForWindow();
+      await sleep(800);
+      expect(isMaximized(id)).toBe(true);
+      // Un-maximizing gives back the size it had before.
+      x('wmctrl', '-i', '-r', id, '-b', 'remove,maximized_vert,maximized_horz');
+      await sleep(600);
+      expect(geometry(id)).toMatchObject({ width: moved.width, height: moved.height });
+      expect(await quit(app, id)).toBe(0);
+    } finally {
+      home.remove();
+    }
+  });
+
+  it('opens at defaults, visible, when the saved state is damaged or off every screen', async () => {
+    for (const text of ['{"main": {"width": "x"', '{"main": {"width": 1000, "height": 700, "x": 9000, "y": 9000}}']) {
+      const home = makeHome();
+      const dir = join(home.env.XDG_CONFIG_HOME!, 'com.quillet.app');
+      mkdirSync(dir, { recursive: true });
+      writeFileSync(join(dir, '.window-state.json'), text);
+      const app = launch(home.env);
+      try {
+        const id = await waitForWindow();
+        await sleep(500);
+        const g = geometry(id);
+        expect(g.x).toBeGreaterThanOrEqual(0);
+        expect(g.y).toBeGreaterThanOrEqual(0);
+        expect(g.x + 100).toBeLessThan(1920);
+        expect(g.y + 100).toBeLessThan(1080);
+        expect(await quit(app, id)).toBe(0);
+      } finally {
+        app.child.kill();
+        home.remove();
+      }
+    }
+  });
+
+  it('exits with 101 and one line on standard error, and no window, when the configuration fails', async () => {
+    const home = makeHome();
+    const app = launch({ ...home.env, QUILLET_FAIL_CONFIG_FOR_TEST: '1' });
+    const { code, stderr } = await app.exited;
+    expect(code).toBe(101);
+    expect(stderr.trim().split('\n')).toHaveLength(1);
+    expect(stderr).toMatch(/configuration/);
+    expect(appWindows()).toEqual([]);
+    home.remove();
+  });
+});
+
+describe('the page in the window', () => {
+  const home = makeHome();
+  let session: DesktopSession;
+  let id: string;
+
+  beforeAll(async () => {
+    session = await DesktopSession.start(home.env);
+    id = await waitForWindow();
+  });
+  afterAll(async () => {
+    await session?.close();
+    home.remove();
+  });
+
+  it('shows the start page', async () => {
+    expect(await session.run<string>('return document.title;')).toBe('Vellora: Quillet');
+    await session.waitFor('document.querySelector("#root").textContent.includes("Vellora: Quillet")');
+  });
+
+  it('is served with a policy naming each embedded script by its digest', async () => {
+    const policy = await session.runAsync<string>(
+      `const r = await fetch('/index.html'); return r.headers.get('content-security-policy');`,
+    );
+    const directives = Object.fromEntries(
+      policy.split(';').map((d) => d.trim().split(/\s+/)).map(([name, ...src]) => [name, src]),
+    );
+    const scripts = readdirSync(join(WEB_DIST, 'assets')).filter((f) => f.endsWith('.js'));
+    const digests = scripts.map(
+      (f) => `'sha256-${execFileSync('sh', ['-c', `openssl dgst -sha256 -binary "$0" | base64`, join(WEB_DIST, 'assets', f)]).toString().trim()}'`,
+    );
+    expect(directives['script-src'][0]).toBe("'self'");
+    expect([...directives['script-src'].slice(1)].sort()).toEqual([...digests].sort());
+    expect(directives['style-src']).toEqual(["'self'", "'unsafe-inline'"]);
+    expect(directives['base-uri']).toEqual(["'self'"]);
+    expect(directives['form-action']).toEqual(["'none'"]);
+  });
+
+  it('does not run an inline script but applies an inline style', async () => {
+    const result = await session.runAsync<{ ran: boolean; color: string }>(`
+      const s = document.createElement('script');
+      s.textContent = 'window.__inlineRan = true';
+      document.body.append(s);
+      const p = document.createElement('p');
+      p.setAttribute('style', 'color: rgb(1, 2, 3)');
+      document.body.append(p);
+      await new Promise((r) => setTimeout(r, 100));
+      const out = { ran: window.__inlineRan === true, color: getComputedStyle(p).color };
+      s.remove(); p.remove();
+      return out;`);
+    expect(result).toEqual({ ran: false, color: 'rgb(1, 2, 3)' });
+  });
+
+  it('turns Undo and Redo of the Edit menu into one app-wide event each, with payload null', async () => {
+    await session.run(`
+      window.__menuEvents = [];
+      for (const name of ['vl-undo', 'vl-redo']) window.__quillet.listen(name, (p) => window.__menuEvents.push([name, p]));`);
+    const events = () => session.run<[string, unknown][]>('return window.__menuEvents;');
+
+    await keys(id, 'ctrl+z');
+    await sleep(300);
+    expect(await events()).toEqual([['vl-undo', null]]);
+    await keys(id, 'ctrl+shift+z');
+    await sleep(300);
+    expect(await events()).toEqual([['vl-undo', null], ['vl-redo', null]]);
+
+    // Through the menu itself: open Edit with its mnemonic and pick items.
+    await keys(id, 'alt+e', 'Return');
+    await sleep(300);
+    await keys(id, 'alt+e', 'Down', 'Return');
+    await sleep(300);
+    expect(await events()).toEqual([
+      ['vl-undo', null],
+      ['vl-redo', null],
+      ['vl-undo', null],
+      ['vl-redo', null],
+    ]);
+  });
+
+  it('leaves Ctrl+A, Ctrl+X, Ctrl+C and Ctrl+V to the focused text field', async () => {
+    await session.run(`
+      const input = document.createElement('input');
+      input.id = 'clip'; input.value = 'abc';
+      document.body.append(input); input.focus();
+      window.__menuEvents = [];`);
+    await keys(id, 'ctrl+a', 'ctrl+x');
+    expect(await session.run('return document.getElementById("clip").value;')).toBe('');
+    await keys(id, 'ctrl+v', 'ctrl+v');
+    expect(await session.run('return document.getElementById("clip").value;')).toBe('abcabc');
+    await keys(id, 'ctrl+a', 'ctrl+c', 'End', 'ctrl+v');
+    expect(await session.run('return document.getElementById("clip").value;')).toBe('abcabcabcabc');
+    expect(await session.run('return window.__menuEvents;')).toEqual([]);
+    await session.run('document.getElementById("clip").remove();');
+  });
+});
+
+describe('web data', () => {
+  it('keeps an IndexedDB record from one run to the next', async () => {
+    const home = makeHome();
+    try {
+      let session = await DesktopSession.start(home.env);
+      await session.runAsync(`
+        const db = await new Promise((ok, fail) => {
+          const r = indexedDB.open('e2e-check', 1);
+          r.onupgradeneeded = () => r.result.createObjectStore('kv');
+          r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error);
+        });
+        await new Promise((ok, fail) => {
+          const tx = db.transaction('kv', 'readwrite');
+          tx.objectStore('kv').put('written in run one', 'k');
+          tx.oncomplete = ok; tx.onerror = () => fail(tx.error);
+        });
+        db.close();`);
+      const id = await waitForWindow();
+      await keys(id, 'ctrl+q');
+      await sleep(1500);
+      await session.close();
+
+      session = await DesktopSession.start(home.env);
+      const value = await session.runAsync<string>(`
+        const db = await new Promise((ok, fail) => {
+          const r = indexedDB.open('e2e-check', 1);
+          r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error);
+        });
+        return await new Promise((ok, fail) => {
+          const g = db.transaction('kv').objectStore('kv').get('k');
+          g.onsuccess = () => ok(g.result); g.onerror = () => fail(g.error);
+        });`);
+      expect(value).toBe('written in run one');
+      expect(readFileSync(join(home.env.XDG_CONFIG_HOME!, 'com.quillet.app', '.window-state.json'), 'utf8')).toContain('main');
+      await session.close();
+    } finally {
+      home.remove();
+    }
+  });
+});
