@@ -252,7 +252,8 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       routes.set(
         editor,
         ports.editor.routeHistoryInput(editor, (direction) => {
-          void stepJournal(direction).catch(() => undefined);
+          // Nothing is shown to the user: a step that cannot write simply did not happen.
+          stepJournal(direction).catch((err: unknown) => console.error(err));
         }),
       );
     }

@@ -171,6 +171,26 @@ describe('undo journal scenarios', () => {
       },
     ],
     [
+      'undoes only strokes with "Undo stroke", and forgets them when the ink layer goes',
+      async ({ ids: [p1, p2], journal, ...f }) => {
+        const layer = f.ink(p1, 2);
+        journal.recordInkStep(p1);
+        journal.recordInkStep(p1);
+        await f.setMeta(p2, { title: 'Newer' });
+        expect(await journal.journalUndoWithin('ink', [p2])).toBe(false);
+        expect(await journal.journalUndoWithin('ink', [p1, p2])).toBe(true);
+        expect(layer.undone).toBe(1);
+        expect((await f.page(p2)).title).toBe('Newer');
+        journal.detachInk(p1, { undo: () => false, redo: () => false }); // not registered: ignored
+        expect(journal.peekPage(p1)!.redo).toHaveLength(1);
+        journal.detachInk(p1, layer);
+        expect(journal.peekPage(p1)!.order).toEqual([]);
+        expect(journal.peekPage(p1)!.redo).toEqual([]);
+        expect(await journal.journalUndo()).toBe(true);
+        expect((await f.page(p2)).title).toBe('');
+      },
+    ],
+    [
       'undoes and redoes a picture moved to the facing page as one step',
       async ({ ids: [p1, p2], journal, ...f }) => {
         await f.db.pages.update(p1, { images: [picture('pic')] });

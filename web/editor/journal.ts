@@ -85,5 +85,3 @@ export const journalCanStep = journal.journalCanStep;
 export const getJournalVersion: () => number = journal.getVersion;
 /** Calls `listener` after every change of the journal; returns the unsubscriber. */
 export const subscribeJournal: (listener: () => void) => () => void = journal.subscribe;
-/** Read-only view of a page's journal. */
-export const peekPageJournal = journal.peekPage;
