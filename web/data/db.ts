@@ -40,8 +40,10 @@ type RecordOf<N extends TableName> = N extends 'notebooks' ? Notebook : Page;
 /**
  * Calls `handler` after every successful create, update or delete (`kind`)
  * of one record in `table`, through Dexie's table hooks, so writes made
- * anywhere (store, restore, journal) are seen. A failed write or an aborted
- * transaction calls nothing. Returns the function that unsubscribes.
+ * anywhere (store, restore, journal) are seen. A failed write calls
+ * nothing; inside a transaction the call comes when the single operation
+ * succeeded, even if the transaction aborts later. Returns the function that
+ * unsubscribes.
  */
 export function onTableWrite<N extends TableName>(
   table: N,

@@ -1,0 +1,65 @@
+// The Drive backup's few local-storage flags and the queue of Drive copies
+// to remove. Every reader here answers false or empty when storage is
+// missing, refused or holds something unreadable, and no writer throws: the
+// callers (the shelf, the store's delete) must never fail because of them.
+
+export const DRIVE_CONNECTED_KEY = 'qv:drive:connected';
+export const DRIVE_STORAGE_FULL_KEY = 'qv:drive:storageFull';
+export const DRIVE_DELETE_REMOTE_KEY = 'qv:drive:deleteRemote';
+export const DRIVE_PENDING_REMOVE_KEY = 'qv:drive:pendingRemove';
+
+function readItem(key: string): string | null {
+  try {
+    return globalThis.localStorage?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function readJson(key: string): unknown {
+  const text = readItem(key);
+  if (text === null) return undefined;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+/** True when the user connected Drive ("qv:drive:connected" holds JSON true). */
+export function driveConnected(): boolean {
+  return readJson(DRIVE_CONNECTED_KEY) === true;
+}
+
+/** True after a Drive sync failed for lack of space and before the next good one. */
+export function driveStorageFull(): boolean {
+  return readJson(DRIVE_STORAGE_FULL_KEY) === true;
+}
+
+/** True when the user chose to trash the Drive copy of a notebook deleted for good. */
+export function driveDeleteRemoteEnabled(): boolean {
+  return readItem(DRIVE_DELETE_REMOTE_KEY) === '1';
+}
+
+/** The notebook ids waiting for their Drive copy to be trashed; unreadable reads as none. */
+export function pendingDriveRemovals(): string[] {
+  const value = readJson(DRIVE_PENDING_REMOVE_KEY);
+  if (!Array.isArray(value)) return [];
+  return value.filter((id): id is string => typeof id === 'string');
+}
+
+/**
+ * Queues the Drive copy of a notebook for removal at the next sync, once,
+ * and only when the user chose to remove Drive copies. Never throws.
+ */
+export function queueDriveRemoval(notebookId: string): void {
+  if (!driveDeleteRemoteEnabled()) return;
+  const ids = pendingDriveRemovals();
+  if (ids.includes(notebookId)) return;
+  ids.push(notebookId);
+  try {
+    globalThis.localStorage?.setItem(DRIVE_PENDING_REMOVE_KEY, JSON.stringify(ids));
+  } catch {
+    // Storage full or refused: the copy stays on Drive, nothing local is lost.
+  }
+}

@@ -1,0 +1,426 @@
+// The one place that changes notebooks and pages. Title rules, change stamps
+// and undo recording live here so every caller gets them the same way.
+//
+// Change stamps: `updatedAt` moves only for changes the file sync and the
+// Drive backup must copy. Opening, trashing, bookmarking, renumbering and the
+// title clean-up at start leave it alone. "Now" is read once per operation.
+//
+// Undo: header and object changes are recorded in the journal before they
+// are written, from the page as stored just then.
+
+import { db } from './db';
+import {
+  newId,
+  normalizeTitle,
+  pageFieldVisible,
+  titleKey,
+  uniqueTitle,
+  type Millis,
+  type Notebook,
+  type Page,
+  type PageHeaderFields,
+} from './records';
+import { rebaseObjectChanges, type ObjectListChanges } from './object-changes';
+import { collapseWhiteSpace, htmlToText, snippetAround } from './page-text';
+import { queueDriveRemoval } from '../cloud/drive-flags';
+import { pageMetaSnapshot, recordMetaChange, recordObjectsChange } from '../editor/journal';
+import type { ObjectsSnapshot } from '../editor/journal-types';
+
+export { htmlToText } from './page-text';
+export type { ObjectListChanges } from './object-changes';
+
+export const MERGE_TOO_FEW = 'Choose at least two notebooks to merge.';
+
+/** One result of `searchPages`. */
+export interface SearchHit {
+  page: Page;
+  snippet: string;
+}
+
+/** Any notebook fields; a field given as undefined is removed from the record. */
+export type NotebookChanges = Partial<Omit<Notebook, 'id'>>;
+/** Any page fields but the id. */
+export type PageChanges = Partial<Omit<Page, 'id'>>;
+
+function withoutId<T extends object>(changes: T): T {
+  if (!('id' in changes)) return changes;
+  const copy = { ...changes } as Record<string, unknown>;
+  delete copy.id;
+  return copy as T;
+}
+
+function withShapes(page: Page): Page {
+  return page.shapes ? page : { ...page, shapes: [] };
+}
+
+function todayUtc(now: Millis): string {
+  return new Date(now).toISOString().slice(0, 10);
+}
+
+// ---------------------------------------------------------------- titles
+
+function takenTitles(notebooks: readonly Notebook[], leaveOut?: string): Set<string> {
+  const taken = new Set<string>();
+  for (const n of notebooks) if (n.id !== leaveOut) taken.add(titleKey(String(n.title ?? '')));
+  return taken;
+}
+
+/** The title made unique among all notebooks (the Trash included) but `leaveOut`. */
+export async function uniqueNotebookTitle(title: string, leaveOut?: string): Promise<string> {
+  const all = await db.notebooks.toArray();
+  return uniqueTitle(title, takenTitles(all, leaveOut));
+}
+
+let dedupeRun: Promise<void> | null = null;
+
+async function dedupePass(): Promise<void> {
+  const all = await db.notebooks.toArray();
+  // toArray gives id order; a stable sort keeps it for equal times.
+  all.sort((a, b) => a.createdAt - b.createdAt);
+  const taken = new Set<string>();
+  for (const n of all) {
+    const t = uniqueTitle(String(n.title ?? ''), taken);
+    if (t !== String(n.title ?? '').trim()) await db.notebooks.update(n.id, { title: t });
+    taken.add(t.toLowerCase());
+  }
+}
+
+/**
+ * Makes every notebook title normalised and unique, the oldest holder of a
+ * title keeping it. A call while a pass is running joins that pass, so two
+ * callers at start never rename the same notebooks twice.
+ */
+export function dedupeNotebookTitles(): Promise<void> {
+  if (!dedupeRun) {
+    dedupeRun = dedupePass().finally(() => {
+      dedupeRun = null;
+    });
+  }
+  return dedupeRun;
+}
+
+/** "Notebook #n" with the smallest n from 1 that no notebook's trimmed title uses. */
+export async function nextDefaultNotebookTitle(): Promise<string> {
+  const used = new Set<number>();
+  for (const n of await db.notebooks.toArray()) {
+    const m = /^Notebook #([0-9]+)$/.exec(String(n.title ?? '').trim());
+    if (m) used.add(Number(m[1]));
+  }
+  let i = 1;
+  while (used.has(i)) i++;
+  return `Notebook #${i}`;
+}
+
+// ---------------------------------------------------------------- notebooks
+
+/** Adds a notebook with a unique title and its first page; resolves to the notebook as written. */
+export async function createNotebook(
+  title: string,
+  owner: string,
+  startDate: string,
+  theme: string,
+): Promise<Notebook> {
+  const now = Date.now();
+  const notebook: Notebook = {
+    id: newId(),
+    title: await uniqueNotebookTitle(title),
+    owner,
+    startDate,
+    theme,
+    createdAt: now,
+    updatedAt: now,
+  };
+  await db.notebooks.add(notebook);
+  await insertPageAt(notebook.id, 1, now);
+  return notebook;
+}
+
+/** Writes the changes and a new `updatedAt`; a blank title keeps the current one. */
+export async function updateNotebook(id: string, changes: NotebookChanges): Promise<void> {
+  const now = Date.now();
+  const next: NotebookChanges = { ...withoutId(changes) };
+  if ('title' in changes) {
+    let title = typeof changes.title === 'string' ? changes.title : '';
+    if (normalizeTitle(title) === '') title = (await db.notebooks.get(id))?.title ?? '';
+    next.title = await uniqueNotebookTitle(title, id);
+  }
+  next.updatedAt = now;
+  await db.notebooks.update(id, next);
+}
+
+/** Moves `lastOpenedAt` to `prevOpenedAt` and stamps a new opening. */
+export async function markNotebookOpened(id: string): Promise<void> {
+  const now = Date.now();
+  await db.notebooks
+    .where('id')
+    .equals(id)
+    .modify((n) => {
+      if (n.lastOpenedAt === undefined) delete n.prevOpenedAt;
+      else n.prevOpenedAt = n.lastOpenedAt;
+      n.lastOpenedAt = now;
+    });
+}
+
+/** Moves a notebook to the Trash. */
+export async function trashNotebook(id: string): Promise<void> {
+  await db.notebooks.update(id, { deletedAt: Date.now() });
+}
+
+/** Takes a notebook out of the Trash, renaming it when its title was taken meanwhile. */
+export async function restoreNotebook(id: string): Promise<void> {
+  const now = Date.now();
+  const notebook = await db.notebooks.get(id);
+  if (!notebook) return;
+  const title = await uniqueNotebookTitle(String(notebook.title ?? ''), id);
+  await db.notebooks
+    .where('id')
+    .equals(id)
+    .modify((n) => {
+      delete n.deletedAt;
+      if (title !== '') n.title = title;
+      n.updatedAt = now;
+    });
+}
+
+/** Deletes every notebook in the Trash for good, one after another; the first failure ends it. */
+export async function emptyTrash(): Promise<void> {
+  const trashed = (await db.notebooks.toArray()).filter((n) => n.deletedAt !== undefined && n.deletedAt !== null);
+  for (const n of trashed) await deleteNotebookForever(n.id);
+}
+
+/** Queues the Drive copy for removal (when chosen), then deletes the notebook and its pages at once. */
+export async function deleteNotebookForever(id: string): Promise<void> {
+  queueDriveRemoval(id);
+  await db.transaction('rw', db.notebooks, db.pages, async () => {
+    await db.pages.where('notebookId').equals(id).delete();
+    await db.notebooks.delete(id);
+  });
+}
+
+// ---------------------------------------------------------------- pages
+
+/** The notebook's pages by page number, each with its shapes list filled in. */
+export async function listPages(notebookId: string): Promise<Page[]> {
+  const pages = await db.pages.where('notebookId').equals(notebookId).toArray();
+  pages.sort((a, b) => a.pageNumber - b.pageNumber);
+  return pages.map(withShapes);
+}
+
+async function insertPageAt(notebookId: string, position: number | undefined, now: Millis): Promise<Page> {
+  const pages = await listPages(notebookId);
+  const at = position ?? pages.length + 1;
+  const first = at === 1;
+  const page: Page = {
+    id: newId(),
+    notebookId,
+    pageNumber: at,
+    title: '',
+    date: first && pages.length === 0 ? todayUtc(now) : '',
+    contentHTML: '',
+    images: [],
+    shapes: [],
+    ink: null,
+    tags: [],
+    bookmarked: false,
+    showDate: first,
+    showTitle: first,
+    showTags: first,
+    createdAt: now,
+    updatedAt: now,
+  };
+  await db.transaction('rw', db.pages, async () => {
+    for (const p of pages) {
+      if (p.pageNumber >= at) await db.pages.update(p.id, { pageNumber: p.pageNumber + 1 });
+    }
+    await db.pages.add(page);
+  });
+  return page;
+}
+
+/**
+ * Adds an empty page at `position` (from 1; default after the last page),
+ * moving later pages up by one. Callers wait for one insertion before the next.
+ */
+export function insertPage(notebookId: string, position?: number): Promise<Page> {
+  return insertPageAt(notebookId, position, Date.now());
+}
+
+/** Writes the changes and a new page `updatedAt`. */
+export async function updatePage(pageId: string, changes: PageChanges): Promise<void> {
+  await db.pages.update(pageId, { ...withoutId(changes), updatedAt: Date.now() });
+}
+
+/** Sets the bookmark ribbon without touching the change stamp. */
+export async function setPageBookmarked(pageId: string, flag: boolean): Promise<void> {
+  await db.pages.update(pageId, { bookmarked: flag });
+}
+
+/** The notebook's pages that hold the query in their title, text or tags, in page order. */
+export async function searchPages(notebookId: string, query: string): Promise<SearchHit[]> {
+  const q = query.trim().toLowerCase();
+  if (q === '') return [];
+  const hits: SearchHit[] = [];
+  for (const page of await listPages(notebookId)) {
+    const text = collapseWhiteSpace(htmlToText(page.contentHTML ?? ''));
+    const haystack = `${page.title ?? ''} ${text} ${(page.tags ?? []).join(' ')}`;
+    const snippet = snippetAround(haystack, q);
+    if (snippet !== null) hits.push({ page, snippet });
+  }
+  return hits;
+}
+
+// ---------------------------------------------------------------- placed objects
+
+export interface PageObjectsEntry {
+  page: Pick<Page, 'id'>;
+  changes: ObjectListChanges;
+}
+
+/**
+ * One undo step over the objects of several pages: snapshots every stored
+ * page first, records the step, then writes all pages together.
+ */
+export async function updateObjectsOfPages(entries: readonly PageObjectsEntry[]): Promise<void> {
+  const before: ObjectsSnapshot[] = [];
+  for (const { page } of entries) {
+    const fresh = await db.pages.get(page.id);
+    if (fresh) before.push({ pageId: fresh.id, images: fresh.images ?? [], shapes: fresh.shapes ?? [] });
+  }
+  if (before.length > 0) recordObjectsChange({ before });
+  await Promise.all(entries.map((e) => updatePage(e.page.id, e.changes)));
+}
+
+const pendingObjectUpdates = new Map<string, Promise<void>>();
+
+/**
+ * Runs one objects update of a page after the page's previous one settled,
+ * computing the changes with `fn` from the page as stored then. Settles when
+ * this update is written and carries its failure.
+ */
+export function queuePageObjectsUpdate(pageId: string, fn: (page: Page) => ObjectListChanges): Promise<void> {
+  const previous = pendingObjectUpdates.get(pageId);
+  const run = (async () => {
+    if (previous) await previous.then(ignore, ignore);
+    const stored = await db.pages.get(pageId);
+    if (!stored) return;
+    const page = withShapes(stored);
+    await updateObjectsOfPages([{ page, changes: fn(page) }]);
+  })();
+  pendingObjectUpdates.set(pageId, run);
+  const drop = () => {
+    if (pendingObjectUpdates.get(pageId) === run) pendingObjectUpdates.delete(pageId);
+  };
+  run.then(drop, drop);
+  return run;
+}
+
+function ignore(): void {}
+
+/**
+ * Writes new object lists built from the caller's copy of `page`. It goes
+ * through the page's queue and re-applies the change to the stored lists, so
+ * two quick inserts from the same copy both stay.
+ */
+export function updatePageObjects(
+  page: Pick<Page, 'id' | 'images' | 'shapes'>,
+  changes: ObjectListChanges,
+): Promise<void> {
+  return queuePageObjectsUpdate(page.id, (fresh) => rebaseObjectChanges(page, changes, fresh));
+}
+
+/**
+ * Records a header step (merged with the previous one when `coalesce`), then
+ * writes the header fields.
+ */
+export async function updatePageMeta(
+  pageId: string,
+  changes: Partial<PageHeaderFields>,
+  coalesce = false,
+): Promise<void> {
+  const page = await db.pages.get(pageId);
+  if (page) {
+    const keys = Object.keys(changes).sort().join(',');
+    recordMetaChange(pageId, pageMetaSnapshot(page), keys, coalesce);
+  }
+  await updatePage(pageId, changes);
+}
+
+// ---------------------------------------------------------------- merge and stamps
+
+function mergedOwner(notebooks: readonly Notebook[]): string {
+  const owners = new Set<string>();
+  for (const n of notebooks) {
+    const o = String(n.owner ?? '').trim();
+    if (o !== '') owners.add(o);
+  }
+  return owners.size === 1 ? [...owners][0] : '';
+}
+
+function mergedStartDate(notebooks: readonly Notebook[]): string {
+  const dates = notebooks.map((n) => n.startDate).filter((d): d is string => typeof d === 'string' && d !== '');
+  if (dates.length === 0) return notebooks[0].startDate;
+  return dates.reduce((a, b) => (b < a ? b : a));
+}
+
+/**
+ * A new notebook holding the pages of `ids` in the given order; the sources
+ * stay as they are. Fails with MERGE_TOO_FEW when fewer than two exist.
+ */
+export async function mergeNotebooks(ids: readonly string[], title: string): Promise<Notebook> {
+  const now = Date.now();
+  const kept: Notebook[] = [];
+  for (const id of ids) {
+    const n = await db.notebooks.get(id);
+    if (n) kept.push(n);
+  }
+  if (kept.length < 2) throw new Error(MERGE_TOO_FEW);
+  const first = kept[0];
+  const notebook: Notebook = {
+    id: newId(),
+    title: await uniqueNotebookTitle(title),
+    owner: mergedOwner(kept),
+    startDate: mergedStartDate(kept),
+    theme: first.theme,
+    createdAt: now,
+    updatedAt: now,
+  };
+  if (first.lineSpacing !== undefined) notebook.lineSpacing = first.lineSpacing;
+  if (first.marginInset !== undefined) notebook.marginInset = first.marginInset;
+  if (first.showRuledLines !== undefined) notebook.showRuledLines = first.showRuledLines;
+
+  const pages: Page[] = [];
+  for (const source of kept) {
+    for (const p of await listPages(source.id)) {
+      pages.push({
+        ...p,
+        id: newId(),
+        notebookId: notebook.id,
+        pageNumber: pages.length + 1,
+        images: (p.images ?? []).map((o) => ({ ...o, id: newId() })),
+        shapes: (p.shapes ?? []).map((o) => ({ ...o, id: newId() })),
+        showDate: pageFieldVisible.date(p),
+        showTitle: pageFieldVisible.title(p),
+        showTags: pageFieldVisible.tags(p),
+        createdAt: now,
+        updatedAt: now,
+      });
+    }
+  }
+  await db.transaction('rw', db.notebooks, db.pages, async () => {
+    await db.notebooks.add(notebook);
+    await db.pages.bulkAdd(pages);
+  });
+  return notebook;
+}
+
+/** The greatest of `since` and the `updatedAt` of the notebook's pages (ms). */
+export async function latestChangeOf(notebookId: string, since: Millis): Promise<Millis> {
+  let latest = since;
+  await db.pages
+    .where('notebookId')
+    .equals(notebookId)
+    .each((p) => {
+      if (p.updatedAt > latest) latest = p.updatedAt;
+    });
+  return latest;
+}
