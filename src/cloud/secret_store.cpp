@@ -1,0 +1,211 @@
+#include "cloud/secret_store.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libsecret/secret.h>
+
+#include "files/os_error.h"
+#include "files/utf8_check.h"
+
+namespace quillet {
+namespace {
+
+// DONT_MATCH_NAME: an item is found by service and account alone, whatever
+// tool stored it, as generic passwords are.
+const SecretSchema* quillet_schema() {
+  static const SecretSchema schema = {
+      "com.quillet.app.Secret",
+      SECRET_SCHEMA_DONT_MATCH_NAME,
+      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &schema;
+}
+
+struct ErrorGuard {
+  GError* error = nullptr;
+  ~ErrorGuard() {
+    if (error) g_error_free(error);
+  }
+  GError** out() { return &error; }
+};
+
+// The keyring cannot be used at all: no session bus, no Secret Service on
+// it, or the collection is missing or locked.
+bool is_unavailable(const GError* error) {
+  if (error->domain == SECRET_ERROR) {
+    return error->code == SECRET_ERROR_IS_LOCKED || error->code == SECRET_ERROR_NO_SUCH_OBJECT;
+  }
+  if (error->domain == G_DBUS_ERROR) {
+    switch (error->code) {
+      case G_DBUS_ERROR_SERVICE_UNKNOWN:
+      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+      case G_DBUS_ERROR_NO_SERVER:
+      case G_DBUS_ERROR_DISCONNECTED:
+      case G_DBUS_ERROR_FILE_NOT_FOUND:
+      case G_DBUS_ERROR_NOT_SUPPORTED:
+      case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+      case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+      case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+      case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+      case G_DBUS_ERROR_SPAWN_FAILED:
+      case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+      case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+      case G_DBUS_ERROR_UNKNOWN_OBJECT:
+      case G_DBUS_ERROR_UNKNOWN_METHOD:
+        return true;
+      default:
+        return false;
+    }
+  }
+  // Connecting to the session bus itself failed (no address, no socket).
+  return error->domain == G_IO_ERROR &&
+         (error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_CONNECTION_REFUSED ||
+          error->code == G_IO_ERROR_CLOSED || error->code == G_IO_ERROR_NOT_CONNECTED ||
+          error->code == G_IO_ERROR_FAILED || error->code == G_IO_ERROR_INVALID_ARGUMENT);
+}
+
+std::string describe(GError* error) {
+  if (g_dbus_error_is_remote_error(error)) g_dbus_error_strip_remote_error(error);
+  const std::string text = error->message && *error->message
+                               ? error->message
+                               : "error code " + std::to_string(error->code);
+  return (is_unavailable(error) ? "Couldn't access platform secure storage: " : "Platform secure storage failure: ") +
+         text;
+}
+
+std::optional<std::string> env(const char* key) {
+  const char* value = std::getenv(key);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> legacy_file(const std::string& name) {
+  const auto dir = secret_dir();
+  if (!dir) return std::nullopt;
+  return *dir + "/" + name;
+}
+
+// The legacy file's text, nothing when it does not exist, or an error text.
+struct LegacyRead {
+  std::optional<std::string> text;
+  std::optional<std::string> error;
+};
+
+LegacyRead read_legacy(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return {std::nullopt, os_error_text(errno)};
+  }
+  LegacyRead result;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    result.error = os_error_text(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    result.error = os_error_text(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    result.error = "not a regular file";
+  } else {
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        result.error = os_error_text(errno);
+        break;
+      }
+      if (n == 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!result.error) {
+      if (is_utf8(text)) result.text = std::move(text);
+      else result.error = "stream did not contain valid UTF-8";
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
+bool is_valid_secret_name(std::string_view name) {
+  if (name.empty() || name.size() > MAX_SECRET_NAME_BYTES) return false;
+  for (const char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> secret_dir(const std::optional<std::string>& home) {
+  if (!home || home->empty()) return std::nullopt;
+  std::string dir = *home;
+  if (dir.back() != '/') dir += '/';
+  return dir + "Library/Application Support/" + kSecretService + "/secrets";
+}
+
+std::optional<std::string> secret_dir() { return secret_dir(env("HOME")); }
+
+CommandAnswer secret_set(const std::string& name, const std::string& value) {
+  if (!is_valid_secret_name(name)) return CommandAnswer::failure("Invalid secret name");
+  // Stored as bytes with their length, so a NUL inside the text survives.
+  SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
+  ErrorGuard error;
+  const std::string label = "Vellora: Quillet (" + name + ")";
+  const gboolean stored = secret_password_store_binary_sync(quillet_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                                            secret, nullptr, error.out(), "service", kSecretService,
+                                                            "account", name.c_str(), nullptr);
+  secret_value_unref(secret);
+  if (!stored) {
+    return CommandAnswer::failure("Could not save to the system keychain: " +
+                                  (error.error ? describe(error.error) : std::string("Platform secure storage failure: error code 0")));
+  }
+  if (const auto file = legacy_file(name)) ::unlink(file->c_str());
+  return CommandAnswer::success(nullptr);
+}
+
+CommandAnswer secret_get(const std::string& name) {
+  if (!is_valid_secret_name(name)) return CommandAnswer::failure("Invalid secret name");
+  ErrorGuard error;
+  SecretValue* secret = secret_password_lookup_binary_sync(quillet_schema(), nullptr, error.out(), "service",
+                                                           kSecretService, "account", name.c_str(), nullptr);
+  if (error.error) return CommandAnswer::failure("Could not read the system keychain: " + describe(error.error));
+  if (secret) {
+    gsize length = 0;
+    const gchar* data = secret_value_get(secret, &length);
+    std::string text(data ? data : "", data ? length : 0);
+    secret_value_unref(secret);
+    if (!is_utf8(text)) return CommandAnswer::failure("Could not read the system keychain: Data is not UTF-8 encoded");
+    return CommandAnswer::success(std::move(text));
+  }
+  const auto file = legacy_file(name);
+  if (!file) return CommandAnswer::success(nullptr);
+  auto legacy = read_legacy(*file);
+  if (legacy.error) return CommandAnswer::failure("Could not read the sign-in: " + *legacy.error);
+  if (legacy.text) return CommandAnswer::success(std::move(*legacy.text));
+  return CommandAnswer::success(nullptr);
+}
+
+CommandAnswer secret_delete(const std::string& name) {
+  if (!is_valid_secret_name(name)) return CommandAnswer::failure("Invalid secret name");
+  ErrorGuard error;
+  // FALSE without an error means there was no such item: no failure.
+  secret_password_clear_sync(quillet_schema(), nullptr, error.out(), "service", kSecretService, "account",
+                             name.c_str(), nullptr);
+  if (error.error) return CommandAnswer::failure("Could not remove from the system keychain: " + describe(error.error));
+  if (const auto file = legacy_file(name)) {
+    if (::unlink(file->c_str()) != 0 && errno != ENOENT) {
+      return CommandAnswer::failure("Could not remove the sign-in: " + os_error_text(errno));
+    }
+  }
+  return CommandAnswer::success(nullptr);
+}
+
+}  // namespace quillet

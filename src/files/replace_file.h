@@ -1,0 +1,19 @@
+// Replacing a file's contents so that a failure never costs the last good
+// copy: the bytes go to a temporary sibling, are flushed to the disk and
+// only then renamed over the target. A symbolic link at the target is
+// replaced by the new file, never followed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace quillet {
+
+/// Writes `bytes` as the whole new content of `path` (created when missing,
+/// permission bits 0666 less the file-creation mask; an existing regular
+/// file keeps its bits). Returns 0, or the error number of the failing step;
+/// on failure the target is unchanged and no temporary file is left.
+int replace_file_contents(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace quillet

@@ -1,0 +1,198 @@
+#include "lib/command_table.h"
+
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "cloud/oauth_listener.h"
+#include "cloud/secret_store.h"
+#include "export/print.h"
+#include "export/shortcut.h"
+#include "files/file_commands.h"
+#include "files/sandbox.h"
+#include "lib/percent_decode.h"
+#include "updates/update_backup.h"
+
+namespace quillet {
+namespace {
+
+using Json = nlohmann::json;
+
+// The JSON reader's word for a value that is not a string.
+std::string describe_found(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float: {
+      std::string text = value.dump();
+      if (text.find_first_of(".eE") == std::string::npos && std::isfinite(value.get<double>())) text += ".0";
+      return "floating point `" + text + "`";
+    }
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "unexpected value";
+  }
+}
+
+std::string args_prefix(std::string_view key, std::string_view command) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
+}
+
+// Takes the string arguments `keys` in order; the first that cannot be
+// taken ends the call with the decoder's text.
+template <std::size_t N>
+std::optional<CommandAnswer> take_strings(const CommandRequest& request, const std::array<std::string_view, N>& keys,
+                                          std::array<std::string, N>& out) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto key = keys[i];
+    const std::string& command = request.name;
+    if (std::holds_alternative<RawBody>(request.args)) {
+      return CommandAnswer::failure(args_prefix(key, command) + "command " + command + " expected a value for key " +
+                                    std::string(key) + " but the IPC call used a bytes payload");
+    }
+    const Json& args = std::get<Json>(request.args);
+    const auto member = args.is_object() ? args.find(key) : args.end();
+    if (!args.is_object() || member == args.end()) {
+      return CommandAnswer::failure(args_prefix(key, command) + "command " + command + " missing required key " +
+                                    std::string(key));
+    }
+    if (!member->is_string()) {
+      return CommandAnswer::failure(args_prefix(key, command) + "invalid type: " + describe_found(*member) +
+                                    ", expected a string");
+    }
+    out[i] = member->template get<std::string>();
+  }
+  return std::nullopt;
+}
+
+// A header value is readable only when every byte is a tab or visible
+// ASCII; anything else counts as a missing header.
+std::optional<std::string> readable_header(const CommandRequest& request, std::string_view name) {
+  auto value = request.header(name);
+  if (!value) return std::nullopt;
+  for (const char ch : *value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c != '\t' && (c < 0x20 || c > 0x7E)) return std::nullopt;
+  }
+  return value;
+}
+
+bool ends_with_lower(const std::string& text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    char c = text[text.size() - ending.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
+using Handler = CommandAnswer (*)(const CommandRequest&, CommandHost&);
+
+template <std::size_t N, typename Body>
+CommandAnswer with_strings(const CommandRequest& request, const std::array<std::string_view, N>& keys, Body body) {
+  std::array<std::string, N> values;
+  if (auto refused = take_strings(request, keys, values)) return *refused;
+  return body(values);
+}
+
+CommandAnswer run_read_diary(const CommandRequest& r, CommandHost&) {
+  return with_strings<2>(r, {"dir", "name"}, [](auto& v) { return read_diary(v[0], v[1]); });
+}
+CommandAnswer run_list_diaries(const CommandRequest& r, CommandHost&) {
+  return with_strings<1>(r, {"dir"}, [](auto& v) { return list_diaries(v[0]); });
+}
+CommandAnswer run_remove_diary(const CommandRequest& r, CommandHost&) {
+  return with_strings<2>(r, {"dir", "name"}, [](auto& v) { return remove_diary(v[0], v[1]); });
+}
+CommandAnswer run_folder_bookmark_create(const CommandRequest& r, CommandHost&) {
+  return with_strings<1>(r, {"path"}, [](auto& v) { return folder_bookmark_create(v[0]); });
+}
+CommandAnswer run_folder_bookmark_open(const CommandRequest& r, CommandHost&) {
+  return with_strings<1>(r, {"bookmark"}, [](auto& v) { return folder_bookmark_open(v[0]); });
+}
+CommandAnswer run_create_shortcut(const CommandRequest& r, CommandHost& host) {
+  return with_strings<2>(r, {"id", "title"},
+                         [&](auto& v) { return create_shortcut(v[0], v[1], host, is_sandboxed()); });
+}
+CommandAnswer run_secret_set(const CommandRequest& r, CommandHost&) {
+  return with_strings<2>(r, {"name", "value"}, [](auto& v) { return secret_set(v[0], v[1]); });
+}
+CommandAnswer run_secret_get(const CommandRequest& r, CommandHost&) {
+  return with_strings<1>(r, {"name"}, [](auto& v) { return secret_get(v[0]); });
+}
+CommandAnswer run_secret_delete(const CommandRequest& r, CommandHost&) {
+  return with_strings<1>(r, {"name"}, [](auto& v) { return secret_delete(v[0]); });
+}
+CommandAnswer run_print_webview(const CommandRequest&, CommandHost& host) { return print_webview(host); }
+CommandAnswer run_oauth_listen(const CommandRequest&, CommandHost& host) { return oauth_listen(host); }
+
+CommandAnswer run_write_file_at(const CommandRequest& r, CommandHost&) {
+  const auto header = readable_header(r, "x-path");
+  if (!header) return CommandAnswer::failure("Missing file path");
+  const std::string path = urlencoding_decode(*header);
+  if (!ends_with_lower(path, ".diary") && !ends_with_lower(path, ".pdf")) {
+    return CommandAnswer::failure("Only .diary and .pdf files can be written.");
+  }
+  const auto* body = std::get_if<RawBody>(&r.args);
+  if (!body) return CommandAnswer::failure("Expected raw file bytes");
+  return write_file_at(path, *body);
+}
+
+CommandAnswer run_write_update_backup(const CommandRequest& r, CommandHost& host) {
+  const auto stamp = readable_header(r, "x-stamp");
+  if (!stamp) return CommandAnswer::failure("Missing backup stamp");
+  const auto name = readable_header(r, "x-name");
+  if (!name) return CommandAnswer::failure("Missing backup name");
+  // The body itself refuses a JSON payload, after making the folder.
+  return write_update_backup(urlencoding_decode(*stamp), urlencoding_decode(*name), std::get_if<RawBody>(&r.args),
+                             host);
+}
+
+struct Entry {
+  std::string_view name;
+  Handler run;
+};
+
+constexpr Entry kTable[] = {
+    {"read_diary", run_read_diary},
+    {"list_diaries", run_list_diaries},
+    {"remove_diary", run_remove_diary},
+    {"write_file_at", run_write_file_at},
+    {"folder_bookmark_create", run_folder_bookmark_create},
+    {"folder_bookmark_open", run_folder_bookmark_open},
+    {"print_webview", run_print_webview},
+    {"create_shortcut", run_create_shortcut},
+    {"secret_set", run_secret_set},
+    {"secret_get", run_secret_get},
+    {"secret_delete", run_secret_delete},
+    {"oauth_listen", run_oauth_listen},
+    {"write_update_backup", run_write_update_backup},
+};
+
+}  // namespace
+
+std::optional<CommandAnswer> dispatch_command(const CommandRequest& request, CommandHost& host) {
+  for (const auto& entry : kTable) {
+    if (entry.name != request.name) continue;
+    // A stray exception from a body must still answer the call once.
+    try {
+      return entry.run(request, host);
+    } catch (const std::exception&) {
+      return CommandAnswer::failure("internal error");
+    }
+  }
+  return std::nullopt;
+}
+
+std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+}  // namespace quillet
