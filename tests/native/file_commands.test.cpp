@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "files/file_commands.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder whose own name is awkward (blanks, non-ASCII), removed
+// afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "qt files XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    path_ += "/Notizbücher und Tagebücher";
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(fs::path(path_).parent_path(), ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+RawBody bytes_of(const std::string& text) { return RawBody(text.begin(), text.end()); }
+
+std::string error_of(const CommandAnswer& answer) {
+  EXPECT_FALSE(answer.ok) << answer.value.dump();
+  return answer.ok ? std::string() : answer.value.get<std::string>();
+}
+
+struct NameCase {
+  std::string name;
+  bool passes;
+};
+
+TEST(PlainDiaryName, FollowsTheFileNameRule) {
+  const std::string e_acute = "\xC3\xA9";
+  std::string e107, e108;
+  for (int i = 0; i < 107; ++i) e107 += e_acute;
+  e108 = e107 + e_acute;
+  const NameCase cases[] = {
+      {"Notes.DIARY", true},
+      {".diary", true},
+      {"Mein Tagebuch 2026.Diary", true},
+      {std::string(214, 'a') + ".diary", true},  // 220 bytes
+      {std::string(215, 'a') + ".diary", false},  // 221 bytes
+      {e107 + ".diary", true},                    // 220 bytes
+      {e108 + ".diary", false},                   // 222 bytes
+      {"x.diary ", false},
+      {"x.diary.txt", false},
+      {"a..b.diary", false},
+      {"..diary", false},
+      {"a/b.diary", false},
+      {"a\\b.diary", false},
+      {"", false},
+      {std::string("a\0b.diary", 9), false},
+      {"diary", false},
+      {"x.diar", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plain_diary_name(c.name), c.passes) << c.name;
+}
+
+TEST(FolderPath, AcceptsFoldersAndLinksToThemOnly) {
+  TempFolder dir;
+  write_text(dir / "file.diary", "x");
+  fs::create_directory_symlink(dir.path(), dir / "link");
+  EXPECT_EQ(folder_path(dir.path()), dir.path());
+  EXPECT_EQ(folder_path(dir / "link"), dir / "link");
+  EXPECT_FALSE(folder_path(""));
+  EXPECT_FALSE(folder_path(dir / "file.diary"));
+  EXPECT_FALSE(folder_path(dir / "missing"));
+}
+
+TEST(ReadDiary, ChecksTheNameBeforeTheFolderAndTheFolderBeforeTheFile) {
+  TempFolder dir;
+  EXPECT_EQ(error_of(read_diary(dir / "missing", "a/b.diary")), "Invalid file name");
+  EXPECT_EQ(error_of(read_diary(dir / "missing", "a.diary")), kFolderMissingText);
+  EXPECT_EQ(error_of(read_diary(dir.path(), "a.diary")),
+            "Could not read a.diary: No such file or directory (os error 2)");
+}
+
+TEST(ReadDiary, AnswersTheTextExactlyAsStoredUnderAwkwardNames) {
+  TempFolder dir;
+  const std::string names[] = {"Reise nach Zürich – Sommer.diary", "  blanks  .DIARY",
+                               std::string(214, 'n') + ".diary"};
+  const std::string text = "\xEF\xBB\xBF{\"format\":\"quillet-backup\",\"t\":\"\xE6\x97\xA5\xE8\xA8\x98\"}\n";
+  for (const auto& name : names) {
+    write_text(dir / name, text);
+    const auto answer = read_diary(dir.path(), name);
+    ASSERT_TRUE(answer.ok) << answer.value.dump();
+    EXPECT_EQ(answer.value.get<std::string>(), text);  // the byte-order mark stays
+  }
+}
+
+TEST(ReadDiary, FollowsALinkThatPassesTheNameRule) {
+  TempFolder dir;
+  write_text(dir / "target.txt", "linked");
+  fs::create_symlink(dir / "target.txt", dir / "link.diary");
+  const auto answer = read_diary(dir.path(), "link.diary");
+  ASSERT_TRUE(answer.ok);
+  EXPECT_EQ(answer.value, "linked");
+}
+
+TEST(ReadDiary, RefusesContentThatIsNotUtf8) {
+  TempFolder dir;
+  write_text(dir / "bad.diary", "{\"x\":\"\xFF\"}");
+  EXPECT_EQ(error_of(read_diary(dir.path(), "bad.diary")), "Could not read bad.diary: stream did not contain valid UTF-8");
+}
+
+TEST(ReadDiary, RefusesADirectoryWithTheSystemsError) {
+  TempFolder dir;
+  fs::create_directory(dir / "folder.diary");
+  EXPECT_EQ(error_of(read_diary(dir.path(), "folder.diary")), "Could not read folder.diary: Is a directory (os error 21)");
+}
+
+TEST(ReadDiary, NeverWaitsOnAFifo) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.diary").c_str(), 0644), 0);
+  // A blocking open of a FIFO without a writer would hang here for ever.
+  alarm(10);
+  EXPECT_EQ(error_of(read_diary(dir.path(), "pipe.diary")), "Could not read pipe.diary: not a regular file");
+  alarm(0);
+}
+
+TEST(ReadDiary, ReadsAFileOfExactlyTheLimitAndRefusesOneByteMore) {
+  TempFolder dir;
+  // Sparse files: no disk space is used, and the refused one is never read.
+  ASSERT_EQ(::truncate((write_text(dir / "big.diary", ""), (dir / "big.diary").c_str()), MAX_DIARY_BYTES + 1), 0);
+  EXPECT_EQ(error_of(read_diary(dir.path(), "big.diary")), "big.diary is too large to restore.");
+
+  ASSERT_EQ(::truncate((dir / "big.diary").c_str(), MAX_DIARY_BYTES), 0);
+  const auto answer = read_diary(dir.path(), "big.diary");
+  ASSERT_TRUE(answer.ok);
+  EXPECT_EQ(answer.value.get_ref<const std::string&>().size(), MAX_DIARY_BYTES);
+}
+
+TEST(ListDiaries, ListsOnlyRegularDiaryFilesWithTheirTimes) {
+  TempFolder dir;
+  for (const char* name : {"a.diary", "B.DIARY", ".diary", "notes.txt"}) write_text(dir / name, "{}");
+  fs::create_directory(dir / "c.diary");
+  fs::create_symlink(dir / "a.diary", dir / "d.diary");
+  ASSERT_EQ(::mkfifo((dir / "e.diary").c_str(), 0644), 0);
+  const timeval old_times[2] = {{1'000'000'000, 0}, {1'000'000'000, 500'000}};
+  ASSERT_EQ(::utimes((dir / "B.DIARY").c_str(), old_times), 0);
+
+  const auto answer = list_diaries(dir.path());
+  ASSERT_TRUE(answer.ok) << answer.value.dump();
+  std::map<std::string, std::uint64_t> listed;
+  for (const auto& entry : answer.value) {
+    ASSERT_TRUE(entry.is_array());
+    ASSERT_EQ(entry.size(), 2u);
+    listed[entry[0].get<std::string>()] = entry[1].get<std::uint64_t>();
+  }
+  EXPECT_EQ(listed.size(), 3u);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "a.diary").c_str(), &st), 0);
+  EXPECT_EQ(listed.at("a.diary"), static_cast<std::uint64_t>(st.st_mtim.tv_sec));
+  EXPECT_EQ(listed.at("B.DIARY"), 1'000'000'000u);  // the fraction is dropped
+  EXPECT_TRUE(listed.count(".diary"));
+}
+
+TEST(ListDiaries, ListsTimesBefore1970AsZero) {
+  TempFolder dir;
+  write_text(dir / "old.diary", "{}");
+  const timeval before_epoch[2] = {{-86400, 0}, {-86400, 0}};
+  ASSERT_EQ(::utimes((dir / "old.diary").c_str(), before_epoch), 0);
+  const auto answer = list_diaries(dir.path());
+  ASSERT_TRUE(answer.ok);
+  EXPECT_EQ(answer.value, nlohmann::json::parse(R"([["old.diary",0]])"));
+}
+
+TEST(ListDiaries, ReplacesBadBytesInNamesAndSuchANameThenCannotBeRead) {
+  TempFolder dir;
+  write_text(dir / "bad\xFF.diary", "{}");
+  const auto answer = list_diaries(dir.path());
+  ASSERT_TRUE(answer.ok);
+  ASSERT_EQ(answer.value.size(), 1u);
+  const std::string listed = answer.value[0][0];
+  EXPECT_EQ(listed, "bad\xEF\xBF\xBD.diary");
+  EXPECT_EQ(error_of(read_diary(dir.path(), listed)),
+            "Could not read " + listed + ": No such file or directory (os error 2)");
+}
+
+TEST(ListDiaries, AnswersAnEmptyListAndRefusesAMissingFolder) {
+  TempFolder dir;
+  EXPECT_EQ(list_diaries(dir.path()).value, nlohmann::json::array());
+  EXPECT_EQ(error_of(list_diaries(dir / "gone")), kFolderMissingText);
+  EXPECT_EQ(error_of(list_diaries("")), kFolderMissingText);
+}
+
+TEST(RemoveDiary, RemovesOneEntryAndCountsAMissingOneAsDone) {
+  TempFolder dir;
+  write_text(dir / "Küche & Garten.diary", "{}");
+  EXPECT_TRUE(remove_diary(dir.path(), "Küche & Garten.diary").ok);
+  EXPECT_FALSE(fs::exists(dir / "Küche & Garten.diary"));
+  const auto again = remove_diary(dir.path(), "Küche & Garten.diary");
+  EXPECT_TRUE(again.ok);
+  EXPECT_TRUE(again.value.is_null());
+}
+
+TEST(RemoveDiary, RemovesALinkItselfAndNeverADirectory) {
+  TempFolder dir;
+  write_text(dir / "kept.txt", "keep me");
+  fs::create_symlink(dir / "kept.txt", dir / "link.diary");
+  EXPECT_TRUE(remove_diary(dir.path(), "link.diary").ok);
+  EXPECT_FALSE(fs::is_symlink(dir / "link.diary"));
+  EXPECT_EQ(read_text(dir / "kept.txt"), "keep me");
+
+  fs::create_directory(dir / "empty.diary");
+  EXPECT_EQ(error_of(remove_diary(dir.path(), "empty.diary")),
+            "Could not remove empty.diary: Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(dir / "empty.diary"));
+}
+
+TEST(RemoveDiary, RefusesBadNamesBeforeLookingAtTheFolder) {
+  TempFolder dir;
+  write_text(dir / "x.txt", "x");
+  EXPECT_EQ(error_of(remove_diary(dir / "missing", "../x.txt")), "Invalid file name");
+  EXPECT_EQ(error_of(remove_diary(dir / "missing", "x.diary")), kFolderMissingText);
+  EXPECT_TRUE(fs::exists(dir / "x.txt"));
+}
+
+TEST(WriteFileAt, CreatesReplacesAndWritesEmptyFiles) {
+  TempFolder dir;
+  const std::string path = dir / "Ausflug – Sommer 2026.pdf";
+  ASSERT_TRUE(write_file_at(path, bytes_of("first, longer content")).ok);
+  EXPECT_EQ(read_text(path), "first, longer content");
+  ASSERT_TRUE(write_file_at(path, bytes_of("second")).ok);
+  EXPECT_EQ(read_text(path), "second");
+  ASSERT_TRUE(write_file_at(path, {}).ok);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST(WriteFileAt, GivesNewFilesTheUsualModeAndKeepsAnExistingFilesMode) {
+  TempFolder dir;
+  const mode_t old_mask = ::umask(027);
+  ASSERT_TRUE(write_file_at(dir / "new.diary", bytes_of("x")).ok);
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status(dir / "new.diary").permissions(), static_cast<fs::perms>(0640));
+
+  write_text(dir / "kept.diary", "old");
+  ::chmod((dir / "kept.diary").c_str(), 0600);
+  ASSERT_TRUE(write_file_at(dir / "kept.diary", bytes_of("new")).ok);
+  EXPECT_EQ(fs::status(dir / "kept.diary").permissions(), static_cast<fs::perms>(0600));
+}
+
+TEST(WriteFileAt, ReplacesAPlantedLinkInsteadOfFollowingIt) {
+  TempFolder dir;
+  write_text(dir / "victim.txt", "precious");
+  fs::create_symlink(dir / "victim.txt", dir / "target.diary");
+  ASSERT_TRUE(write_file_at(dir / "target.diary", bytes_of("backup")).ok);
+  EXPECT_FALSE(fs::is_symlink(dir / "target.diary"));
+  EXPECT_EQ(read_text(dir / "target.diary"), "backup");
+  EXPECT_EQ(read_text(dir / "victim.txt"), "precious");
+}
+
+TEST(WriteFileAt, ReportsAMissingFolderAndCreatesNothing) {
+  TempFolder dir;
+  const std::string path = dir / "no such folder/x.pdf";
+  EXPECT_EQ(error_of(write_file_at(path, bytes_of("x"))),
+            "Could not write " + path + ": No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(dir / "no such folder"));
+}
+
+TEST(WriteFileAt, KeepsTheLastGoodCopyWhenTheDiskRunsOut) {
+  TempFolder dir;
+  const std::string path = dir / "Notes.diary";
+  write_text(path, "last good copy");
+  // A file-size limit fails the write part-way, as a full disk does, and
+  // binds root too.
+  rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto answer = write_file_at(path, RawBody(100'000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(error_of(answer), "Could not write " + path + ": File too large (os error 27)");
+  EXPECT_EQ(read_text(path), "last good copy");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no leftovers
+}
+
+TEST(WriteFileAt, RefusesAPathHoldingNul) {
+  TempFolder dir;
+  const std::string path = dir / std::string("v\0.pdf", 6);
+  EXPECT_EQ(error_of(write_file_at(path, bytes_of("x"))),
+            "Could not write " + path + ": file name contained an unexpected NUL byte");
+  EXPECT_FALSE(fs::exists(dir / "v"));
+}
+
+}  // namespace
+}  // namespace quillet
