@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -18,26 +18,38 @@
 namespace quillet {
 namespace {
 
+// Whether `path` is a regular file holding exactly `bytes`.
 bool same_content(const std::string& path, const RawBody& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<char> old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return old.size() == bytes.size() && std::equal(old.begin(), old.end(), bytes.begin());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size();
+  std::vector<std::uint8_t> old(same ? bytes.size() : 0);
+  std::size_t got = 0;
+  while (same && got < old.size()) {
+    const ssize_t n = ::read(fd, old.data() + got, old.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) same = false;
+    else got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return same && old == bytes;
 }
 
-bool exists_no_follow(const std::string& path) {
+bool is_regular_no_follow(const std::string& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Two notebooks whose names coincide after safe_component (same mapped
 // title, same first six id characters) would share one file; the second
 // gets " (2)" and so on, so neither copy is lost. The same bytes again (a
-// retried install within the same second) replace their own file.
+// retried install within the same second) replace their own file; what
+// is not a regular file is left to fail the write as the system says.
 std::string backup_file_path(const std::string& folder, const std::string& name, const RawBody& bytes) {
   for (unsigned n = 1;; ++n) {
     const std::string path = folder + "/" + name + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".diary";
-    if (!exists_no_follow(path) || same_content(path, bytes)) return path;
+    if (!is_regular_no_follow(path) || same_content(path, bytes)) return path;
   }
 }
 
