@@ -12,3 +12,5 @@ export { FullscreenBar } from './FullscreenBar';
 export { isDesktopApp } from './native';
 export { APP_VERSION, PRODUCT_TITLE, versionLine } from './product';
 export { isOpenableUrl, openExternalUrl } from './open-external';
+export { NOT_AVAILABLE, provideServices, services } from './services';
+export type { BackupFile, ClashChoice, ClashInfo, ClashMemo, DriveSyncOptions, QuilletServices, RestoreOptions } from './services';
