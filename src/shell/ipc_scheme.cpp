@@ -3,6 +3,8 @@
 // and every call is answered exactly once.
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <utility>
 
 #include "lib/command_table.h"
 #include "lib/percent_decode.h"
@@ -68,10 +70,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     if (method && g_ascii_strcasecmp(method, "OPTIONS") == 0) return respond(request, 204, "");
 
     const char* origin = in ? soup_message_headers_get_one(in, "Origin") : nullptr;
-    const bool from_main = webkit_uri_scheme_request_get_web_view(request) == shell->view;
-    if (!from_main || !origin || std::string_view(origin) != kAllowedOrigin) {
-      return respond_answer(request, CommandAnswer::failure("Command " + name + " not allowed by ACL"));
-    }
+    const bool local = webkit_uri_scheme_request_get_web_view(request) == shell->view && origin &&
+                       std::string_view(origin) == kAllowedOrigin;
 
     CommandRequest call;
     call.name = name;
@@ -83,17 +83,23 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
           },
           &call);
     }
-    RawBody body = read_body(request);
-    const std::string type = lower(call.header("content-type").value_or(""));
-    if (type.rfind("application/octet-stream", 0) == 0) {
-      call.args = std::move(body);
-    } else {
-      call.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-      if (std::get<nlohmann::json>(call.args).is_discarded()) call.args = nlohmann::json::object();
+    // A refused caller's body is never read.
+    if (local) {
+      RawBody body = read_body(request);
+      const std::string type = lower(call.header("content-type").value_or(""));
+      if (type.rfind("application/octet-stream", 0) == 0) {
+        call.args = std::move(body);
+      } else {
+        call.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+        if (std::get<nlohmann::json>(call.args).is_discarded()) call.args = nlohmann::json::object();
+      }
     }
-
-    if (auto answer = route_page_call(*shell, call)) return respond_answer(request, *answer);
-    respond_answer(request, CommandAnswer::failure(command_not_found_text(name)));
+    GObjectPtr<WebKitURISchemeRequest> held(request, ref);
+    auto answered = std::make_shared<bool>(false);
+    route_page_call(*shell, call, local, [held, answered](const CommandAnswer& answer) {
+      if (std::exchange(*answered, true)) return;  // one answer per call
+      respond_answer(held.get(), answer);
+    });
   } catch (const std::exception& e) {
     respond_answer(request, CommandAnswer::failure(e.what()));
   }

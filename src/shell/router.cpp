@@ -1,5 +1,6 @@
-// Which code answers a page call: the shell's plug-in commands first (they
-// are checked against the grant table), then the application's own.
+// Which code answers a page call. Shell plug-in commands pass the grant
+// table first; the application's own commands are for the app's own pages
+// only; a page of any other origin is refused everything.
 #include "lib/command_table.h"
 #include "shell/paths.h"
 #include "shell/shell.h"
@@ -20,9 +21,7 @@ gboolean run_print_dialog(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-}  // namespace
-
-std::optional<CommandAnswer> route_page_call(Shell& shell, const CommandRequest& request) {
+CommandHost make_host(Shell& shell) {
   CommandHost host;
   host.app_data_dir = shell.data_dir;
   host.desktop_dir = desktop_dir();
@@ -37,7 +36,25 @@ std::optional<CommandAnswer> route_page_call(Shell& shell, const CommandRequest&
                     [](gpointer p) { delete static_cast<PrintJob*>(p); });
     return std::nullopt;
   };
-  return dispatch_command(request, host);
+  return host;
+}
+
+}  // namespace
+
+void route_page_call(Shell& shell, const CommandRequest& request, bool local, Responder respond) {
+  const std::string& name = request.name;
+  if (!local) return respond(CommandAnswer::failure(acl_refusal_text(name)));
+  if (is_plugin_key(name)) {
+    const auto label = shell.config->windows.front().label;
+    if (!check_call(shell.grants, name, label, "", ContentKind::Local)) {
+      return respond(CommandAnswer::failure(acl_refusal_text(name)));
+    }
+    if (!run_plugin_command(shell, request, respond)) respond(CommandAnswer::failure(command_not_found_text(name)));
+    return;
+  }
+  CommandHost host = make_host(shell);
+  if (auto answer = dispatch_command(request, host)) return respond(*answer);
+  respond(CommandAnswer::failure(command_not_found_text(name)));
 }
 
 }  // namespace quillet

@@ -2,7 +2,9 @@
 // "main" on the embedded start page, its saved state, and the setup hook.
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "lib/startup.h"
@@ -70,16 +72,37 @@ void create_main_window(Shell& shell) {
   install_edit_menu(shell);
 }
 
-void on_activate(GApplication*, gpointer data) noexcept {
-  auto* shell = static_cast<Shell*>(data);
-  if (shell->window) {
-    gtk_window_present(shell->window);
+void ensure_window(Shell& shell) {
+  if (shell.window) {
+    gtk_window_present(shell.window);
     return;
   }
   try {
-    create_main_window(*shell);
+    register_url_scheme(*shell.config);
+    create_main_window(shell);
   } catch (const std::exception& e) {
     fatal(std::string("error while running application: ") + e.what());
+  }
+}
+
+void on_activate(GApplication*, gpointer data) noexcept { ensure_window(*static_cast<Shell*>(data)); }
+
+// Links given on the command line, to this instance or handed over by a
+// second start.
+void on_open(GApplication*, GFile** files, gint n_files, const gchar*, gpointer data) noexcept {
+  auto* shell = static_cast<Shell*>(data);
+  std::vector<std::string> urls;
+  for (gint i = 0; i < n_files; ++i) {
+    gchar* uri = g_file_get_uri(files[i]);
+    urls.emplace_back(uri);
+    g_free(uri);
+  }
+  if (!shell->window) {
+    shell->start_links = urls;
+    ensure_window(*shell);
+  } else {
+    gtk_window_present(shell->window);
+    deliver_deep_links(*shell, urls);
   }
 }
 
@@ -104,15 +127,23 @@ int run_shell(const ShellConfig& config, int argc, char** argv) {
   shell.config_dir = app_config_dir(config.identifier);
   shell.data_dir = app_data_dir(config.identifier);
 
-  // A WebDriver session starts its own copy, which must not hand itself
-  // over to an instance that is already running.
-  const auto flags = shell.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
-  shell.app = gtk_application_new(config.identifier.c_str(), flags);
+  shell.grants = build_grant_table();
+  shell.open_url_scope = build_open_url_scope();
+
+  // One instance per user: a second start hands its links to the first.
+  shell.app = gtk_application_new(config.identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
   g_signal_connect(shell.app, "activate", G_CALLBACK(on_activate), &shell);
+  g_signal_connect(shell.app, "open", G_CALLBACK(on_open), &shell);
   g_signal_connect(shell.app, "shutdown", G_CALLBACK(on_shutdown), &shell);
   args.push_back(nullptr);
   const int status = g_application_run(G_APPLICATION(shell.app), static_cast<int>(args.size()) - 1, args.data());
   g_object_unref(shell.app);
+  if (shell.restart_requested) {
+    // The window state is saved; start afresh as the same program with the
+    // same arguments (the bus name went with the old connection).
+    execv("/proc/self/exe", argv);
+    fatal(std::string("error while restarting the application: ") + g_strerror(errno));
+  }
   return shell.exit_status != 0 ? shell.exit_status : status;
 }
 

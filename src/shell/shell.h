@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "config/grant_table.h"
 #include "config/shell_config.h"
 #include "lib/command_request.h"
 #include "lib/menu_model.h"
@@ -32,6 +34,10 @@ struct Shell {
   std::string data_dir;
   std::unique_ptr<WindowStateTracker> window_state;
   int exit_status = 0;
+  bool restart_requested = false;
+  std::vector<std::string> start_links;
+  GrantTable grants;
+  UrlScope open_url_scope;
 };
 
 // Web view (web_view.cpp)
@@ -43,9 +49,21 @@ std::string start_url(const Shell& shell);
 void register_app_scheme(Shell& shell);
 void register_ipc_scheme(Shell& shell);
 
-/// Answers one page call: the application's commands and the shell's
-/// plug-in commands. Nothing when no command has that name.
-std::optional<CommandAnswer> route_page_call(Shell& shell, const CommandRequest& request);
+/// Answers a page call exactly once, now or later (dialogs answer when the
+/// user has chosen).
+using Responder = std::function<void(const CommandAnswer&)>;
+
+/// Routes one page call: shell plug-in commands ("area:command") through
+/// the grant check, then the application's own commands. `local` tells
+/// whether the caller is the start page's own content in window "main".
+void route_page_call(Shell& shell, const CommandRequest& request, bool local, Responder respond);
+
+/// The shell's plug-in commands. False when this shell does not implement
+/// the key (the caller then answers the not-found text).
+bool run_plugin_command(Shell& shell, const CommandRequest& request, const Responder& respond);
+
+/// The links the app was started with, and the ones handed to it later.
+void deliver_deep_links(Shell& shell, const std::vector<std::string>& urls);
 
 // Events (events.cpp)
 /// The script that hands an app-wide event to the page's emitter; name and
@@ -55,6 +73,12 @@ std::string event_script(const std::string& name, const nlohmann::json& payload)
 void emit_event(Shell& shell, const std::string& name, const nlohmann::json& payload);
 /// The page-side emitter injected at document start.
 extern const char* const kEmitterScript;
+/// The link-click rule injected at document start.
+extern const char* const kOpenerScript;
+
+/// Makes this executable the user's handler of the configured schemes when
+/// no handler is set.
+void register_url_scheme(const ShellConfig& config);
 
 // Menu (menu_bar.cpp)
 /// Builds a GTK menu bar for `model`; activations of custom items go to
@@ -64,6 +88,11 @@ void handle_menu_event(Shell& shell, const std::string& item_id);
 /// The setup hook: installs the standard menu with the application's own
 /// Undo and Redo. Never fails the start.
 void install_edit_menu(Shell& shell);
+
+/// A start address other than the embedded start page. The shipped
+/// executable has none; a test executable uses it to put a page of another
+/// origin into the window and prove that page is refused.
+std::optional<std::string> start_url_override();
 
 int run_shell(const ShellConfig& config, int argc, char** argv);
 

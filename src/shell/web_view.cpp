@@ -15,7 +15,9 @@ constexpr std::string_view kOrigin = "app://localhost";
 bool is_app_url(const char* uri) {
   if (!uri) return false;
   const std::string_view u(uri);
-  return u.substr(0, kOrigin.size() + 1) == "app://localhost/" || u == kOrigin;
+  if (u.substr(0, kOrigin.size() + 1) == "app://localhost/" || u == kOrigin) return true;
+  static const auto override_url = start_url_override();
+  return override_url && u == *override_url;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -78,11 +80,12 @@ WebKitWebContext* create_web_context(Shell& shell) {
 WebKitWebView* create_web_view(Shell& shell) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const char* allow[] = {"app://localhost/*", nullptr};
-  WebKitUserScript* emitter = webkit_user_script_new(
-      kEmitterScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      allow, nullptr);
-  webkit_user_content_manager_add_script(content, emitter);
-  webkit_user_script_unref(emitter);
+  for (const char* source : {kEmitterScript, kOpenerScript}) {
+    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
 
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", shell.automation ? TRUE : FALSE,
@@ -101,6 +104,7 @@ WebKitWebView* create_web_view(Shell& shell) {
 }
 
 std::string start_url(const Shell& shell) {
+  if (auto url = start_url_override()) return *url;
   return std::string(kOrigin) + "/" + shell.config->windows.front().start_page;
 }
 

@@ -8,6 +8,17 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 export const BINARY = resolve(process.env.QUILLET_BINARY ?? 'build/native/quillet');
+/** The app with a test hook that can start it on a page of another origin. */
+export const REMOTE_TEST_BINARY = resolve('build/native/quillet-remote-test');
+
+/** In-page source of a call over the channel, as the interface makes it. */
+export const CALL_IN_PAGE = `async function call(name, args, headers = {}, type = 'application/json') {
+  const r = await fetch('ipc://localhost/' + encodeURIComponent(name), {
+    method: 'POST', headers: { 'Content-Type': type, ...headers },
+    body: args instanceof Uint8Array ? args : JSON.stringify(args ?? {}) });
+  const text = await r.text();
+  return { ok: r.ok, value: text ? JSON.parse(text) : null };
+}`;
 export const WINDOW_TITLE = 'Vellora: Quillet';
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -114,7 +125,10 @@ export class DesktopSession {
     readonly id: string,
   ) {}
 
-  static async start(env: NodeJS.ProcessEnv): Promise<DesktopSession> {
+  static async start(
+    env: NodeJS.ProcessEnv,
+    options: { binary?: string; args?: string[] } = {},
+  ): Promise<DesktopSession> {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
     const base = `http://127.0.0.1:${port}`;
@@ -133,7 +147,12 @@ export class DesktopSession {
       method: 'POST',
       body: JSON.stringify({
         capabilities: {
-          alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation'] } },
+          alwaysMatch: {
+            'webkitgtk:browserOptions': {
+              binary: options.binary ?? BINARY,
+              args: ['--automation', ...(options.args ?? [])],
+            },
+          },
         },
       }),
     });

@@ -94,3 +94,23 @@ export function listenNative(event: string, handler: (payload: unknown) => void)
   if (!emitter) return () => {};
   return emitter.listen(event, handler);
 }
+
+/** An app-wide event as its handler receives it. */
+export type AppEvent<T = unknown> = { event: string; payload: T };
+
+/**
+ * Registers a handler for an app-wide event (the shell checks that the page
+ * may listen). Resolves to the function that removes the handler.
+ */
+export async function listenAppEvent<T = unknown>(
+  event: string,
+  handler: (e: AppEvent<T>) => void,
+): Promise<() => void> {
+  if (!isDesktopApp()) return () => {};
+  const id = await callPlugin<number>('event:listen', { event });
+  const stop = listenNative(event, (payload) => handler({ event, payload: payload as T }));
+  return () => {
+    stop();
+    void callPlugin('event:unlisten', { event, id }).catch(() => {});
+  };
+}

@@ -1,0 +1,225 @@
+// The shell's plug-in commands the interface calls: events, full screen,
+// start links, dialogs, the link opener and restart. Arguments are checked
+// like the application's commands: each named key must be of its type.
+#include <gio/gio.h>
+
+#include "shell/gobject_ptr.h"
+#include "shell/shell.h"
+#include "shell/window_state_tracker.h"
+
+namespace quillet {
+namespace {
+
+using nlohmann::json;
+
+const json& args_of(const CommandRequest& r) {
+  static const json empty = json::object();
+  const json* j = std::get_if<json>(&r.args);
+  return j && j->is_object() ? *j : empty;
+}
+
+std::string command_part(const std::string& key) { return key.substr(key.find(':') + 1); }
+
+/// A required string argument, or an error sentence naming key and command.
+std::optional<std::string> string_arg(const CommandRequest& r, const char* key, std::string& error) {
+  const json& a = args_of(r);
+  const std::string cmd = command_part(r.name);
+  auto it = a.find(key);
+  if (it == a.end()) {
+    error = std::string("invalid args `") + key + "` for command `" + cmd + "`: command " + cmd +
+            " missing required key " + key;
+    return std::nullopt;
+  }
+  if (!it->is_string()) {
+    error = std::string("invalid args `") + key + "` for command `" + cmd + "`: invalid type: " +
+            it->type_name() + ", expected a string";
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+std::string optional_string(const json& a, const char* key) {
+  auto it = a.find(key);
+  return it != a.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool optional_bool(const json& a, const char* key) {
+  auto it = a.find(key);
+  return it != a.end() && it->is_boolean() && it->get<bool>();
+}
+
+// --- dialogs ---------------------------------------------------------------
+
+struct DialogJob {
+  Responder respond;
+  std::vector<std::string> extensions;  // the save filters' extensions
+  bool save = false;
+};
+
+std::string with_extension(std::string path, const std::vector<std::string>& extensions) {
+  if (extensions.empty()) return path;
+  const auto slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    std::string ext = base.substr(dot + 1);
+    for (auto& c : ext) c = static_cast<char>(g_ascii_tolower(c));
+    for (const auto& e : extensions)
+      if (g_ascii_strcasecmp(e.c_str(), ext.c_str()) == 0) return path;
+  }
+  return path + "." + extensions.front();
+}
+
+void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
+  json answer = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GCharPtr path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    if (path.get()) answer = job->save ? with_extension(path.get(), job->extensions) : std::string(path.get());
+  }
+  job->respond(CommandAnswer::success(answer));
+  g_object_unref(dialog);
+}
+
+void show_dialog(Shell& shell, const CommandRequest& r, bool save, const Responder& respond) {
+  const json& a = args_of(r);
+  const bool directory = optional_bool(a, "directory");
+  std::string title = optional_string(a, "title");
+  if (title.empty()) title = save ? "Save" : (directory ? "Choose a folder" : "Open");
+  const auto action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                           : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title.c_str(), shell.window, action, save ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  auto* job = new DialogJob{respond, {}, save};
+
+  const std::string default_path = optional_string(a, "defaultPath");
+  if (save) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (!default_path.empty()) {
+      GCharPtr base(g_path_get_basename(default_path.c_str()));
+      if (default_path.find('/') != std::string::npos && g_path_is_absolute(default_path.c_str())) {
+        GCharPtr dir(g_path_get_dirname(default_path.c_str()));
+        gtk_file_chooser_set_current_folder(chooser, dir.get());
+        gtk_file_chooser_set_current_name(chooser, base.get());
+      } else {
+        // A bare name (a title may hold "/") goes to the name field as it is.
+        gtk_file_chooser_set_current_name(chooser, default_path.c_str());
+      }
+    }
+  } else if (!default_path.empty()) {
+    gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
+  }
+  gtk_file_chooser_set_select_multiple(chooser, FALSE);
+  if (auto it = a.find("filters"); it != a.end() && it->is_array()) {
+    for (const auto& f : *it) {
+      if (!f.is_object()) continue;
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, optional_string(f, "name").c_str());
+      if (auto ex = f.find("extensions"); ex != f.end() && ex->is_array()) {
+        for (const auto& e : *ex) {
+          if (!e.is_string()) continue;
+          const std::string ext = e.get<std::string>();
+          job->extensions.push_back(ext);
+          gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+        }
+      }
+      gtk_file_chooser_add_filter(chooser, filter);  // takes the floating ref
+    }
+  }
+  g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), job);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+// --- opener ------------------------------------------------------------------
+
+void open_url(Shell& shell, const CommandRequest& r, const Responder& respond) {
+  std::string error;
+  auto url = string_arg(r, "url", error);
+  if (!url) return respond(CommandAnswer::failure(error));
+  if (!url_in_scope(shell.open_url_scope, *url)) return respond(CommandAnswer::failure("Not allowed to open url " + *url));
+  // The system's default handler for the address, started directly: no
+  // shell ever sees the text.
+  GErrorGuard err;
+  if (!g_app_info_launch_default_for_uri(url->c_str(), nullptr, err.out())) {
+    return respond(CommandAnswer::failure("Could not open " + *url + ": " + err.message()));
+  }
+  respond(CommandAnswer::success(nullptr));
+}
+
+void reveal_item(const CommandRequest& r, const Responder& respond) {
+  std::string error;
+  auto path = string_arg(r, "path", error);
+  if (!path) return respond(CommandAnswer::failure(error));
+  GObjectPtr<GFile> file(g_file_new_for_path(path->c_str()), adopt);
+  if (!g_file_query_exists(file.get(), nullptr)) {
+    return respond(CommandAnswer::failure("Could not show " + *path + ": it does not exist."));
+  }
+  GCharPtr uri(g_file_get_uri(file.get()));
+  GErrorGuard err;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr), adopt);
+  if (bus) {
+    const gchar* uris[] = {uri.get(), nullptr};
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 3000, nullptr, err.out());
+    if (reply) {
+      g_variant_unref(reply);
+      return respond(CommandAnswer::success(nullptr));
+    }
+  }
+  // No file manager answers on the bus: open the folder that holds it.
+  GObjectPtr<GFile> parent(g_file_get_parent(file.get()), adopt);
+  GCharPtr parent_uri(g_file_get_uri(parent ? parent.get() : file.get()));
+  if (!g_app_info_launch_default_for_uri(parent_uri.get(), nullptr, err.out())) {
+    return respond(CommandAnswer::failure("Could not show " + *path + ": " + err.message()));
+  }
+  respond(CommandAnswer::success(nullptr));
+}
+
+}  // namespace
+
+bool run_plugin_command(Shell& shell, const CommandRequest& r, const Responder& respond) {
+  static int next_listener = 0;
+  const std::string& key = r.name;
+  if (key == "event:listen") {
+    std::string error;
+    if (!string_arg(r, "event", error)) respond(CommandAnswer::failure(error));
+    else respond(CommandAnswer::success(++next_listener));
+  } else if (key == "event:unlisten") {
+    respond(CommandAnswer::success(nullptr));
+  } else if (key == "window:is_fullscreen") {
+    respond(CommandAnswer::success(shell.window_state && shell.window_state->is_fullscreen()));
+  } else if (key == "window:set_fullscreen") {
+    const json& a = args_of(r);
+    auto it = a.find("fullscreen");
+    if (it == a.end() || !it->is_boolean()) {
+      respond(CommandAnswer::failure("invalid args `fullscreen` for command `set_fullscreen`: expected a boolean"));
+    } else {
+      if (it->get<bool>()) gtk_window_fullscreen(shell.window);
+      else gtk_window_unfullscreen(shell.window);
+      respond(CommandAnswer::success(nullptr));
+    }
+  } else if (key == "deep-link:get_current") {
+    respond(CommandAnswer::success(shell.start_links.empty() ? json(nullptr) : json(shell.start_links)));
+  } else if (key == "dialog:open") {
+    show_dialog(shell, r, false, respond);
+  } else if (key == "dialog:save") {
+    show_dialog(shell, r, true, respond);
+  } else if (key == "opener:open_url") {
+    open_url(shell, r, respond);
+  } else if (key == "opener:reveal_item_in_dir") {
+    reveal_item(r, respond);
+  } else if (key == "process:restart") {
+    shell.restart_requested = true;
+    respond(CommandAnswer::success(nullptr));
+    g_application_quit(G_APPLICATION(shell.app));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quillet

@@ -1,0 +1,8 @@
+#include "shell/shell.h"
+
+namespace quillet {
+
+// The shipped app always starts on its embedded page.
+std::optional<std::string> start_url_override() { return std::nullopt; }
+
+}  // namespace quillet
