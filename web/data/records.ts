@@ -287,7 +287,7 @@ export const pageFieldVisible = {
     return page.showTitle ?? (page.pageNumber === 1 || page.title !== '');
   },
   tags(page: Page): boolean {
-    return page.showTags ?? (page.pageNumber === 1 || page.tags.length > 0);
+    return page.showTags ?? (page.pageNumber === 1 || (page.tags ?? []).length > 0);
   },
 };
 
