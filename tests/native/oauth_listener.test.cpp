@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "cloud/oauth_listener.h"
+
+namespace quillet {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Collects the events the listener thread sends.
+class EventLog {
+ public:
+  CommandHost host() {
+    CommandHost h;
+    h.emit_event = [this](const std::string& name, const nlohmann::json& payload) {
+      std::lock_guard lock(mutex_);
+      events_.emplace_back(name, payload);
+      changed_.notify_all();
+    };
+    return h;
+  }
+  // Waits until `count` events came or the time is up; answers them all.
+  std::vector<std::pair<std::string, nlohmann::json>> wait_for(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return events_.size() >= count; });
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, nlohmann::json>> events_;
+};
+
+int connect_to(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  const timeval limit{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  return fd;
+}
+
+std::string read_to_end(int fd) {
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+  return out;
+}
+
+// One browser request: sends the bytes, ends its side, and answers the
+// whole reply.
+std::string request(int port, const std::string& bytes) {
+  const int fd = connect_to(port);
+  if (fd < 0) return "<refused>";
+  ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
+  std::string reply = read_to_end(fd);
+  ::close(fd);
+  return reply;
+}
+
+int listen_port(const CommandAnswer& answer) {
+  EXPECT_TRUE(answer.ok) << answer.value;
+  EXPECT_TRUE(answer.value.is_number_unsigned());
+  return answer.value.get<int>();
+}
+
+bool port_refuses(int port) {
+  for (int i = 0; i < 20; ++i) {
+    const int fd = connect_to(port);
+    if (fd < 0) return true;
+    ::close(fd);
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+TEST(OauthReply, CarriesThePageWithItsExactLength) {
+  const std::string reply = oauth_reply();
+  const auto split = reply.find("\r\n\r\n");
+  ASSERT_NE(split, std::string::npos);
+  const std::string page = reply.substr(split + 4);
+  EXPECT_EQ(reply.substr(0, split + 4),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: " +
+                std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(page,
+            "<html><body style=\"font-family:sans-serif;text-align:center;margin-top:20vh\"><h2>Return to Vellora: "
+            "Quillet</h2><p>You can close this tab. The app will tell you if Google Drive is connected.</p></body></html>");
+}
+
+TEST(RequestTarget, TakesTheSecondWordOfTheFirstLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"GET /?state=s&code=4/0Ab HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "/?state=s&code=4/0Ab"},
+      {"GET /favicon.ico HTTP/1.1\r\n", "/favicon.ico"},
+      {"GET", ""},
+      {"", ""},
+      {"\r\nGET /x HTTP/1.1", ""},
+      {"  GET \t /spaced   HTTP/1.1", "/spaced"},
+      {"GET\xE3\x80\x80/ideographic-space HTTP/1.1", "/ideographic-space"},
+      {"GET /bad\xFF HTTP/1.1", "/bad\xEF\xBF\xBD"},
+      {"GET /no-line-end", "/no-line-end"},
+      {"GET /x\r\r\n", "/x"},
+  };
+  for (const auto& [bytes, target] : cases) EXPECT_EQ(request_target(bytes), target) << bytes;
+}
+
+TEST(OauthListen, AnswersEveryRequestAndHandsOverTheFirstResultOnce) {
+  EventLog log;
+  const int port = listen_port(oauth_listen(log.host()));
+  ASSERT_GT(port, 0);
+
+  // The browser asks for the tab's icon first: the page, no event.
+  EXPECT_EQ(request(port, "GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n"), oauth_reply());
+  EXPECT_EQ(request(port, ""), oauth_reply());
+  EXPECT_EQ(request(port, "GET\r\n\r\n"), oauth_reply());
+  EXPECT_TRUE(log.wait_for(1, 200ms).empty());
+
+  const std::string target = "/?state=Zx9%2B&code=4%2F0AbCd&scope=openid";
+  EXPECT_EQ(request(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), oauth_reply());
+  const auto events = log.wait_for(1, 2s);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, "oauth-code");
+  EXPECT_EQ(events[0].second, nlohmann::json(target));
+  EXPECT_TRUE(port_refuses(port));
+  EXPECT_EQ(log.wait_for(2, 300ms).size(), 1u);
+}
+
+TEST(OauthListen, HandsOverErrorsAndCodeAnywhereInTheTarget) {
+  for (const std::string target : {"/?error=access_denied&state=s", "/code=x/path"}) {
+    EventLog log;
+    const int port = listen_port(oauth_listen(log.host()));
+    request(port, "GET " + target + " HTTP/1.1\r\n\r\n");
+    const auto events = log.wait_for(1, 2s);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].second, nlohmann::json(target));
+  }
+}
+
+TEST(OauthListen, AnIdleConnectionDoesNotHoldUpTheRedirect) {
+  EventLog log;
+  const int port = listen_port(oauth_listen(log.host()));
+  const int idle = connect_to(port);  // a browser's pre-connection that never speaks
+  ASSERT_GE(idle, 0);
+  std::this_thread::sleep_for(150ms);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(request(port, "GET /?code=fast HTTP/1.1\r\n\r\n"), oauth_reply());
+  const auto events = log.wait_for(1, 2s);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].second, "/?code=fast");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  ::close(idle);
+}
+
+TEST(OauthListen, AnswersASilentConnectionAfterItsReadLimit) {
+  EventLog log;
+  const int port = listen_port(oauth_listen(log.host(), 5s, 200ms));
+  const int idle = connect_to(port);
+  ASSERT_GE(idle, 0);
+  EXPECT_EQ(read_to_end(idle), oauth_reply());  // answered as an empty request
+  ::close(idle);
+  EXPECT_TRUE(log.wait_for(1, 100ms).empty());
+  request(port, "GET /?code=later HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(log.wait_for(1, 2s).size(), 1u);
+}
+
+TEST(OauthListen, JudgesAnOversizedRequestByItsFirst4096Bytes) {
+  EventLog log;
+  const int port = listen_port(oauth_listen(log.host()));
+  const std::string long_target = "/" + std::string(5000, 'a') + "?code=too-late";
+  EXPECT_EQ(request(port, "GET " + long_target + " HTTP/1.1\r\n\r\n"), oauth_reply());
+  EXPECT_TRUE(log.wait_for(1, 300ms).empty());
+  request(port, "GET /?code=ok HTTP/1.1\r\n\r\n");
+  const auto events = log.wait_for(1, 2s);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].second, "/?code=ok");
+}
+
+TEST(OauthListen, SendsTimeoutOnceAndClosesThePort) {
+  EventLog log;
+  const int port = listen_port(oauth_listen(log.host(), 300ms));
+  const auto events = log.wait_for(1, 2s);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], (std::pair<std::string, nlohmann::json>{"oauth-code", "timeout"}));
+  EXPECT_TRUE(port_refuses(port));
+  EXPECT_EQ(log.wait_for(2, 300ms).size(), 1u);
+}
+
+TEST(OauthListen, ServesARealHttpClient) {
+  EventLog log;
+  const int port = listen_port(oauth_listen(log.host()));
+  const std::string command = "curl -s --max-time 5 'http://127.0.0.1:" + std::to_string(port) + "/?state=s&code=c1'";
+  FILE* curl = ::popen(command.c_str(), "r");
+  ASSERT_NE(curl, nullptr);
+  std::string body;
+  char buffer[512];
+  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, curl)) body.append(buffer, n);
+  EXPECT_EQ(::pclose(curl), 0);
+  EXPECT_EQ(body, oauth_reply().substr(oauth_reply().find("\r\n\r\n") + 4));
+  const auto events = log.wait_for(1, 2s);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].second, "/?state=s&code=c1");
+}
+
+TEST(OauthListen, TwoSignInsGetTwoPortsAndTheirOwnEvents) {
+  EventLog first, second;
+  const int a = listen_port(oauth_listen(first.host()));
+  const int b = listen_port(oauth_listen(second.host()));
+  EXPECT_NE(a, b);
+  request(b, "GET /?code=b HTTP/1.1\r\n\r\n");
+  request(a, "GET /?code=a HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(first.wait_for(1, 2s).at(0).second, "/?code=a");
+  EXPECT_EQ(second.wait_for(1, 2s).at(0).second, "/?code=b");
+}
+
+}  // namespace
+}  // namespace quillet
