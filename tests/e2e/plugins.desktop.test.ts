@@ -88,6 +88,25 @@ describe('in the app window', () => {
     });
   });
 
+  it('carries raw bytes with percent-encoded headers, and bare error sentences back', async () => {
+    const file = join(home.dir, 'Reise nach Köln – 1.PDF');
+    const write = (headers: Record<string, string>, bytes: number[]) =>
+      session.runAsync<{ ok: boolean; value: unknown }>(
+        `${CALL_IN_PAGE}\nreturn call('write_file_at', new Uint8Array(args[1]), args[0], 'application/octet-stream');`,
+        headers,
+        bytes,
+      );
+    expect(await write({ 'x-path': encodeURIComponent(file) }, [37, 80, 68, 70, 0, 255])).toEqual({ ok: true, value: null });
+    expect([...readFileSync(file)]).toEqual([37, 80, 68, 70, 0, 255]);
+    expect(await write({ 'x-path': encodeURIComponent(join(home.dir, 'notes.txt')) }, [1])).toEqual({
+      ok: false,
+      value: 'Only .diary and .pdf files can be written.',
+    });
+    expect(await write({}, [])).toEqual({ ok: false, value: 'Missing file path' });
+    const listing = await call('list_diaries', { dir: home.dir });
+    expect(listing).toEqual({ ok: true, value: [] });
+  });
+
   it('answers the links the app was started with', async () => {
     expect(await call('deep-link:get_current')).toEqual({ ok: true, value: ['quillet://open/first-notebook'] });
     const entry = join(home.env.XDG_DATA_HOME!, 'applications', 'com.quillet.app.desktop');
