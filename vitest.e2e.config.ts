@@ -5,7 +5,7 @@ import { defineConfig } from 'vitest/config';
 export default defineConfig({
   test: {
     root: '.',
-    include: ['tests/e2e/**/*.test.ts'],
+    include: ['tests/e2e/**/*.test.ts', 'web/**/*.browser.test.ts'],
     environment: 'node',
     testTimeout: 60_000,
     hookTimeout: 90_000,
