@@ -141,6 +141,8 @@ TEST(CommandTable, ChecksWriteFileAtHeaderPathAndPayloadInOrder) {
        "Only .diary and .pdf files can be written."},
       {"pdf.txt", raw_call("write_file_at", {1}, {{"x-path", uri_component(dir / "a.pdf.txt")}}),
        "Only .diary and .pdf files can be written."},
+      {"txt with a JSON body", {"write_file_at", Json::object(), {{"x-path", uri_component(dir / "a.txt")}}},
+       "Only .diary and .pdf files can be written."},
       {"empty header", raw_call("write_file_at", {1}, {{"x-path", ""}}), "Only .diary and .pdf files can be written."},
       {"JSON body", {"write_file_at", Json::object({{"a", 1}}), {{"x-path", uri_component(pdf)}}},
        "Expected raw file bytes"},
