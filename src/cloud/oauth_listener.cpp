@@ -200,6 +200,7 @@ std::string request_target(std::string_view request_bytes) {
 
 CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds life,
                            std::chrono::milliseconds read_limit) {
+  if (!host.emit_event) return CommandAnswer::failure(kNoEventsText);
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return CommandAnswer::failure(os_error_text(errno));
   auto fail = [fd](int err) {

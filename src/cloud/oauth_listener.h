@@ -35,6 +35,9 @@ std::string oauth_reply();
 /// the bytes read as UTF-8 with bad sequences replaced.
 std::string request_target(std::string_view request_bytes);
 
+/// The shell's text when the host cannot send events to the page.
+inline constexpr const char* kNoEventsText = "Events cannot reach the page from here.";
+
 /// Opens the listener and starts its thread; answers the port as a number,
 /// or the system's error text. `life` and `read_limit` exist for tests.
 CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds life = SIGN_IN_WAIT,

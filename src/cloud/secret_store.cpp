@@ -148,7 +148,9 @@ std::optional<std::string> secret_dir(const std::optional<std::string>& home) {
   if (!home || home->empty()) return std::nullopt;
   std::string dir = *home;
   if (dir.back() != '/') dir += '/';
-  return dir + "Library/Application Support/" + kSecretService + "/secrets";
+  // Earlier releases kept it in the per-user application-data folder,
+  // which on this system is ~/.local/share.
+  return dir + ".local/share/" + kSecretService + "/secrets";
 }
 
 std::optional<std::string> secret_dir() { return secret_dir(env("HOME")); }

@@ -216,6 +216,10 @@ TEST(OauthListen, ServesARealHttpClient) {
   EXPECT_EQ(events[0].second, "/?state=s&code=c1");
 }
 
+TEST(OauthListen, NeedsAWayToReachThePage) {
+  EXPECT_EQ(oauth_listen(CommandHost{}).value, kNoEventsText);
+}
+
 TEST(OauthListen, TwoSignInsGetTwoPortsAndTheirOwnEvents) {
   EventLog first, second;
   const int a = listen_port(oauth_listen(first.host()));

@@ -113,7 +113,7 @@ TEST(SecretName, AllowsOnlyShortAsciiNamesAndTouchesNothingOtherwise) {
 }
 
 TEST(SecretDir, FollowsHomeAndIsAbsentWithoutIt) {
-  EXPECT_EQ(secret_dir(std::string("/home/anna")), "/home/anna/Library/Application Support/com.quillet.app/secrets");
+  EXPECT_EQ(secret_dir(std::string("/home/anna")), "/home/anna/.local/share/com.quillet.app/secrets");
   EXPECT_FALSE(secret_dir(std::string("")));
   EXPECT_FALSE(secret_dir(std::nullopt));
 }
