@@ -10,6 +10,7 @@
 #include "export/shortcut.h"
 #include "files/file_commands.h"
 #include "files/sandbox.h"
+#include "files/utf8_check.h"
 #include "lib/percent_decode.h"
 #include "updates/update_backup.h"
 
@@ -185,7 +186,13 @@ std::optional<CommandAnswer> dispatch_command(const CommandRequest& request, Com
     if (entry.name != request.name) continue;
     // A stray exception from a body must still answer the call once.
     try {
-      return entry.run(request, host);
+      auto answer = entry.run(request, host);
+      // Folder paths from the system may hold bytes that are not UTF-8; the
+      // answer must still be JSON text.
+      if (answer.value.is_string() && !is_utf8(answer.value.get_ref<const std::string&>())) {
+        answer.value = utf8_lossy(answer.value.get_ref<const std::string&>());
+      }
+      return answer;
     } catch (const std::exception&) {
       return CommandAnswer::failure("internal error");
     }

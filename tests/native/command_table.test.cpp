@@ -205,6 +205,18 @@ TEST(CommandTable, ChecksUpdateBackupHeadersBeforeTheBody) {
   EXPECT_TRUE(fs::is_empty(dir / "update-backups/20261214T180509-from-1.0.9"));
 }
 
+TEST(CommandTable, AnswersJsonTextForAFolderWhoseNameIsNotUtf8) {
+  TempFolder dir;
+  CommandHost host;
+  host.app_data_dir = dir / "data\xFF";
+  const auto outcome =
+      call(raw_call("write_update_backup", {'{', '}'}, {{"x-stamp", "s"}, {"x-name", "n"}}), host);
+  ASSERT_TRUE(outcome.ok) << outcome.value;
+  EXPECT_EQ(outcome.value, Json(dir / "data\xEF\xBF\xBD/update-backups/s"));
+  EXPECT_NO_THROW(outcome.value.dump());
+  EXPECT_TRUE(fs::exists(dir / "data\xFF/update-backups/s/n.diary"));
+}
+
 TEST(CommandTable, HandsPrintToTheCallingWindow) {
   int prints = 0;
   CommandHost host;
