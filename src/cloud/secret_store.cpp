@@ -79,6 +79,25 @@ std::string describe(GError* error) {
          text;
 }
 
+// Whether an item of this name is there but locked. A lookup or a clear
+// that cannot unlock it (no one answered the unlock prompt) finds nothing
+// without failing, which must not read as "no secret" or "removed".
+bool has_locked_item(const std::string& name, GError** error) {
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, error);
+  if (!service) return false;
+  GHashTable* attributes =
+      secret_attributes_build(quillet_schema(), "service", kSecretService, "account", name.c_str(), nullptr);
+  GList* items = secret_service_search_sync(service, quillet_schema(), attributes, SECRET_SEARCH_ALL, nullptr, error);
+  bool locked = false;
+  for (GList* l = items; l; l = l->next) locked = locked || secret_item_get_locked(SECRET_ITEM(l->data));
+  g_list_free_full(items, g_object_unref);
+  g_hash_table_unref(attributes);
+  g_object_unref(service);
+  return locked;
+}
+
+constexpr const char* kLockedText = "Couldn't access platform secure storage: the keyring is locked";
+
 std::optional<std::string> env(const char* key) {
   const char* value = std::getenv(key);
   if (!value) return std::nullopt;
@@ -187,6 +206,8 @@ CommandAnswer secret_get(const std::string& name) {
     if (!is_utf8(text)) return CommandAnswer::failure("Could not read the system keychain: Data is not UTF-8 encoded");
     return CommandAnswer::success(std::move(text));
   }
+  if (has_locked_item(name, error.out())) return CommandAnswer::failure(std::string("Could not read the system keychain: ") + kLockedText);
+  if (error.error) return CommandAnswer::failure("Could not read the system keychain: " + describe(error.error));
   const auto file = legacy_file(name);
   if (!file) return CommandAnswer::success(nullptr);
   auto legacy = read_legacy(*file);
@@ -201,6 +222,10 @@ CommandAnswer secret_delete(const std::string& name) {
   // FALSE without an error means there was no such item: no failure.
   secret_password_clear_sync(quillet_schema(), nullptr, error.out(), "service", kSecretService, "account",
                              name.c_str(), nullptr);
+  if (error.error) return CommandAnswer::failure("Could not remove from the system keychain: " + describe(error.error));
+  if (has_locked_item(name, error.out())) {
+    return CommandAnswer::failure(std::string("Could not remove from the system keychain: ") + kLockedText);
+  }
   if (error.error) return CommandAnswer::failure("Could not remove from the system keychain: " + describe(error.error));
   if (const auto file = legacy_file(name)) {
     if (::unlink(file->c_str()) != 0 && errno != ENOENT) {

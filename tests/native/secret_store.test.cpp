@@ -233,5 +233,51 @@ TEST(SecretStoreLockedKeyring, IsAnErrorSentence) {
   EXPECT_FALSE(fs::exists(*secret_dir() + "/" + kToken));
 }
 
+void lock_default_collection() {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  ASSERT_NE(service, nullptr) << error->message;
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  ASSERT_NE(collection, nullptr) << (error ? error->message : "no default collection");
+  GList objects{collection, nullptr, nullptr};
+  const gint locked = secret_service_lock_sync(service, &objects, nullptr, nullptr, &error);
+  EXPECT_EQ(locked, 1) << (error ? error->message : "");
+  g_object_unref(collection);
+  g_object_unref(service);
+}
+
+TEST(SecretStoreLockedItem, IsAnErrorAndNeverAMissingSecret) {
+  const char* child = std::getenv("QUILLET_SECRET_CHILD");
+  if (!child) {
+    // A private keyring of its own, since locking it cannot be undone
+    // without someone typing the password.
+    std::string pattern = (fs::temp_directory_path() / "qt-lock-XXXXXX").string();
+    const std::string home = ::mkdtemp(pattern.data());
+    const std::string dirs = "HOME='" + home + "' XDG_DATA_HOME='" + home + "' XDG_RUNTIME_DIR='" + home + "' ";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        dirs + "DISPLAY= WAYLAND_DISPLAY= timeout 60 dbus-run-session -- sh -c '"
+               "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
+               "QUILLET_SECRET_CHILD=1 exec \"$0\" --gtest_filter=SecretStoreLockedItem.*' '" + self + "' >&2";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    fs::remove_all(home);
+    return;
+  }
+  ASSERT_TRUE(secret_set(kToken, "kept").ok);
+  lock_default_collection();
+  const std::string unavailable = "Couldn't access platform secure storage: ";
+  const auto got = secret_get(kToken);
+  EXPECT_EQ(got.value.get<std::string>().rfind("Could not read the system keychain: " + unavailable, 0), 0u)
+      << got.value;
+  const auto removed = secret_delete(kToken);
+  EXPECT_EQ(removed.value.get<std::string>().rfind("Could not remove from the system keychain: " + unavailable, 0), 0u)
+      << removed.value;
+  const auto set = secret_set(kToken, "new");
+  EXPECT_FALSE(set.ok);
+  EXPECT_EQ(set.value.get<std::string>().rfind("Could not save to the system keychain: ", 0), 0u) << set.value;
+}
+
 }  // namespace
 }  // namespace quillet
