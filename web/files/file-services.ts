@@ -1,0 +1,16 @@
+// The notebook-file implementations the interface reaches through the
+// shell's service seam; the root plugs them in with provideServices.
+
+import type { QuilletServices } from '../shell/services';
+import { buildBackup } from './backup-format';
+import { askClash, newClashMemo } from './clash';
+import { NameClashDialog } from './NameClashDialog';
+import { restoreBackup } from './restore-backup';
+
+export const backupServices = {
+  buildBackup,
+  restoreBackup,
+  newClashMemo,
+  askClash,
+  NameClashDialog,
+} satisfies Partial<QuilletServices>;
