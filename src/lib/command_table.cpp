@@ -31,6 +31,7 @@ std::string describe_found(const Json& value) {
       return "integer `" + value.dump() + "`";
     case Json::value_t::number_float: {
       std::string text = value.dump();
+      if (const auto plus = text.find("e+"); plus != std::string::npos) text.erase(plus + 1, 1);
       if (text.find_first_of(".eE") == std::string::npos && std::isfinite(value.get<double>())) text += ".0";
       return "floating point `" + text + "`";
     }

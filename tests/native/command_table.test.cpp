@@ -84,6 +84,8 @@ TEST(CommandTable, RefusesBadArgumentsWithTheDecodersTexts) {
       {"float", json_call("folder_bookmark_open", {{"bookmark", 1.5}}),
        "invalid args `bookmark` for command `folder_bookmark_open`: invalid type: floating point `1.5`, expected a "
        "string"},
+      {"large float", json_call("secret_get", {{"name", 1e300}}),
+       "invalid args `name` for command `secret_get`: invalid type: floating point `1e300`, expected a string"},
       {"null", json_call("folder_bookmark_create", {{"path", nullptr}}),
        "invalid args `path` for command `folder_bookmark_create`: invalid type: null, expected a string"},
       {"boolean", json_call("create_shortcut", {{"id", true}, {"title", "x"}}),
