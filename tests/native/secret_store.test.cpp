@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include <libsecret/secret.h>
 
@@ -15,7 +16,11 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kToken = "google-drive-token";
+// Per-process names, so test processes run side by side on one keyring
+// never meet each other's items.
+const std::string kTokenName = "google-drive-token-" + std::to_string(::getpid());
+const std::string kOtherName = "other-" + std::to_string(::getpid());
+const char* const kToken = kTokenName.c_str();
 
 bool in_secret_service_session() {
   const char* flag = std::getenv("QUILLET_SECRET_SERVICE_SESSION");
@@ -76,11 +81,11 @@ class SecretStore : public ::testing::Test {
     home_ = ::mkdtemp(pattern.data());
     scoped_home_.emplace(home_);
     legacy_dir_ = *secret_dir();
-    for (const char* name : {kToken, "other"}) ASSERT_TRUE(secret_delete(name).ok);
+    for (const char* name : {kToken, kOtherName.c_str()}) ASSERT_TRUE(secret_delete(name).ok);
   }
   void TearDown() override {
     if (home_.empty()) return;
-    for (const char* name : {kToken, "other"}) secret_delete(name);
+    for (const char* name : {kToken, kOtherName.c_str()}) secret_delete(name);
     scoped_home_.reset();
     std::error_code ignored;
     fs::remove_all(home_, ignored);
@@ -138,7 +143,7 @@ TEST_F(SecretStore, GivesBackTheValueByteForByteAndKeepsOneItem) {
   ASSERT_TRUE(secret_set(kToken, "second").ok);
   EXPECT_EQ(secret_get(kToken).value, "second");
   EXPECT_EQ(keyring_values(kToken), std::vector<std::string>{"second"});
-  EXPECT_TRUE(secret_get("other").value.is_null());  // names do not mix
+  EXPECT_TRUE(secret_get(kOtherName).value.is_null());  // names do not mix
 
   ASSERT_TRUE(secret_delete(kToken).ok);
   EXPECT_TRUE(secret_get(kToken).value.is_null());
