@@ -1,0 +1,447 @@
+// One page of an open notebook as the user edits it: ruled paper, the
+// header rows, the page's own rich-text editor and the bookmark ribbon. The
+// page saves its text 400 ms after the last change (at once before a page
+// turn and when it goes away), writes header edits as undoable header
+// changes, and runs the text flow after every change so its text never
+// passes the bottom of the writing area.
+//
+// Handlers of the editor are created once; they read the latest props and
+// app state through refs, so they always act on the current page record.
+
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { EditorContent, useEditor } from '@tiptap/react';
+import type { Editor } from '@tiptap/core';
+import { Selection } from '@tiptap/pm/state';
+import type { EditorView } from '@tiptap/pm/view';
+import { pageFieldVisible, shapesOf, type Notebook, type Page, type PageHeaderFields } from '../data/records';
+import { setPageBookmarked, updatePageMeta } from '../data/store';
+import { openExternalUrl } from '../shell/open-external';
+import { useApp } from '../shell/useApp';
+import { WrapFloats } from '../view/WrapFloats';
+import { insertTypedText, placeCaret, settleEndOfPage } from './caret';
+import { DateFields } from './DateFields';
+import { pageDateValue } from './dates';
+import { fixPictureOnPage } from './fix-picture';
+import { META_RESTORED_EVENT, attachEditor, detachEditor, syncTextDepth, type MetaRestoredDetail } from './journal';
+import { bodyMetrics, lineUnit, pageStyle } from './page-geometry';
+import { pageExtensions } from './page-extensions';
+import { PaperLines } from './PaperLines';
+import { NO_PULL_META, joinWithNext, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
+import { applyTypingStyle, rememberTypingStyle } from './typing-style';
+import { endTypingHold, holdBackspace, holdText, isHoldingPage } from './typing-hold';
+import { reportSaveError, useAutosave } from './useAutosave';
+
+/** Window event before every page turn: pending saves are written at once. */
+export const NOTEBOOK_FLUSH_EVENT = 'notebook-flush';
+/** Window event asking the page `pageId` to join its following page into itself. */
+export const JOIN_FROM_NEXT_EVENT = 'vl-join-from-next';
+
+/** Delay of the first pull after the editor exists, in ms. */
+export const FIRST_PULL_MS = 600;
+/** Delay of a requested join after autofocus, in ms. */
+export const FOCUS_JOIN_MS = 120;
+/** Most line units a title may take. */
+const TITLE_MAX_LINES = 5;
+
+export type BackKey = 'Backspace' | 'ArrowLeft' | 'ArrowUp';
+
+export interface PageEditorProps {
+  page: Page;
+  side: 'left' | 'right';
+  notebook: Notebook;
+  facingPage?: Page | null;
+  onOverflow: (page: Page, html: string, blockCount: number, caretMoved: boolean) => void;
+  onEditor: (pageId: string, editor: Editor | null) => void;
+  getNext: (page: Page) => NextPage | null;
+  onBackAtStart?: (page: Page, key: BackKey) => void;
+  autoFocus?: boolean;
+  focusBlocks?: number;
+  focusEnd?: boolean;
+  focusBackspace?: boolean;
+  focusJoin?: boolean;
+  onAutoFocused?: () => void;
+}
+
+const BACK_KEYS = new Set<string>(['Backspace', 'ArrowLeft', 'ArrowUp']);
+
+function hasModifier(e: KeyboardEvent): boolean {
+  return e.metaKey || e.ctrlKey || e.altKey || e.shiftKey;
+}
+
+/** The tags text as stored: split at every comma, each part trimmed, empty parts dropped. */
+export function tagsFromText(text: string): string[] {
+  return text
+    .split(',')
+    .map((t) => t.trim())
+    .filter((t) => t !== '');
+}
+
+/** Lines a title of `scrollHeight` pixels takes, 1 … 5. */
+export function titleLines(scrollHeight: number, unit: number): number {
+  return Math.min(TITLE_MAX_LINES, Math.max(1, Math.ceil(scrollHeight / unit - 0.05)));
+}
+
+/** One page of the spread on show, with its live editor. */
+export function PageEditor(props: PageEditorProps) {
+  const { page, side, notebook, autoFocus } = props;
+  const app = useApp();
+  const unit = lineUnit(notebook);
+
+  const latest = useRef(props);
+  latest.current = props;
+  const appRef = useRef(app);
+  appRef.current = app;
+  const unitRef = useRef(unit);
+  unitRef.current = unit;
+  const pulling = useRef(false);
+  const lastSize = useRef(0);
+  const seen = useRef(page.updatedAt);
+
+  const [title, setTitle] = useState(page.title ?? '');
+  const [date, setDate] = useState(page.date ?? '');
+  const [tags, setTags] = useState((page.tags ?? []).join(', '));
+  const [wrapTop, setWrapTop] = useState(() => bodyMetrics(unit).top);
+
+  const pageId = page.id;
+  const autosave = useAutosave(pageId, app.trackSave);
+
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const wrapRef = useRef<HTMLDivElement>(null);
+  const titleRef = useRef<HTMLTextAreaElement>(null);
+
+  const flow = useMemo<FlowContext>(
+    () => ({
+      page: () => latest.current.page,
+      unit: () => unitRef.current,
+      getNext: () => latest.current.getNext(latest.current.page),
+      onOverflow: (p, html, blocks, moved) => latest.current.onOverflow(p, html, blocks, moved),
+      trackSave: (promise) => appRef.current.trackSave(promise),
+      pulling,
+      onWriteError: (err) => reportSaveError(latest.current.getNext(latest.current.page)?.page.id ?? pageId, err),
+    }),
+    [pageId],
+  );
+
+  const editor = useEditor(
+    {
+      immediatelyRender: true,
+      shouldRerenderOnTransaction: false,
+      content: page.contentHTML ?? '',
+      extensions: pageExtensions({
+        unit: () => unitRef.current,
+        onFix: (request) =>
+          void fixPictureOnPage(request, {
+            pageId,
+            trackSave: (promise) => appRef.current.trackSave(promise),
+            cancelPendingSave: () => autosave.cancel(),
+          }),
+      }),
+      editorProps: {
+        attributes: () => ({ 'aria-label': `Page ${latest.current.page.pageNumber} text`, spellcheck: 'true' }),
+        handleTextInput: (_view, _from, _to, text) => {
+          if (!isHoldingPage(pageId)) return false;
+          holdText(text);
+          return true;
+        },
+        handleKeyDown: (view, event) => handleKey(view, event),
+        handleDOMEvents: {
+          click: (view, event) => {
+            const link = (event.target as Element | null)?.closest?.('a[href]');
+            if (!link || !view.dom.contains(link) || !(event.ctrlKey || event.metaKey)) return false;
+            event.preventDefault();
+            void openExternalUrl(link.getAttribute('href') ?? '');
+            return true;
+          },
+        },
+      },
+      onFocus: ({ editor: ed }) => {
+        appRef.current.setActiveEditor(ed);
+        appRef.current.setActivePageId(pageId);
+        applyTypingStyle(ed, appRef.current.typingStyle.current);
+      },
+      onSelectionUpdate: ({ editor: ed }) => rememberTypingStyle(ed, appRef.current.typingStyle),
+      onUpdate: ({ editor: ed, transaction }) => {
+        syncTextDepth(pageId, ed);
+        const size = ed.state.doc.content.size;
+        if (size < lastSize.current && !pulling.current && !transaction.getMeta(NO_PULL_META)) {
+          requestAnimationFrame(() => pullBack(ed, flow));
+        }
+        lastSize.current = size;
+        autosave.schedule(ed.getHTML());
+        requestAnimationFrame(() => pushOverflow(ed, flow));
+      },
+    },
+    [pageId],
+  );
+
+  function handleKey(view: EditorView, event: KeyboardEvent): boolean {
+    const holding = isHoldingPage(pageId);
+    const composing = event.isComposing || view.composing;
+    if (holding && event.key === 'Enter' && !hasModifier(event) && !composing) {
+      event.preventDefault();
+      holdText('\n');
+      return true;
+    }
+    const onBack = latest.current.onBackAtStart;
+    if (BACK_KEYS.has(event.key) && !hasModifier(event) && !composing && onBack) {
+      const { selection, doc } = view.state;
+      if (selection.empty && selection.from === Selection.atStart(doc).from) {
+        event.preventDefault();
+        onBack(latest.current.page, event.key as BackKey);
+        return true;
+      }
+    }
+    if (holding && (event.key === 'Backspace' || event.key === 'Enter')) {
+      event.preventDefault();
+      if (event.key === 'Backspace') holdBackspace();
+      else holdText('\n');
+      return true;
+    }
+    return false;
+  }
+
+  // Taking in a newer stored version, only while nothing of ours is waiting and the page is not being written on.
+  useEffect(() => {
+    if (!editor || editor.isDestroyed) return;
+    if (!(page.updatedAt > seen.current)) return;
+    if (autosave.isPending() || document.activeElement === editor.view.dom) return;
+    const stored = page.contentHTML ?? '';
+    if (stored !== editor.getHTML()) editor.commands.setContent(stored, { emitUpdate: false });
+    seen.current = page.updatedAt;
+  }, [editor, page.contentHTML, page.updatedAt, autosave]);
+
+  // Autofocus, served once.
+  const focusServed = useRef(false);
+  useEffect(() => {
+    if (!editor || !autoFocus || focusServed.current) return;
+    focusServed.current = true;
+    const p = latest.current;
+    const doc = editor.state.doc;
+    const k = Math.max(1, Math.min(p.focusBlocks ?? 1, doc.childCount));
+    let s = 0;
+    for (let i = 0; i < k; i++) s += doc.child(i).nodeSize;
+    if (p.focusEnd) {
+      if (p.focusJoin) setTimeout(() => joinWithNext(editor, flow), FOCUS_JOIN_MS);
+      else settleEndOfPage(editor, unitRef.current, !!p.focusBackspace);
+    } else {
+      placeCaret(editor, Math.max(1, s - 1));
+    }
+    applyTypingStyle(editor, appRef.current.typingStyle.current);
+    const held = endTypingHold();
+    if (held !== '') insertTypedText(editor, held);
+    p.onAutoFocused?.();
+  }, [editor, autoFocus, flow]);
+
+  // The editor's life: registration, window events, the first pull, and the last save when it goes.
+  useEffect(() => {
+    if (!editor) return;
+    latest.current.onEditor(pageId, editor);
+    const onFlush = () => {
+      if (!editor.isDestroyed) autosave.flush(editor.getHTML());
+    };
+    const onMetaRestored = (e: Event) => {
+      const detail = (e as CustomEvent<MetaRestoredDetail>).detail;
+      if (!detail || detail.pageId !== pageId) return;
+      setTitle(detail.snap.title ?? '');
+      setDate(detail.snap.date ?? '');
+      setTags((detail.snap.tags ?? []).join(', '));
+    };
+    const onJoin = (e: Event) => {
+      const detail = (e as CustomEvent<{ pageId: string }>).detail;
+      if (detail?.pageId === pageId) joinWithNext(editor, flow);
+    };
+    window.addEventListener(NOTEBOOK_FLUSH_EVENT, onFlush);
+    window.addEventListener(META_RESTORED_EVENT, onMetaRestored);
+    attachEditor(pageId, editor);
+    lastSize.current = editor.state.doc.content.size;
+    const firstPull = setTimeout(() => pullBack(editor, flow), FIRST_PULL_MS);
+    window.addEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
+    let lastHtml = editor.getHTML();
+    const keepHtml = () => {
+      lastHtml = editor.getHTML();
+    };
+    editor.on('update', keepHtml);
+    return () => {
+      latest.current.onEditor(pageId, null);
+      window.removeEventListener(NOTEBOOK_FLUSH_EVENT, onFlush);
+      window.removeEventListener(META_RESTORED_EVENT, onMetaRestored);
+      window.removeEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
+      editor.off('update', keepHtml);
+      autosave.flushOnLeave(editor.isDestroyed ? lastHtml : editor.getHTML());
+      clearTimeout(firstPull);
+      detachEditor(pageId, editor);
+    };
+  }, [editor, pageId, flow, autosave]);
+
+  // The aria label names the page number, which can change while the page is shown.
+  useEffect(() => {
+    if (editor && !editor.isDestroyed) editor.view.setProps({});
+  }, [editor, page.pageNumber]);
+
+  const showDate = pageFieldVisible.date(page);
+  const showTitle = pageFieldVisible.title(page);
+  const showTags = pageFieldVisible.tags(page);
+
+  // A row hidden from elsewhere whose stored value is empty shows no stale text when it comes back.
+  useEffect(() => {
+    if (!showDate && (page.date ?? '') === '') setDate((d) => (d === '' ? d : ''));
+    if (!showTitle && (page.title ?? '') === '') setTitle((t) => (t === '' ? t : ''));
+    if (!showTags && (page.tags ?? []).length === 0) setTags((t) => (t === '' ? t : ''));
+  }, [showDate, showTitle, showTags]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // Layout before every paint: the title's height on the line grid and the top of the editor wrap.
+  useLayoutEffect(() => {
+    const ta = titleRef.current;
+    if (ta) {
+      ta.style.height = '0px';
+      ta.style.height = `${titleLines(ta.scrollHeight, unit) * unit}px`;
+    }
+    const wrap = wrapRef.current;
+    if (wrap) {
+      const top = bodyMetrics(unit).top + wrap.offsetTop;
+      if (top !== wrapTop) setWrapTop(top);
+    }
+  });
+
+  // Nothing in the page body ever stays scrolled.
+  useEffect(() => {
+    const els = ([wrapRef.current, bodyRef.current, titleRef.current] as (HTMLElement | null)[]).filter(
+      (el): el is HTMLElement => el !== null,
+    );
+    const pin = (e: Event) => {
+      const el = e.currentTarget as HTMLElement;
+      if (el.scrollTop !== 0) el.scrollTop = 0;
+    };
+    for (const el of els) el.addEventListener('scroll', pin);
+    return () => {
+      for (const el of els) el.removeEventListener('scroll', pin);
+    };
+  }, [showTitle]);
+
+  const writeMeta = useCallback(
+    (changes: Partial<PageHeaderFields>, coalesce: boolean) => {
+      appRef.current.trackSave(updatePageMeta(pageId, changes, coalesce)).catch((err: unknown) => reportSaveError(pageId, err));
+    },
+    [pageId],
+  );
+
+  const toggleBookmark = () => {
+    appRef.current
+      .trackSave(setPageBookmarked(pageId, !latest.current.page.bookmarked))
+      .catch((err: unknown) => reportSaveError(pageId, err));
+  };
+
+  const active = app.activePageId === pageId;
+  const bodyClasses = ['page-body', app.pen.tool !== 'off' ? 'pen-on' : '', showTags ? 'has-tags' : ''].filter(Boolean).join(' ');
+
+  return (
+    <div
+      className={['page', side, active ? 'active' : ''].filter(Boolean).join(' ')}
+      data-page-id={pageId}
+      style={pageStyle(notebook) as CSSProperties}
+      onPointerDown={() => app.setActivePageId(pageId)}
+    >
+      <PaperLines unit={unit} show={notebook.showRuledLines ?? true} />
+      <div className={bodyClasses} ref={bodyRef}>
+        {showDate && (
+          <div className="page-meta-row date-row">
+            <DateFields
+              value={pageDateValue(date)}
+              ariaLabel="Entry date"
+              onChange={(value) => {
+                setDate(value);
+                writeMeta({ date: value }, true);
+              }}
+            />
+            <button
+              type="button"
+              className="meta-x"
+              title="Remove the date"
+              aria-label="Remove date"
+              onClick={() => {
+                setDate('');
+                writeMeta({ showDate: false, date: '' }, false);
+              }}
+            >
+              ×
+            </button>
+          </div>
+        )}
+        {showTitle && (
+          <div className="page-meta-row title-row">
+            <textarea
+              ref={titleRef}
+              className="page-title-input"
+              aria-label="Entry title"
+              placeholder="Title"
+              maxLength={150}
+              rows={1}
+              value={title}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter') e.preventDefault();
+              }}
+              onChange={(e) => {
+                const value = e.target.value.replace(/[\r\n]+/g, ' ');
+                setTitle(value);
+                writeMeta({ title: value }, true);
+              }}
+            />
+            <button
+              type="button"
+              className="meta-x"
+              title="Remove the title"
+              aria-label="Remove title"
+              onClick={() => {
+                setTitle('');
+                writeMeta({ showTitle: false, title: '' }, false);
+              }}
+            >
+              ×
+            </button>
+          </div>
+        )}
+        <div className="editor-wrap" ref={wrapRef}>
+          <WrapFloats shapes={shapesOf(page)} wrapTop={wrapTop} />
+          <EditorContent editor={editor} className="tiptap-content" />
+        </div>
+      </div>
+      {showTags && (
+        <div className="page-tags-row">
+          <input
+            className="page-tags"
+            aria-label="Tags"
+            placeholder="tags, separated, by commas"
+            maxLength={60}
+            value={tags}
+            onChange={(e) => {
+              setTags(e.target.value);
+              writeMeta({ tags: tagsFromText(e.target.value) }, true);
+            }}
+          />
+          <button
+            type="button"
+            className="meta-x"
+            title="Remove the tags"
+            aria-label="Remove tags"
+            onClick={() => {
+              setTags('');
+              writeMeta({ showTags: false, tags: [] }, false);
+            }}
+          >
+            ×
+          </button>
+        </div>
+      )}
+      <div className="page-number">{page.pageNumber}</div>
+      <button
+        type="button"
+        className={page.bookmarked ? 'ribbon-btn on' : 'ribbon-btn'}
+        title={page.bookmarked ? 'Remove bookmark' : 'Bookmark this page'}
+        aria-label="Toggle bookmark"
+        aria-pressed={page.bookmarked}
+        onClick={toggleBookmark}
+      />
+      <div className="page-shade" />
+    </div>
+  );
+}

@@ -1,0 +1,111 @@
+// Saving a page's text: 400 ms after the last change, at once on request.
+// A failed write is never reported as saved: the page stays unsaved (the
+// save state keeps showing it is not done), the failure is announced for
+// the top banner, and the next change or flush writes the text again.
+
+/** Pause after the last change before the page's text is written, in ms. */
+export const AUTOSAVE_MS = 400;
+
+/** Window event announcing a failed page write; the detail is a SaveErrorDetail. */
+export const SAVE_ERROR_EVENT = 'qv:save-error';
+
+/** The sentence shown when a failed write carries none of its own. */
+export const SAVE_FAILED = 'This page could not be saved.';
+
+export interface SaveErrorDetail {
+  pageId: string;
+  /** The sentence for the top banner. */
+  text: string;
+}
+
+export interface AutosaveOptions {
+  /** Writes the page's text. */
+  write(html: string): Promise<void>;
+  /** Counts a promise as a pending save. */
+  trackSave<T>(promise: Promise<T>): Promise<T>;
+  /** Told of every failed write. */
+  onError(err: unknown): void;
+  delay?: number;
+}
+
+export interface Autosave {
+  /** A change: the text as it is now is written after the pause, unless another change comes first. */
+  schedule(html: string): void;
+  /** Writes `html` at once when a save is pending or the last write failed. */
+  flush(html: string): void;
+  /** As `flush`, without counting the write as a pending save; for a page that goes away. */
+  flushOnLeave(html: string): void;
+  /** Drops the pending timer; the caller writes the text itself. */
+  cancel(): void;
+  /** True while a write is waiting for its timer, or the last write failed. */
+  isPending(): boolean;
+}
+
+/** The autosave of one page. */
+export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS }: AutosaveOptions): Autosave {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let seq = 0;
+  let savedSeq = 0;
+  let failedSeq = 0;
+  // While the page is unsaved after a failure, one open promise keeps the save state from reading "Saved".
+  let releaseUnsaved: (() => void) | null = null;
+
+  const isUnsaved = () => failedSeq > savedSeq;
+
+  function holdUnsaved(): void {
+    if (releaseUnsaved) return;
+    void trackSave(new Promise<void>((resolve) => (releaseUnsaved = resolve)));
+  }
+
+  function release(): void {
+    const done = releaseUnsaved;
+    releaseUnsaved = null;
+    done?.();
+  }
+
+  function run(html: string, tracked: boolean): void {
+    const n = ++seq;
+    const written = Promise.resolve().then(() => write(html));
+    (tracked ? trackSave(written) : written).then(
+      () => {
+        savedSeq = Math.max(savedSeq, n);
+        if (!isUnsaved()) release();
+      },
+      (err: unknown) => {
+        if (n > savedSeq) {
+          failedSeq = Math.max(failedSeq, n);
+          if (tracked) holdUnsaved();
+        }
+        onError(err);
+      },
+    );
+  }
+
+  function clearTimer(): boolean {
+    if (timer === null) return false;
+    clearTimeout(timer);
+    timer = null;
+    return true;
+  }
+
+  return {
+    schedule(html) {
+      clearTimer();
+      timer = setTimeout(() => {
+        timer = null;
+        run(html, true);
+      }, delay);
+    },
+    flush(html) {
+      if (clearTimer() || isUnsaved()) run(html, true);
+    },
+    flushOnLeave(html) {
+      if (clearTimer() || isUnsaved()) run(html, false);
+      release();
+    },
+    cancel() {
+      clearTimer();
+    },
+    isPending: () => timer !== null || isUnsaved(),
+  };
+}

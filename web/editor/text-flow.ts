@@ -1,0 +1,293 @@
+// The three steps that keep a page's text inside its writing area and let
+// the stream of text cross page boundaries both ways:
+//
+// - pushOverflow cuts off what lies below the writing area and hands it on;
+// - pullBack takes words and blocks that came over back from the top of the
+//   following page when room opens up;
+// - joinWithNext is Backspace at the start of the following page: its first
+//   blocks come back whether or not they came over.
+//
+// What fits is decided by the browser's own line breaking: the push bisects
+// over caret positions, the pull really inserts words and reads the layout.
+// The decisions are in flow-plan.ts, the measuring in flow-measure.ts; the
+// page editor supplies the page, its neighbour and the receiver of pushed
+// text through a FlowContext. Every change made here stays out of the undo
+// history except the push's deletion, which the user's typing caused.
+
+import type { Editor } from '@tiptap/core';
+import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
+import { StepMap } from '@tiptap/pm/transform';
+import type { Transaction } from '@tiptap/pm/state';
+import type { Page } from '../data/records';
+import { updatePage } from '../data/store';
+import { insertTypedText, settleEndOfPage } from './caret';
+import { docToHtml, htmlToDoc } from './content';
+import { hasRoomForBlock, measurePage, type FlowGeometry } from './flow-measure';
+import {
+  PullWorkingCopy,
+  isEmptyPage,
+  planPrepend,
+  planPushCut,
+  pullCandidate,
+  pullPiece,
+  pullTarget,
+  pullWordBreaks,
+  pulledBlockCopy,
+  pushTail,
+  shouldHandOver,
+} from './flow-plan';
+import { startTypingHold } from './typing-hold';
+
+/** Meta on the push's deletion: the shrinking it causes must not start a pull. */
+export const NO_PULL_META = 'noPull';
+/** Most blocks one pull takes back. */
+export const MAX_PULL_PASSES = 30;
+
+/** The following page as the notebook view knows it. */
+export interface NextPage {
+  page: Page;
+  editor: Editor | null;
+}
+
+/** What a page lends the flow steps. */
+export interface FlowContext {
+  /** The page record as last delivered. */
+  page(): Page;
+  /** The notebook's current line unit in page units. */
+  unit(): number;
+  /** The following page, with its live editor when it is on show. */
+  getNext(): NextPage | null;
+  /** Receives the blocks pushed off this page. */
+  onOverflow(page: Page, html: string, blockCount: number, caretMoved: boolean): void;
+  /** Counts a store write as a pending save. */
+  trackSave<T>(promise: Promise<T>): Promise<T>;
+  /** The page's pulling flag. */
+  pulling: { current: boolean };
+  /** Told when the write of a following page fails. */
+  onWriteError?(err: unknown): void;
+  /** The page's layout; the real one by default. */
+  measure?(editor: Editor, unit: number): FlowGeometry | null;
+  /** Writes the text of a page that has no live editor; the store by default. */
+  writePage?(pageId: string, html: string): Promise<void>;
+}
+
+function geometryOf(editor: Editor, ctx: FlowContext): FlowGeometry | null {
+  return (ctx.measure ?? measurePage)(editor, ctx.unit());
+}
+
+function writePageText(ctx: FlowContext, pageId: string, html: string): Promise<void> {
+  return ctx.writePage ? ctx.writePage(pageId, html) : updatePage(pageId, { contentHTML: html });
+}
+
+/**
+ * Cuts off whatever lies below the writing area and hands it to `onOverflow`.
+ * A first block taller than the page stays. When the caret goes with the
+ * text, the typing hold keeps keystrokes until the caret lands on the next
+ * page (or types them back here after 5 s).
+ */
+export function pushOverflow(editor: Editor, ctx: FlowContext): void {
+  if (editor.isDestroyed) return;
+  const g = geometryOf(editor, ctx);
+  if (!g) return;
+  if (g.contentBottom() <= g.limit) return;
+  const { doc } = editor.state;
+  const size = doc.content.size;
+  let lo = 1;
+  let hi = size;
+  while (lo < hi) {
+    const mid = Math.ceil((lo + hi) / 2);
+    if (g.lineBottom(mid) <= g.limit) lo = mid;
+    else hi = mid - 1;
+  }
+  if (lo <= 1 && g.lineBottom(1) > g.limit) return;
+  const plan = planPushCut(doc, lo);
+  if (!plan) return;
+  const tail = pushTail(doc, plan);
+  if (tail.childCount === 0) return;
+  const html = docToHtml(editor.schema, tail);
+  const caretMoved = editor.state.selection.from >= plan.cut;
+  const page = ctx.page();
+  if (caretMoved) {
+    startTypingHold(page.id, (text) => {
+      if (!editor.isDestroyed) insertTypedText(editor, text);
+    });
+  }
+  editor.view.dispatch(editor.state.tr.delete(plan.cut, size).setMeta(NO_PULL_META, true));
+  if (shouldHandOver(html, tail.childCount, caretMoved)) ctx.onOverflow(page, html, tail.childCount, caretMoved);
+}
+
+/** Dispatches a change that is not the user's own, keeping a selection that stands before `at`. */
+function dispatchQuiet(editor: Editor, at: number, build: (tr: Transaction) => void): void {
+  const { state } = editor;
+  const tr = state.tr;
+  build(tr);
+  if (state.selection.to <= at) tr.setSelection(state.selection.map(tr.doc, StepMap.empty));
+  editor.view.dispatch(tr.setMeta('addToHistory', false));
+}
+
+function insertQuiet(editor: Editor, pos: number, content: Fragment): void {
+  dispatchQuiet(editor, pos, (tr) => tr.insert(pos, content));
+}
+
+function removeQuiet(editor: Editor, from: number, to: number): void {
+  if (to > from) dispatchQuiet(editor, from, (tr) => tr.delete(from, to));
+}
+
+function liveEditorOf(next: NextPage): Editor | null {
+  return next.editor && !next.editor.isDestroyed ? next.editor : null;
+}
+
+/** The following page's document in this editor's schema. */
+function nextDocument(editor: Editor, next: NextPage): PMNode {
+  const live = liveEditorOf(next);
+  return htmlToDoc(editor.schema, live ? live.getHTML() : (next.page.contentHTML ?? ''));
+}
+
+/**
+ * Takes words and blocks back from the top of the following page while they
+ * fit: with `join` any leading blocks, else only those that came over.
+ * True when anything moved. The following page is changed in one step
+ * outside its undo history, or, when it is not on show, written to its
+ * record; if that write fails the pulled words leave this page again, so
+ * they are never on both.
+ */
+export function pullBack(editor: Editor, ctx: FlowContext, { join = false }: { join?: boolean } = {}): boolean {
+  if (editor.isDestroyed || ctx.pulling.current) return false;
+  const next = ctx.getNext();
+  if (!next) return false;
+  const g = geometryOf(editor, ctx);
+  if (!g) return false;
+  const live = liveEditorOf(next);
+  const work = new PullWorkingCopy(nextDocument(editor, next));
+  const schema = editor.schema;
+  const fits = () => g.lastBlockBottom() <= g.limit;
+  let movedFrom = -1;
+  ctx.pulling.current = true;
+  try {
+    for (let pass = 0; pass < MAX_PULL_PASSES; pass++) {
+      const first = pullCandidate(work.doc, join);
+      if (!first) break;
+      const breaks = pullWordBreaks(first);
+      if (breaks.length > 0) {
+        const target = pullTarget(editor.state.doc, first);
+        let lo = 0;
+        let hi = breaks.length;
+        while (lo < hi) {
+          const mid = Math.ceil((lo + hi) / 2);
+          const piece = pullPiece(schema, first, breaks, mid, target);
+          insertQuiet(editor, target.pos, piece);
+          const fitted = fits();
+          removeQuiet(editor, target.pos, target.pos + piece.size);
+          if (fitted) lo = mid;
+          else hi = mid - 1;
+        }
+        if (lo === 0) break;
+        insertQuiet(editor, target.pos, pullPiece(schema, first, breaks, lo, target));
+        if (movedFrom < 0) movedFrom = target.pos;
+        if (lo === breaks.length) {
+          work.removeFirstBlock();
+          continue;
+        }
+        work.removeLeadingWords(breaks[lo - 1]);
+        break;
+      }
+      if (!hasRoomForBlock(g)) break;
+      const pos = editor.state.doc.content.size;
+      insertQuiet(editor, pos, Fragment.from(pulledBlockCopy(first)));
+      if (!fits()) {
+        removeQuiet(editor, pos, editor.state.doc.content.size);
+        break;
+      }
+      if (movedFrom < 0) movedFrom = pos;
+      work.removeFirstBlock();
+    }
+  } finally {
+    ctx.pulling.current = false;
+  }
+  if (movedFrom < 0) return false;
+  if (live) {
+    const tr = live.state.tr;
+    for (const [from, to] of work.removals) tr.delete(from, to);
+    if (work.needsContinuationMark()) {
+      const head = tr.doc.firstChild!;
+      tr.setNodeMarkup(0, undefined, { ...head.attrs, cont: true });
+    }
+    live.view.dispatch(tr.setMeta('addToHistory', false));
+  } else {
+    writeBackOrUndoPull(editor, ctx, next.page.id, docToHtml(schema, work.result()), movedFrom);
+  }
+  return true;
+}
+
+/**
+ * Writes the following page's record; when that fails, removes what the
+ * pull brought onto this page (the range from `from` to the end, followed
+ * through the edits made meanwhile), so the words stay only where they were.
+ */
+function writeBackOrUndoPull(editor: Editor, ctx: FlowContext, pageId: string, html: string, from: number): void {
+  let start = from;
+  let end = editor.state.doc.content.size;
+  const follow = ({ transaction, appendedTransactions }: { transaction: Transaction; appendedTransactions: Transaction[] }) => {
+    for (const tr of [transaction, ...appendedTransactions]) {
+      start = tr.mapping.map(start, 1);
+      end = tr.mapping.map(end, -1);
+    }
+  };
+  editor.on('transaction', follow);
+  const stop = () => {
+    if (!editor.isDestroyed) editor.off('transaction', follow);
+  };
+  ctx.trackSave(writePageText(ctx, pageId, html)).then(stop, (err: unknown) => {
+    stop();
+    if (!editor.isDestroyed && end > start) {
+      editor.view.dispatch(editor.state.tr.delete(start, end).setMeta('addToHistory', false));
+    }
+    ctx.onWriteError?.(err);
+  });
+}
+
+/**
+ * Backspace at the start of the following page: its leading blocks come to
+ * the end of this page while they fit. When nothing can come and the
+ * following page is empty, this page's last character goes instead.
+ */
+export function joinWithNext(editor: Editor, ctx: FlowContext): void {
+  if (editor.isDestroyed) return;
+  const unit = ctx.unit();
+  let removedEmptyLine = false;
+  const doc = editor.state.doc;
+  const last = doc.lastChild;
+  if (doc.childCount > 1 && last && last.type.name === 'paragraph' && last.content.size === 0) {
+    const size = doc.content.size;
+    editor.view.dispatch(editor.state.tr.delete(size - last.nodeSize, size).setMeta('addToHistory', false));
+    removedEmptyLine = true;
+  }
+  settleEndOfPage(editor, unit, false);
+  if (pullBack(editor, ctx, { join: true })) return;
+  if (removedEmptyLine && !editor.isDestroyed) {
+    const now = editor.state.doc;
+    const end = now.lastChild;
+    if (!(end && end.type.name === 'paragraph' && end.content.size === 0)) {
+      editor.view.dispatch(
+        editor.state.tr.insert(now.content.size, editor.schema.nodes.paragraph.create()).setMeta('addToHistory', false),
+      );
+    }
+  }
+  const next = ctx.getNext();
+  const nextIsEmpty = !next || isEmptyPage(nextDocument(editor, next));
+  settleEndOfPage(editor, unit, nextIsEmpty);
+}
+
+/**
+ * Puts blocks pushed off the previous page at the very start of a live
+ * editor, as an ordinary edit of that editor; a continuation paragraph at
+ * its start joins the carried paragraph. Returns the position just after
+ * the carried text, where the caret continues.
+ */
+export function prependOverflow(editor: Editor, html: string): number {
+  if (editor.isDestroyed) return 1;
+  const tail = htmlToDoc(editor.schema, html).content;
+  const plan = planPrepend(tail, editor.state.doc);
+  editor.view.dispatch(editor.state.tr.replaceWith(0, plan.replaceTo, plan.content));
+  return plan.caretPos;
+}
