@@ -249,6 +249,43 @@ describe('print', () => {
   });
 });
 
+/** The print page as Chromium has it (styles inlined by Vite), printed again by WebKitGTK. */
+async function webkitPrintedPages(groups: { notebook: Notebook; pages: Page[] }[], name: string): Promise<number> {
+  await call('showPrint', groups);
+  const html = (await tab.content()).replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '');
+  const input = join(out, `${name}.html`);
+  const pdf = join(out, `${name}-webkit.pdf`);
+  writeFileSync(input, html);
+  execFileSync('xvfb-run', ['-a', webkitPrinter, input, pdf], {
+    env: { ...process.env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
+    timeout: 60_000,
+  });
+  const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
+  const pages = Number(/^Pages:\s+(\d+)/m.exec(info)![1]);
+  const text = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+  expect(text).not.toContain('must not print');
+  expect(text.split('\f').filter((t) => t.includes('One line of text on the paper'))).toHaveLength(pages);
+  return pages;
+}
+
+const webkitPrinter = join(out, 'webkit-print-to-file');
+
+describe('print in WebKitGTK', () => {
+  beforeAll(() => {
+    const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
+    execFileSync('cc', ['-O1', '-o', webkitPrinter, resolve('tests/e2e/webkit-print-to-file.c'), ...flags]);
+  });
+
+  it('prints three sheets on three pages and 3 + 2 sheets of two notebooks on five', async () => {
+    expect(await webkitPrintedPages([{ notebook: notebook(), pages: [page(1), page(2), page(3)] }], 'three')).toBe(3);
+    const groups = [
+      { notebook: notebook(), pages: [page(1), page(2), page(3)] },
+      { notebook: notebook({ id: 'n2', theme: 'ocean' }), pages: [page(1, { id: 'q1' }), page(2, { id: 'q2' })] },
+    ];
+    expect(await webkitPrintedPages(groups, 'five')).toBe(5);
+  });
+});
+
 describe('page turn', () => {
   async function faces(ms: number) {
     return tab.evaluate((t) => {
