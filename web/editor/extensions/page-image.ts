@@ -51,15 +51,6 @@ function sizeAttr(el: HTMLElement, name: 'width' | 'height', fallback: number): 
   return Number.isFinite(n) && n !== 0 ? n : fallback;
 }
 
-declare module '@tiptap/core' {
-  interface Commands<ReturnType> {
-    pageImage: {
-      /** Inserts a picture at the selection. Width and height are page units. */
-      insertPageImage: (attrs: { src: string; width?: number; height?: number }) => ReturnType;
-    };
-  }
-}
-
 export const PageImage = Node.create<PageImageOptions>({
   name: 'pageImage',
   group: 'block',
@@ -103,15 +94,6 @@ export const PageImage = Node.create<PageImageOptions>({
       mergeAttributes(HTMLAttributes, { 'data-pageimage': '1', class: 'pn-figure', style: `height:${grid}px` }),
       ['img', { src: node.attrs.src, width: w, height: h, alt: 'Picture', draggable: 'false', style: `width:${w}px;height:${h}px` }],
     ];
-  },
-
-  addCommands() {
-    return {
-      insertPageImage:
-        (attrs) =>
-        ({ commands }) =>
-          commands.insertContent({ type: this.name, attrs }),
-    };
   },
 
   addNodeView() {
