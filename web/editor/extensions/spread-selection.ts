@@ -117,21 +117,25 @@ export function applyToSpreadSelection(fn: (chain: ChainedCommands) => ChainedCo
   const list = current;
   if (!list) return false;
   let ran = false;
+  let failure: { error: unknown } | null = null;
   applying = true;
-  try {
-    // The group's function is synchronous, so every entry is recorded before
-    // withUndoGroup returns its promise; nothing here needs to wait for it.
-    void withUndoGroup(() => {
+  // The group's function is synchronous, so every entry is recorded before
+  // withUndoGroup returns its promise; a failure is passed on here, not
+  // left in that promise.
+  void withUndoGroup(() => {
+    try {
       for (const range of list) {
         if (!isNonEmpty(range) || !isLive(range.editor)) continue;
         const chain = range.editor.chain().setTextSelection({ from: range.from, to: range.to });
         if (fn(chain).run()) ran = true;
       }
-    });
-  } finally {
-    applying = false;
-  }
+    } catch (error) {
+      failure = { error };
+    }
+  });
+  applying = false;
   for (const range of list) decorate(range.editor, decoRangeOf(range));
+  if (failure) throw (failure as { error: unknown }).error;
   return ran;
 }
 
