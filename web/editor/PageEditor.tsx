@@ -18,7 +18,7 @@ import { setPageBookmarked, updatePageMeta } from '../data/store';
 import { openExternalUrl } from '../shell/open-external';
 import { useApp } from '../shell/useApp';
 import { WrapFloats } from '../view/WrapFloats';
-import { insertTypedText, placeCaret, settleEndOfPage } from './caret';
+import { insertTypedText, placeCaret } from './caret';
 import { DateFields } from './DateFields';
 import { pageDateValue } from './dates';
 import { fixPictureOnPage } from './fix-picture';
@@ -26,7 +26,15 @@ import { META_RESTORED_EVENT, attachEditor, detachEditor, syncTextDepth, type Me
 import { bodyMetrics, lineUnit, pageStyle } from './page-geometry';
 import { pageExtensions } from './page-extensions';
 import { PaperLines } from './PaperLines';
-import { NO_PULL_META, joinWithNext, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
+import {
+  NO_PULL_META,
+  joinWithNext,
+  pullBack,
+  pushOverflow,
+  settleEndWithBackspace,
+  type FlowContext,
+  type NextPage,
+} from './text-flow';
 import { applyTypingStyle, rememberTypingStyle } from './typing-style';
 import { endTypingHold, holdBackspace, holdText, isHoldingPage } from './typing-hold';
 import { reportSaveError, useAutosave } from './useAutosave';
@@ -222,7 +230,7 @@ export function PageEditor(props: PageEditorProps) {
     for (let i = 0; i < k; i++) s += doc.child(i).nodeSize;
     if (p.focusEnd) {
       if (p.focusJoin) setTimeout(() => joinWithNext(editor, flow), FOCUS_JOIN_MS);
-      else settleEndOfPage(editor, unitRef.current, !!p.focusBackspace);
+      else settleEndWithBackspace(editor, unitRef.current, !!p.focusBackspace);
     } else {
       placeCaret(editor, Math.max(1, s - 1));
     }

@@ -92,8 +92,9 @@ export function shouldHandOver(tailHtml: string, blockCount: number, caretMoved:
 // ---------------------------------------------------------------- pull back
 
 /** The next page's first block when the pull may take it: with `join` any block, else one that came over. */
-export function pullCandidate(work: PMNode, join: boolean): PMNode | null {
-  const first = work.firstChild;
+export function pullCandidate(work: PullWorkingCopy, join: boolean): PMNode | null {
+  if (work.exhausted) return null;
+  const first = work.doc.firstChild;
   if (!first) return null;
   if (!join && !first.attrs.cont && !first.attrs.ovf) return null;
   return first;
@@ -168,10 +169,18 @@ export class PullWorkingCopy {
     this.removals.push([from, to]);
   }
 
+  /**
+   * Every block the page had is taken. What the document holds then is the
+   * empty paragraph the schema needs, which is not the page's to give.
+   */
+  exhausted = false;
+
   /** Takes the whole first block. */
   removeFirstBlock(): void {
     const first = this.doc.firstChild;
-    if (first) this.remove(0, first.nodeSize);
+    if (!first) return;
+    if (this.doc.childCount === 1) this.exhausted = true;
+    this.remove(0, first.nodeSize);
   }
 
   /** Takes the first paragraph's content up to `wordEnd` (a word-break position). */
@@ -219,11 +228,14 @@ export function planPrepend(tail: Fragment, next: PMNode): PrependPlan {
   const first = next.firstChild;
   const last = tail.lastChild;
   if (first && last && first.type.name === 'paragraph' && first.attrs.cont && last.type.name === 'paragraph') {
-    const merged = last.type.create(last.attrs, last.content.append(first.content), last.marks);
+    // Trailing blanks do not survive the carried HTML; one blank goes back between words, as the pull does.
+    const blank = last.content.size > 0 && !/\s$/.test(last.textContent) && !/^\s/.test(first.textContent);
+    const carried = blank ? last.content.append(Fragment.from(last.type.schema.text(' '))) : last.content;
+    const merged = last.type.create(last.attrs, carried.append(first.content), last.marks);
     return {
       content: tail.replaceChild(tail.childCount - 1, merged),
       replaceTo: first.nodeSize,
-      caretPos: tail.size - last.nodeSize + 1 + last.content.size,
+      caretPos: tail.size - last.nodeSize + 1 + carried.size,
     };
   }
   return { content: tail, replaceTo: 0, caretPos: Math.max(1, tail.size - 1) };
