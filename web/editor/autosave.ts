@@ -65,20 +65,23 @@ export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS 
 
   function run(html: string, tracked: boolean): void {
     const n = ++seq;
-    const written = Promise.resolve().then(() => write(html));
-    (tracked ? trackSave(written) : written).then(
-      () => {
-        savedSeq = Math.max(savedSeq, n);
-        if (!isUnsaved()) release();
-      },
-      (err: unknown) => {
-        if (n > savedSeq) {
-          failedSeq = Math.max(failedSeq, n);
-          if (tracked) holdUnsaved();
-        }
-        onError(err);
-      },
-    );
+    // The unsaved mark is taken before the write's own count drops, so the state never reads "saved" in between.
+    const written = Promise.resolve()
+      .then(() => write(html))
+      .then(
+        () => {
+          savedSeq = Math.max(savedSeq, n);
+          if (!isUnsaved()) release();
+        },
+        (err: unknown) => {
+          if (n > savedSeq) {
+            failedSeq = Math.max(failedSeq, n);
+            if (tracked) holdUnsaved();
+          }
+          throw err;
+        },
+      );
+    (tracked ? trackSave(written) : written).catch(onError);
   }
 
   function clearTimer(): boolean {

@@ -1,0 +1,148 @@
+// @vitest-environment jsdom
+import 'fake-indexeddb/auto';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import type { Editor } from '@tiptap/core';
+import { db } from '../data/db';
+import type { Page } from '../data/records';
+import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
+import { AppProvider } from '../shell/AppContext';
+import { clearJournal, journalUndo } from './journal';
+import { isLinkAddressAllowed } from './page-extensions';
+import { NOTEBOOK_FLUSH_EVENT, PageEditor, tagsFromText, type PageEditorProps } from './PageEditor';
+
+let editor: Editor | null = null;
+
+async function mount(over: Partial<Page> = {}, props: Partial<PageEditorProps> = {}) {
+  const { nb, pages } = await seedNotebook({}, 2, { contentHTML: '<p>hello</p>', ...over });
+  const page = pages[0];
+  const onBackAtStart = vi.fn();
+  const base = (p: Page) => (
+    <AppProvider>
+      <PageEditor
+        page={p}
+        side="left"
+        notebook={nb}
+        onOverflow={() => {}}
+        onEditor={(_id, e) => (editor = e)}
+        getNext={() => null}
+        onBackAtStart={onBackAtStart}
+        {...props}
+      />
+    </AppProvider>
+  );
+  const view = render(base(page));
+  const rerender = async () => {
+    const fresh = (await db.pages.get(page.id))!;
+    view.rerender(base(fresh));
+    return fresh;
+  };
+  return { page, view, onBackAtStart, rerender, rerenderWith: (p: Page) => view.rerender(base(p)) };
+}
+
+beforeEach(async () => {
+  await clearDatabase();
+  editor = null;
+});
+afterEach(() => {
+  cleanup();
+  clearJournal();
+  vi.useRealTimers();
+});
+
+describe('page editor', () => {
+  it('takes in a newer stored version only when unfocused with nothing pending', async () => {
+    const { page, rerenderWith } = await mount();
+    const ed = editor!;
+    // A pending save keeps the page's own text.
+    act(() => {
+      ed.commands.insertContentAt(1, 'x');
+    });
+    rerenderWith({ ...page, contentHTML: '<p>from elsewhere</p>', updatedAt: page.updatedAt + 5 });
+    expect(ed.getHTML()).toBe('<p>xhello</p>');
+    // Once saved and unfocused, the same version comes in at the record's next change.
+    act(() => window.dispatchEvent(new Event(NOTEBOOK_FLUSH_EVENT)));
+    await vi.waitFor(async () => expect((await db.pages.get(page.id))!.contentHTML).toBe('<p>xhello</p>'));
+    rerenderWith({ ...page, contentHTML: '<p>from elsewhere</p>', updatedAt: page.updatedAt + 10_000_000_000_000 });
+    expect(ed.getHTML()).toBe('<p>from elsewhere</p>');
+    // A focused page ignores it.
+    ed.view.dom.focus();
+    rerenderWith({ ...page, contentHTML: '<p>third</p>', updatedAt: page.updatedAt + 20_000_000_000_000 });
+    expect(ed.getHTML()).toBe('<p>from elsewhere</p>');
+  });
+
+  it('stores tags without empty parts and keeps showing them as typed', async () => {
+    const { page, view } = await mount();
+    const input = view.container.querySelector('input.page-tags') as HTMLInputElement;
+    fireEvent.change(input, { target: { value: ' travel, ,  food ,,' } });
+    expect(input.value).toBe(' travel, ,  food ,,');
+    await vi.waitFor(async () => expect((await db.pages.get(page.id))!.tags).toEqual(['travel', 'food']));
+    expect(tagsFromText(',,')).toEqual([]);
+  });
+
+  it('removes the title in one undoable step, and undo brings back row and text', async () => {
+    const { page, view, rerender } = await mount({ title: 'Monday', showTitle: true });
+    const title = () => view.container.querySelector('.page-title-input') as HTMLTextAreaElement | null;
+    expect(title()!.value).toBe('Monday');
+    fireEvent.click(view.getByLabelText('Remove title'));
+    await vi.waitFor(async () => expect((await db.pages.get(page.id))!.showTitle).toBe(false));
+    await act(async () => void (await rerender()));
+    expect(title()).toBeNull();
+    await act(async () => expect(await journalUndo()).toBe(true));
+    const restored = await db.pages.get(page.id);
+    expect(restored).toMatchObject({ title: 'Monday', showTitle: true });
+    await act(async () => void (await rerender()));
+    expect(title()!.value).toBe('Monday');
+  });
+
+  it.each([
+    ['Backspace', {}, true],
+    ['ArrowLeft', {}, true],
+    ['ArrowUp', {}, true],
+    ['Backspace', { shiftKey: true }, false],
+    ['ArrowLeft', { ctrlKey: true }, false],
+  ])('hands %s %o at the start of the text to the notebook view: %s', async (key, mods, handed) => {
+    const { page, onBackAtStart } = await mount();
+    const ed = editor!;
+    ed.commands.setTextSelection(1);
+    fireEvent.keyDown(ed.view.dom, { key, ...mods });
+    if (handed) expect(onBackAtStart).toHaveBeenCalledWith(expect.objectContaining({ id: page.id }), key);
+    else expect(onBackAtStart).not.toHaveBeenCalled();
+    // Not at the start: the editor's own key (jsdom cannot lay out the arrow keys' caret moves).
+    onBackAtStart.mockClear();
+    ed.commands.setTextSelection(3);
+    fireEvent.keyDown(ed.view.dom, { key: 'Backspace' });
+    expect(onBackAtStart).not.toHaveBeenCalled();
+  });
+
+  it('names the page in the editable element', async () => {
+    await mount();
+    expect(editor!.view.dom.getAttribute('aria-label')).toBe('Page 1 text');
+    expect(editor!.view.dom.getAttribute('spellcheck')).toBe('true');
+  });
+});
+
+describe('links', () => {
+  it.each([
+    ['https://example.com/a', true],
+    ['http://example.com', true],
+    ['mailto:me@example.com', true],
+    ['tel:+4912345', true],
+    ['ftp://files.example.com', true],
+    ['example.com', true],
+    ['me@example.com', true],
+    ['javascript:alert(1)', false],
+    ['file:///etc/passwd', false],
+    ['data:text/html,x', false],
+    ['quillet://open/1', false],
+    ['notes/today', false],
+  ])('%s is kept as a link: %s', (url, ok) => {
+    expect(isLinkAddressAllowed(url)).toBe(ok);
+  });
+
+  it('reads a stored link of another kind as plain text', async () => {
+    await mount({ contentHTML: '<p><a href="javascript:alert(1)">x</a> <a href="https://example.com">y</a></p>' });
+    expect(editor!.getHTML()).not.toContain('javascript');
+    expect(editor!.getHTML()).toContain('href="https://example.com"');
+  });
+});

@@ -1,0 +1,83 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createSaveTracker, type SaveState } from '../shell/save-tracker';
+import { createAutosave } from './autosave';
+
+function setup(fail: () => boolean = () => false) {
+  const writes: string[] = [];
+  const errors: unknown[] = [];
+  const states: SaveState[] = [];
+  const tracker = createSaveTracker((s) => states.push(s));
+  const autosave = createAutosave({
+    write: async (html) => {
+      writes.push(html);
+      if (fail()) throw new Error('The disk is full.');
+    },
+    trackSave: (p) => tracker.track(p),
+    onError: (err) => errors.push(err),
+  });
+  return { autosave, writes, errors, states, tracker };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('autosave', () => {
+  it('writes a burst of changes once, 400 ms after the last, with the text of that moment', async () => {
+    const { autosave, writes } = setup();
+    autosave.schedule('<p>a</p>');
+    await vi.advanceTimersByTimeAsync(300);
+    autosave.schedule('<p>ab</p>');
+    await vi.advanceTimersByTimeAsync(399);
+    expect(writes).toEqual([]);
+    expect(autosave.isPending()).toBe(true);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(writes).toEqual(['<p>ab</p>']);
+    expect(autosave.isPending()).toBe(false);
+  });
+
+  it('writes at once on a flush and not again later; a flush with nothing pending writes nothing', async () => {
+    const { autosave, writes } = setup();
+    autosave.flush('<p>x</p>');
+    autosave.schedule('<p>a</p>');
+    await vi.advanceTimersByTimeAsync(100);
+    autosave.flush('<p>abc</p>');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(writes).toEqual(['<p>abc</p>']);
+  });
+
+  it('keeps a failed save unsaved and announced until the next flush writes it', async () => {
+    let failing = true;
+    const { autosave, writes, errors, states, tracker } = setup(() => failing);
+    autosave.schedule('<p>a</p>');
+    await vi.advanceTimersByTimeAsync(400);
+    expect(errors).toHaveLength(1);
+    expect(autosave.isPending()).toBe(true);
+    expect(tracker.pending()).toBe(1);
+    expect(states).toEqual(['saving']);
+
+    failing = false;
+    autosave.flush('<p>a</p>');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes).toEqual(['<p>a</p>', '<p>a</p>']);
+    expect(autosave.isPending()).toBe(false);
+    expect(states).toEqual(['saving', 'saved']);
+  });
+
+  it('retries with the next change, and a page that goes away writes what it has without counting', async () => {
+    let failing = true;
+    const { autosave, writes, tracker } = setup(() => failing);
+    autosave.schedule('<p>a</p>');
+    await vi.advanceTimersByTimeAsync(400);
+    failing = false;
+    autosave.schedule('<p>ab</p>');
+    await vi.advanceTimersByTimeAsync(400);
+    expect(writes).toEqual(['<p>a</p>', '<p>ab</p>']);
+    expect(tracker.pending()).toBe(0);
+
+    autosave.schedule('<p>abc</p>');
+    autosave.flushOnLeave('<p>abcd</p>');
+    expect(tracker.pending()).toBe(0);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(writes).toEqual(['<p>a</p>', '<p>ab</p>', '<p>abcd</p>']);
+  });
+});
