@@ -36,8 +36,12 @@ export interface PageImageOptions {
 
 const PICTURE_SRC = /^data:image\/(?:png|jpg|jpeg|gif|webp);/i;
 
-/** True for a data URL of a PNG, JPEG, GIF or WebP picture. */
-export function isPictureDataUrl(src: unknown): src is string {
+/**
+ * True for the src of a picture in the text: a PNG, JPEG, GIF or WebP data
+ * URL, in any letter case. Looser than the backup format's picture test,
+ * because pasted HTML is read here.
+ */
+function isTextPictureSrc(src: unknown): src is string {
   return typeof src === 'string' && PICTURE_SRC.test(src);
 }
 
@@ -80,7 +84,7 @@ export const PageImage = Node.create<PageImageOptions>({
     return [
       {
         tag: 'figure[data-pageimage]',
-        getAttrs: (el) => (isPictureDataUrl(firstImg(el as HTMLElement)?.getAttribute('src')) ? null : false),
+        getAttrs: (el) => (isTextPictureSrc(firstImg(el as HTMLElement)?.getAttribute('src')) ? null : false),
       },
     ];
   },
