@@ -1,33 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "export/print.h"
 #include "lib/command_table.h"
+#include "test_support.h"
 
 namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qt table XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using test_support::bytes_of;
+using test_support::read_text;
+using test_support::TempFolder;
 
 CommandRequest json_call(std::string name, Json args) { return {std::move(name), std::move(args), {}}; }
 
@@ -165,9 +151,7 @@ TEST(CommandTable, WritesTheDecodedPathWithAnyCaseOfTheExtension) {
   const auto outcome = call(raw_call("write_file_at", every_byte, {{"x-path", uri_component(path)}}));
   ASSERT_TRUE(outcome.ok) << outcome.value;
   EXPECT_TRUE(outcome.value.is_null());
-  std::ifstream in(path, std::ios::binary);
-  const RawBody written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(written, every_byte);
+  EXPECT_EQ(bytes_of(read_text(path)), every_byte);
 }
 
 TEST(CommandTable, WritesBadBytesOfThePathAsReplacementCharacters) {

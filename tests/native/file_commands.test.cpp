@@ -4,51 +4,28 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include "files/file_commands.h"
+#include "test_support.h"
 
 namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::bytes_of;
+using test_support::read_text;
+using test_support::write_text;
+
 // A fresh folder whose own name is awkward (blanks, non-ASCII), removed
 // afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qt files XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    path_ += "/Notizbücher und Tagebücher";
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(fs::path(path_).parent_path(), ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+struct TempFolder : test_support::TempFolder {
+  TempFolder() : test_support::TempFolder("Notizbücher und Tagebücher") {}
 };
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-RawBody bytes_of(const std::string& text) { return RawBody(text.begin(), text.end()); }
 
 std::string error_of(const CommandAnswer& answer) {
   EXPECT_FALSE(answer.ok) << answer.value.dump();

@@ -2,38 +2,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "export/launcher_name.h"
 #include "export/shortcut.h"
+#include "test_support.h"
 
 namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qt desk XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_text;
+using test_support::TempFolder;
+using test_support::write_text;
 
 CommandHost host_with_desktop(const std::string& desktop) {
   CommandHost host;
@@ -85,7 +67,7 @@ TEST(CreateShortcut, WritesAValidExecutableLauncherThatOpensTheNotebook) {
 TEST(CreateShortcut, NumbersTheNameAroundAFileAFolderAndALink) {
   TempFolder desktop;
   auto host = host_with_desktop(desktop.path());
-  std::ofstream(desktop / "Diary.desktop") << "someone else's";
+  write_text(desktop / "Diary.desktop", "someone else's");
   fs::create_directory(desktop / "Diary (2).desktop");
   fs::create_symlink(desktop / "nowhere", desktop / "Diary (3).desktop");  // dangling: never followed
   const auto answer = create_shortcut("id-1", "Diary", host, false);

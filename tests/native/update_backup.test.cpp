@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
+#include "test_support.h"
 #include "updates/update_backup.h"
 
 namespace quillet {
@@ -11,29 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qt data XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-RawBody bytes_of(const std::string& text) { return RawBody(text.begin(), text.end()); }
+using test_support::bytes_of;
+using test_support::read_text;
+using test_support::TempFolder;
+using test_support::write_text;
 
 std::vector<std::string> folder_names(const std::string& root) {
   std::vector<std::string> names;
@@ -79,9 +60,9 @@ TEST(WriteUpdateBackup, KeepsTheThreeGreatestNamesAndPlainFiles) {
   for (const char* stamp : {"20260101T000000-from-1.0.5", "20260201T000000-from-1.0.6", "20260301T000000-from-1.0.7",
                             "20260401T000000-from-1.0.8"}) {
     fs::create_directories(root + "/" + stamp);
-    std::ofstream(root + "/" + stamp + "/n-abcdef.diary") << "old";
+    write_text(root + "/" + stamp + "/n-abcdef.diary", "old");
   }
-  std::ofstream(root + "/notes.txt") << "a plain file";
+  write_text(root + "/notes.txt", "a plain file");
   fs::create_directory(root + "/bad\xFF");
   const RawBody body = bytes_of("{\"format\":\"quillet-backup\"}");
   ASSERT_TRUE(write_update_backup("20260501T000000-from-1.0.9", "n-abcdef", &body, host).ok);
@@ -107,7 +88,7 @@ TEST(WriteUpdateBackup, NeverPrunesTheFolderJustWrittenWhenTheClockWentBack) {
 TEST(WriteUpdateBackup, PrunesALinkItselfAndNotWhatItPointsTo) {
   TempFolder data;
   TempFolder elsewhere;
-  std::ofstream(elsewhere / "precious.diary") << "keep";
+  write_text(elsewhere / "precious.diary", "keep");
   CommandHost host;
   host.app_data_dir = data.path();
   const std::string root = data / "update-backups";
@@ -140,7 +121,7 @@ TEST(WriteUpdateBackup, ReportsFoldersAndFilesThatCannotBeMade) {
   EXPECT_EQ(write_update_backup("s", "n", &body, host).value, kNoAppDataFolderText);
 
   host.app_data_dir = data.path();
-  std::ofstream(data / "update-backups") << "a file in the way";
+  write_text(data / "update-backups", "a file in the way");
   EXPECT_EQ(write_update_backup("s", "n", &body, host).value,
             "Could not create " + data.path() + "/update-backups/s: Not a directory (os error 20)");
 
