@@ -8,7 +8,7 @@
 // says it continues the previous page's last paragraph, `ovf` on a top-level
 // block says the push carried it over.
 
-import { Fragment, type Node as PMNode, type Schema } from '@tiptap/pm/model';
+import { DOMParser as PMDOMParser, Fragment, type Node as PMNode, type Schema } from '@tiptap/pm/model';
 import { Transform } from '@tiptap/pm/transform';
 import { docToHtml, htmlToDoc, wordBreakPositions } from './content';
 
@@ -235,7 +235,7 @@ export function planPrepend(tail: Fragment, next: PMNode): PrependPlan {
     return {
       content: tail.replaceChild(tail.childCount - 1, merged),
       replaceTo: first.nodeSize,
-      caretPos: tail.size - last.nodeSize + 1 + carried.size,
+      caretPos: tail.size - last.nodeSize + 1 + last.content.size,
     };
   }
   return { content: tail, replaceTo: 0, caretPos: Math.max(1, tail.size - 1) };
@@ -255,15 +255,27 @@ function withContinuationOnlyFirst(doc: PMNode): PMNode {
 }
 
 /**
+ * The blocks of a tail HTML, blanks kept. The ordinary reading of HTML drops
+ * blanks at the start and end of a paragraph; pushed text must arrive as it
+ * left, or a blank typed just before the cut (where the caret goes on
+ * typing) would be lost.
+ */
+export function parseCarriedHtml(schema: Schema, html: string): Fragment {
+  const div = document.implementation.createHTMLDocument('').createElement('div');
+  div.innerHTML = html;
+  return PMDOMParser.fromSchema(schema).parse(div, { preserveWhitespace: true }).content;
+}
+
+/**
  * The stored HTML of a page that receives pushed text while it has no live
  * editor: the carried blocks in front of its own text, joined as `planPrepend`
  * joins them in a live editor.
  */
 export function prependOverflowHtml(schema: Schema, tailHtml: string, storedHtml: string): string {
-  const tail = htmlToDoc(schema, tailHtml);
-  if (storedHtml.trim() === '') return docToHtml(schema, tail);
+  const tail = parseCarriedHtml(schema, tailHtml);
   const next = htmlToDoc(schema, storedHtml);
-  const plan = planPrepend(tail.content, next);
+  if (storedHtml.trim() === '') return docToHtml(schema, next.copy(tail));
+  const plan = planPrepend(tail, next);
   const joined = next.copy(plan.content.append(next.content.cut(plan.replaceTo)));
   return docToHtml(schema, withContinuationOnlyFirst(joined));
 }

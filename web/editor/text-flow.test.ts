@@ -303,6 +303,19 @@ describe('receiving pushed text', () => {
     expect(prependOverflowHtml(b.schema, tail, next)).toBe(joined);
   });
 
+  it('keeps a blank typed just before the cut, where the caret goes on', () => {
+    const b = makeEditor('<p></p>');
+    const caret = prependOverflow(b, '<p data-cont="1" data-ovf="1">cedar </p>');
+    expect(b.state.doc.textBetween(1, caret)).toBe('cedar ');
+  });
+
+  it('puts a blank between a carried word and the continuation, with the caret before it', () => {
+    const b = makeEditor('<p data-cont="1">alpha beta</p>');
+    const caret = prependOverflow(b, '<p data-cont="1" data-ovf="1">o</p>');
+    expect(b.state.doc.textContent).toBe('o alpha beta');
+    expect(caret).toBe(2);
+  });
+
   it('puts blocks in front of a page that does not continue, with the continuation mark only first', () => {
     const b = makeEditor('<p>mine</p>');
     prependOverflow(b, '<ul data-ovf="1"><li><p>x</p></li></ul>');
@@ -310,6 +323,6 @@ describe('receiving pushed text', () => {
     expect(prependOverflowHtml(b.schema, '<ul data-ovf="1"><li><p>x</p></li></ul>', '<p data-cont="1">y</p>')).toBe(
       '<ul data-ovf="1"><li><p>x</p></li></ul><p>y</p>',
     );
-    expect(prependOverflowHtml(b.schema, tail, '')).toBe(`<p data-cont="1" data-ovf="1">${words(21, 22)}</p>`);
+    expect(prependOverflowHtml(b.schema, tail, '')).toBe(tail);
   });
 });

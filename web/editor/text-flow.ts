@@ -26,6 +26,7 @@ import { hasRoomForBlock, measurePage, type FlowGeometry } from './flow-measure'
 import {
   PullWorkingCopy,
   isEmptyPage,
+  parseCarriedHtml,
   planPrepend,
   planPushCut,
   pullCandidate,
@@ -137,10 +138,16 @@ function liveEditorOf(next: NextPage): Editor | null {
   return next.editor && !next.editor.isDestroyed ? next.editor : null;
 }
 
-/** The following page's document in this editor's schema. */
+/**
+ * The following page's document in this editor's schema. A live editor's
+ * document is copied node for node rather than through its HTML: reading
+ * HTML drops blanks at the start and end of a paragraph, and the pull's
+ * removals must land on the live document's own positions.
+ */
 function nextDocument(editor: Editor, next: NextPage): PMNode {
   const live = liveEditorOf(next);
-  return htmlToDoc(editor.schema, live ? live.getHTML() : (next.page.contentHTML ?? ''));
+  if (live) return editor.schema.nodeFromJSON(live.state.doc.toJSON());
+  return htmlToDoc(editor.schema, next.page.contentHTML ?? '');
 }
 
 /**
@@ -314,7 +321,7 @@ export function settleEndWithBackspace(editor: Editor, unit: number, backspace: 
  */
 export function prependOverflow(editor: Editor, html: string): number {
   if (editor.isDestroyed) return 1;
-  const tail = htmlToDoc(editor.schema, html).content;
+  const tail = parseCarriedHtml(editor.schema, html);
   const plan = planPrepend(tail, editor.state.doc);
   editor.view.dispatch(editor.state.tr.replaceWith(0, plan.replaceTo, plan.content));
   return plan.caretPos;

@@ -1,0 +1,355 @@
+// Text flowing between live pages in real Chromium with the shipped fonts
+// and stylesheet: typing on, deleting back, joining at a page start,
+// reloading, and a seeded random edit run whose invariants are checked after
+// every step. The pages are hosted by a small test page (fixtures/flow-host)
+// standing in for the notebook view.
+import { resolve } from 'node:path';
+import type { Server } from 'node:http';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import react from '@vitejs/plugin-react';
+import { build } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium, serveWebBuild } from './browser-harness';
+
+const HOST_DIST = resolve('build/flow-host');
+
+let browser: Browser;
+let served: { url: string; server: Server };
+
+beforeAll(async () => {
+  await build({
+    configFile: false,
+    root: resolve('tests/e2e/fixtures/flow-host'),
+    base: '/',
+    logLevel: 'warn',
+    plugins: [react()],
+    build: { outDir: HOST_DIST, emptyOutDir: true, assetsInlineLimit: 0, target: 'es2022' },
+  });
+  served = await serveWebBuild(HOST_DIST);
+  browser = await launchChromium();
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  served?.server.close();
+});
+
+interface Stream {
+  text: string;
+  caret: { from: number; to: number } | null;
+  pageEnds: number[];
+  misplacedCont: number;
+}
+
+interface Opened {
+  context: BrowserContext;
+  page: Page;
+  errors: string[];
+}
+
+async function open(query = ''): Promise<Opened> {
+  const context = await browser.newContext({ viewport: { width: 1900, height: 900 } });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  await page.goto(`${served.url}index.html${query}`);
+  await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 2);
+  await page.evaluate(() => document.fonts.ready);
+  return { context, page, errors };
+}
+
+/** Waits until the flow has settled: no held typing, no queued write, the same text for several frames. */
+async function settle(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    const host = (window as any).__host;
+    const frame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
+    let last = '';
+    let stable = 0;
+    for (let i = 0; i < 600 && stable < 5; i++) {
+      await frame();
+      const now = JSON.stringify(host.htmls()) + host.holding() + host.busy() + host.pages().length;
+      if (now === last) stable++;
+      else {
+        stable = 0;
+        last = now;
+      }
+    }
+  });
+}
+
+const host = {
+  stream: (page: Page) => page.evaluate(() => (window as any).__host.stream() as Stream),
+  htmls: (page: Page) => page.evaluate(() => (window as any).__host.htmls() as string[]),
+  place: (page: Page, index: number, at: number, until?: number) =>
+    page.evaluate(([i, a, u]) => (window as any).__host.place(i, a, u ?? undefined), [index, at, until ?? null] as const),
+  overflowBy: (page: Page) => page.evaluate(() => (window as any).__host.overflowBy() as number[]),
+  nextWordFits: (page: Page, index: number) => page.evaluate((i) => (window as any).__host.nextWordFits(i) as boolean, index),
+  liveCount: (page: Page) => page.evaluate(() => (window as any).__host.pages().filter((p: any) => p.live).length as number),
+  focusedPage: (page: Page) =>
+    page.evaluate(() => {
+      const pages = (window as any).__host.pages();
+      const id = (document.activeElement?.closest('.page') as HTMLElement | null)?.dataset.pageId;
+      return pages.findIndex((p: any) => p.id === id);
+    }),
+};
+
+/** Text as the reader sees it: paragraph order and characters, without white space or empty paragraphs. */
+function letters(text: string): string {
+  return text
+    .split('\n')
+    .map((p) => p.replace(/\s+/g, ''))
+    .filter((p) => p !== '')
+    .join('\n');
+}
+
+/** Text with white space runs collapsed and empty paragraphs dropped. */
+function words(text: string): string {
+  return text
+    .split('\n')
+    .map((p) => p.replace(/\s+/g, ' ').trim())
+    .filter((p) => p !== '')
+    .join('\n');
+}
+
+async function paste(page: Page, text: string): Promise<void> {
+  await page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.activeElement!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+/** A deterministic random source (mulberry32). */
+function random(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const VOCABULARY = 'ink paper river quiet lantern maple harbor velvet sparrow orbit meadow cedar amber tide'.split(' ');
+
+function sentence(rnd: () => number, count: number): string {
+  return Array.from({ length: count }, () => VOCABULARY[Math.floor(rnd() * VOCABULARY.length)]).join(' ');
+}
+
+/** The invariants of the flow that hold after every settled step. */
+async function checkInvariants(page: Page, step: string): Promise<Stream> {
+  const stream = await host.stream(page);
+  expect(stream.misplacedCont, `${step}: only first blocks continue`).toBe(0);
+  for (const over of await host.overflowBy(page)) expect(over, `${step}: text within the limit`).toBeLessThanOrEqual(0.5);
+  const live = await host.liveCount(page);
+  for (let i = 0; i < live; i++) expect(await host.nextWordFits(page, i), `${step}: next word of page ${i + 2} fits on ${i + 1}`).toBe(false);
+  return stream;
+}
+
+describe('text flow in Chromium', () => {
+  it('continues typing on the next page with the caret, pulls words back on delete, and keeps it all over a reload', async () => {
+    const { context, page, errors } = await open();
+    const rnd = random(7);
+    const filler = sentence(rnd, 150);
+    await host.place(page, 0, 1);
+    await paste(page, filler);
+    await settle(page);
+    let stream = await checkInvariants(page, 'after paste');
+    expect(words(stream.text)).toBe(words(filler));
+
+    // Typing at the end of page 1's text, which is now its own end of a continuing paragraph.
+    // Ends in a blank: typed at the end of a page whose next page continues, a word would otherwise
+    // run into the continuation's first word, which the flow reads as a word of its own.
+    const typed = ` ${sentence(rnd, 40)} `;
+    const before = await host.stream(page);
+    await host.place(page, 0, 1);
+    const end = await host.stream(page);
+    expect(end.caret!.from).toBe(before.pageEnds[0]);
+    await page.keyboard.type(typed);
+    await settle(page);
+    stream = await checkInvariants(page, 'after typing');
+    expect(words(stream.text)).toBe(words(filler.slice(0, before.pageEnds[0]) + typed + filler.slice(before.pageEnds[0])));
+    // The caret went on to the following page with the words it was typing.
+    const focused = await host.focusedPage(page);
+    expect(focused).toBeGreaterThanOrEqual(1);
+    expect(stream.caret!.from).toBe(before.pageEnds[0] + typed.length);
+
+    // Deleting the first line of page 1 pulls words back from page 2 into the same paragraph.
+    const html2 = (await host.htmls(page))[1];
+    await host.place(page, 0, 0, 0.1);
+    await page.keyboard.press('Backspace');
+    await settle(page);
+    const afterDelete = await checkInvariants(page, 'after delete');
+    expect((await host.htmls(page))[1]).not.toBe(html2);
+    expect(words(afterDelete.text).split('\n')).toHaveLength(1);
+
+    // Nothing is lost over a reload once saved.
+    await page.waitForFunction(() => (window as any).__host.saveState() === 'saved');
+    await page.waitForTimeout(500);
+    await page.waitForFunction(() => (window as any).__host.saveState() === 'saved');
+    const saved = await host.stream(page);
+    await page.reload();
+    await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 3);
+    await settle(page);
+    expect(letters((await host.stream(page)).text)).toBe(letters(saved.text));
+    expect(words((await host.stream(page)).text)).toBe(words(saved.text));
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it('joins page 2 to page 1 on Backspace at its start, with the caret at the end of the former text', async () => {
+    const { context, page, errors } = await open();
+    await host.place(page, 0, 1);
+    await page.keyboard.type('First line');
+    await host.place(page, 1, 0);
+    await page.keyboard.type('Own words on the second page');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('and more');
+    await settle(page);
+    await host.place(page, 1, 0);
+    await page.keyboard.press('Backspace');
+    await settle(page);
+    const htmls = await host.htmls(page);
+    expect(htmls[0]).toContain('<p>First line</p><p>Own words on the second page</p><p>and more</p>');
+    expect(words(htmls[1].replace(/<[^>]+>/g, ' '))).toBe('');
+    expect(await host.focusedPage(page)).toBe(0);
+    const stream = await host.stream(page);
+    expect(stream.caret!.from).toBe('First line'.length);
+
+    // Backspace at the start of the now empty page 2, with page 1 not full: the empty line comes back, nothing is deleted.
+    await host.place(page, 1, 0);
+    await page.keyboard.press('Backspace');
+    await settle(page);
+    expect(words((await host.stream(page)).text)).toBe('First line\nOwn words on the second page\nand more');
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it('deletes the last character of a full page on Backspace at the start of an empty page after it', async () => {
+    const { context, page } = await open();
+    const rnd = random(11);
+    await host.place(page, 0, 1);
+    await paste(page, sentence(rnd, 140));
+    await settle(page);
+    // Empty page 2 by cutting what flowed there; page 3 then pulls nothing back.
+    await host.place(page, 1, 0, 1);
+    await page.keyboard.press('Backspace');
+    await settle(page);
+    const before = await host.stream(page);
+    await host.place(page, 1, 0);
+    await page.keyboard.press('Backspace');
+    await settle(page);
+    const after = await host.stream(page);
+    expect(after.pageEnds[0]).toBe(before.pageEnds[0] - 1);
+    expect(after.text).toBe(before.text.slice(0, before.pageEnds[0] - 1) + before.text.slice(before.pageEnds[0]));
+    await context.close();
+  });
+
+  it('measures on a zoomed book and writes a page that is not on show, joining its continuation', async () => {
+    const { context, page, errors } = await open('?live=2&scale=0.75');
+    const rnd = random(3);
+    const text = sentence(rnd, 320);
+    await host.place(page, 0, 1);
+    await paste(page, text);
+    await settle(page);
+    let stream = await checkInvariants(page, 'zoomed paste');
+    expect(words(stream.text)).toBe(words(text));
+    const third = (await host.htmls(page))[2];
+    expect(third.startsWith('<p data-cont="1" data-ovf="1">')).toBe(true);
+    // Typing near the top of page 1 pushes words through page 2 into the stored page 3, whose
+    // first paragraph continues: it stays one paragraph.
+    await host.place(page, 0, 0);
+    const extra = `${sentence(rnd, 12)} `;
+    await page.keyboard.type(extra);
+    await settle(page);
+    stream = await checkInvariants(page, 'zoomed typing');
+    expect(words(stream.text)).toBe(words(extra + text));
+    expect(words(stream.text).split('\n'), JSON.stringify(await host.htmls(page))).toHaveLength(1);
+    expect((await host.htmls(page))[2]).toMatch(/^<p data-cont="1" data-ovf="1">[^<]+<\/p>(<p data-ovf="1"><\/p>)?$/);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it('keeps its invariants through a seeded random run of edits over three pages', async () => {
+    const { context, page, errors } = await open();
+    const rnd = random(20261216);
+    await host.place(page, 0, 1);
+    const start = sentence(rnd, 260);
+    await paste(page, start);
+    await settle(page);
+    let model = (await checkInvariants(page, 'start')).text;
+    expect(words(model)).toBe(words(start));
+
+    for (let step = 0; step < 60; step++) {
+      const live = await host.liveCount(page);
+      const target = Math.floor(rnd() * live);
+      const op = rnd();
+      let label: string;
+      if (op < 0.12 && target > 0) {
+        // Backspace at a page start: the page joins the previous one.
+        label = `join page ${target + 1}`;
+        await host.place(page, target, 0);
+        const before = await host.stream(page);
+        const htmlsBefore = await host.htmls(page);
+        const emptyPage = before.pageEnds[target] === before.pageEnds[target - 1];
+        await page.keyboard.press('Backspace');
+        await settle(page);
+        const after = await checkInvariants(page, `${step} ${label}`);
+        const end = before.pageEnds[target - 1];
+        const lastCharGone = before.text.slice(0, end - 1) + before.text.slice(end);
+        const allowed = [letters(model), ...(emptyPage ? [letters(lastCharGone)] : [])];
+        expect(allowed, `${step} ${label}: ${JSON.stringify({ htmlsBefore, after: await host.htmls(page) })}`).toContain(
+          letters(after.text),
+        );
+        model = after.text;
+        continue;
+      }
+      const at = rnd();
+      await host.place(page, target, at);
+      const caret = (await host.stream(page)).caret!;
+      if (op < 0.45) {
+        const text = `${rnd() < 0.5 ? ' ' : ''}${sentence(rnd, 1 + Math.floor(rnd() * 8))} `;
+        label = `type ${JSON.stringify(text)} on page ${target + 1}`;
+        await page.keyboard.type(text);
+        model = model.slice(0, caret.from) + text + model.slice(caret.from);
+      } else if (op < 0.6) {
+        label = `Enter on page ${target + 1}`;
+        await page.keyboard.press('Enter');
+        model = model.slice(0, caret.from) + '\n' + model.slice(caret.from);
+      } else if (op < 0.75) {
+        const text = `${sentence(rnd, 3 + Math.floor(rnd() * 20))}${rnd() < 0.4 ? `\n${sentence(rnd, 6)}` : ''} `;
+        label = `paste ${JSON.stringify(text)} on page ${target + 1}`;
+        await paste(page, text);
+        model = model.slice(0, caret.from) + text + model.slice(caret.from);
+      } else if (op < 0.9) {
+        label = `delete a range on page ${target + 1}`;
+        await host.place(page, target, at, Math.min(1, at + rnd() * 0.3));
+        const range = (await host.stream(page)).caret!;
+        await page.keyboard.press('Backspace');
+        model = model.slice(0, range.from) + model.slice(range.to);
+      } else {
+        label = `Backspace on page ${target + 1}`;
+        const pageStart = target === 0 ? 0 : (await host.stream(page)).pageEnds[target - 1];
+        if (caret.from === pageStart) continue;
+        await page.keyboard.press('Backspace');
+        model = model.slice(0, caret.from - 1) + model.slice(caret.from);
+      }
+      await settle(page);
+      const stream = await checkInvariants(page, `${step} ${label}`);
+      expect(letters(stream.text), `${step} ${label}`).toBe(letters(model));
+      model = stream.text;
+    }
+
+    await page.waitForTimeout(600);
+    await settle(page);
+    const saved = await host.stream(page);
+    await page.reload();
+    await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 3);
+    await settle(page);
+    expect(letters((await host.stream(page)).text)).toBe(letters(saved.text));
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 240_000);
+});
