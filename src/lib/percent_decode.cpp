@@ -1,5 +1,7 @@
 #include "lib/percent_decode.h"
 
+#include <cassert>
+
 namespace quillet {
 namespace {
 
@@ -14,50 +16,47 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
 
+Utf8Sequence utf8_sequence_at(std::string_view s) {
+  assert(!s.empty());
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {1, true};
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return {1, false};
+  }
+  std::size_t j = 1;
+  for (; j <= need; ++j) {
+    if (j >= s.size()) break;
+    const auto b = static_cast<unsigned char>(s[j]);
+    const unsigned char l = (j == 1) ? lo : 0x80;
+    const unsigned char h = (j == 1) ? hi : 0xBF;
+    if (b < l || b > h) break;
+  }
+  return j == need + 1 ? Utf8Sequence{need + 1, true} : Utf8Sequence{j, false};
+}
+
 std::string utf8_lossy(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      out.push_back(static_cast<char>(b0));
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
+  while (!s.empty()) {
+    const Utf8Sequence seq = utf8_sequence_at(s);
+    if (seq.valid) {
+      out.append(s.substr(0, seq.length));
     } else {
       out += kReplacement;
-      ++i;
-      continue;
     }
-    std::size_t j = 1;
-    for (; j <= need; ++j) {
-      if (i + j >= n) break;
-      const auto b = static_cast<unsigned char>(s[i + j]);
-      const unsigned char l = (j == 1) ? lo : 0x80;
-      const unsigned char h = (j == 1) ? hi : 0xBF;
-      if (b < l || b > h) break;
-    }
-    if (j == need + 1) {
-      out.append(s.substr(i, need + 1));
-      i += need + 1;
-    } else {
-      out += kReplacement;
-      i += j;  // skip the maximal invalid subpart
-    }
+    s.remove_prefix(seq.length);
   }
   return out;
 }

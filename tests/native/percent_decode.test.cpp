@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "files/utf8_check.h"
 #include "lib/percent_decode.h"
 
 namespace quillet {
@@ -61,6 +62,27 @@ TEST(Utf8Lossy, KeepsValidTextAndReplacesEachMaximalBadSubpart) {
   // F1 80 80 is a valid prefix cut short by "A"; E1 80 is cut short by the end.
   EXPECT_EQ(utf8_lossy("\xF1\x80\x80" "A\xE1\x80"), kBad + "A" + kBad);
   EXPECT_EQ(utf8_lossy("\xF5\x80"), kBad + kBad);
+}
+
+TEST(IsUtf8, AcceptsExactlyWhatUtf8LossyLeavesAlone) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {std::string("a\0b", 3), true},
+      {"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"\xED\x9F\xBF\xF4\x8F\xBF\xBF", true},  // last before the surrogates; U+10FFFF
+      {"ok\xC3", false},                         // cut short by the end
+      {"\xF1\x80\x80" "A", false},               // cut short by ASCII
+      {"\xC0\xAF", false},                        // overlong
+      {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false},                    // surrogate
+      {"\xF4\x90\x80\x80", false},                // above U+10FFFF
+      {"\x80", false},
+      {"\xFF", false},
+  };
+  for (const auto& [bytes, valid] : cases) {
+    EXPECT_EQ(is_utf8(bytes), valid) << bytes;
+    EXPECT_EQ(utf8_lossy(bytes) == bytes, valid) << bytes;
+  }
 }
 
 }  // namespace
