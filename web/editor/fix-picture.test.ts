@@ -5,6 +5,7 @@ import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import { db } from '../data/db';
 import { newId, type Page } from '../data/records';
+import { page as makePage } from '../data/test-support/fixtures';
 import { PageImage, type FixPictureRequest } from './extensions/page-image';
 import { fixPictureOnPage, placeOnPage } from './fix-picture';
 import { attachEditor, clearJournal, detachEditor, journalUndo, syncTextDepth } from './journal';
@@ -20,21 +21,7 @@ let cancelled: number;
 let fixRequest: FixPictureRequest | null;
 
 function page(id: string): Page {
-  return {
-    id,
-    notebookId: 'n',
-    pageNumber: 1,
-    title: '',
-    date: '',
-    contentHTML: HTML,
-    images: [],
-    shapes: [],
-    ink: null,
-    tags: [],
-    bookmarked: false,
-    createdAt: 1,
-    updatedAt: 1,
-  };
+  return makePage('n', 1, { id, contentHTML: HTML });
 }
 
 function context() {

@@ -1,31 +1,17 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render } from '@testing-library/react';
-import type { Notebook, Page, PlacedShape } from '../data/records';
+import type { Page, PlacedShape } from '../data/records';
+import { notebook as makeNotebook, page as makePage } from '../data/test-support/fixtures';
 import { StaticPage } from './StaticPage';
 import { ShapeView } from './ShapeView';
 import { HEART_PATH, SHAPE_POLYGONS } from './shape-geometry';
 import { wrapFloatBoxes } from './wrap-floats';
 
-const notebook: Notebook = { id: 'n', title: 'N', owner: '', startDate: '', theme: 'classic', createdAt: 1, updatedAt: 1 };
+const notebook = makeNotebook({ id: 'n', title: 'N', createdAt: 1, updatedAt: 1 });
 
 function page(over: Partial<Page> = {}): Page {
-  return {
-    id: 'p1',
-    notebookId: 'n',
-    pageNumber: 3,
-    title: '',
-    date: '',
-    contentHTML: '<p>hello</p>',
-    images: [],
-    shapes: [],
-    ink: null,
-    tags: [],
-    bookmarked: false,
-    createdAt: 1,
-    updatedAt: 1,
-    ...over,
-  };
+  return makePage('n', 3, { id: 'p1', contentHTML: '<p>hello</p>', ...over });
 }
 
 function shape(over: Partial<PlacedShape>): PlacedShape {

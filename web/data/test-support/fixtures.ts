@@ -1,4 +1,4 @@
-// Small builders for store tests: records with every required field, so a
+// Small builders for tests: records with every required field, so a
 // test names only what it is about.
 import { db } from '../db';
 import type { Notebook, Page } from '../records';
