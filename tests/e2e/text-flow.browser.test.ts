@@ -272,9 +272,13 @@ describe('text flow in Chromium', () => {
     await context.close();
   });
 
-  it('keeps its invariants through a seeded random run of edits over three pages', async () => {
-    const { context, page, errors } = await open();
-    const rnd = random(20261216);
+  it.each([
+    ['three live pages', '', 20261216, 70],
+    ['two live pages and stored ones after them', '?live=2', 4242, 50],
+  ])('keeps its invariants through a seeded random run of edits over %s', async (_name, query, seed, steps) => {
+    const { context, page, errors } = await open(query);
+    // QUILLET_FLOW_SEED explores other runs; the default seeds are the ones kept green.
+    const rnd = random(Number(process.env.QUILLET_FLOW_SEED ?? seed));
     await host.place(page, 0, 1);
     const start = sentence(rnd, 260);
     await paste(page, start);
@@ -282,7 +286,7 @@ describe('text flow in Chromium', () => {
     let model = (await checkInvariants(page, 'start')).text;
     expect(words(model)).toBe(words(start));
 
-    for (let step = 0; step < 60; step++) {
+    for (let step = 0; step < steps; step++) {
       const live = await host.liveCount(page);
       const target = Math.floor(rnd() * live);
       const op = rnd();
@@ -346,7 +350,7 @@ describe('text flow in Chromium', () => {
     await settle(page);
     const saved = await host.stream(page);
     await page.reload();
-    await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 3);
+    await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 2);
     await settle(page);
     expect(letters((await host.stream(page)).text)).toBe(letters(saved.text));
     expect(errors).toEqual([]);
