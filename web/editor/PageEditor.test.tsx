@@ -9,6 +9,7 @@ import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
 import { AppProvider } from '../shell/AppContext';
 import { clearJournal, journalUndo } from './journal';
 import { isLinkAddressAllowed } from './page-extensions';
+import { holdText, isHoldingPage, startTypingHold } from './typing-hold';
 import { NOTEBOOK_FLUSH_EVENT, PageEditor, tagsFromText, type PageEditorProps } from './PageEditor';
 
 let editor: Editor | null = null;
@@ -113,6 +114,16 @@ describe('page editor', () => {
     ed.commands.setTextSelection(3);
     fireEvent.keyDown(ed.view.dom, { key: 'Backspace' });
     expect(onBackAtStart).not.toHaveBeenCalled();
+  });
+
+  it('serves an autofocus request after a number of blocks, typing the held keys there', async () => {
+    const onAutoFocused = vi.fn();
+    startTypingHold('elsewhere', () => {});
+    holdText('xy');
+    await mount({ contentHTML: '<p>one</p><p>two</p><p>three</p>' }, { autoFocus: true, focusBlocks: 2, onAutoFocused });
+    expect(editor!.getHTML()).toBe('<p>one</p><p>twoxy</p><p>three</p>');
+    expect(onAutoFocused).toHaveBeenCalledTimes(1);
+    expect(isHoldingPage('elsewhere')).toBe(false);
   });
 
   it('names the page in the editable element', async () => {
