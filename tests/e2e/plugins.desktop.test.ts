@@ -35,12 +35,12 @@ function installRecorder(home: ReturnType<typeof makeHome>): string {
   mkdirSync(apps, { recursive: true });
   writeFileSync(
     join(apps, 'recorder.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;\n`,
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;inode/directory;\n`,
   );
   mkdirSync(home.env.XDG_CONFIG_HOME!, { recursive: true });
   writeFileSync(
     join(home.env.XDG_CONFIG_HOME!, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\nx-scheme-handler/mailto=recorder.desktop\n',
+    '[Default Applications]\nx-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\nx-scheme-handler/mailto=recorder.desktop\ninode/directory=recorder.desktop\n',
   );
   return log;
 }
@@ -130,6 +130,19 @@ describe('in the app window', () => {
       value: 'Not allowed to open url file:///etc/passwd',
     });
     await expect.poll(() => opened(log), { timeout: 5000 }).toEqual(['https://example.com/a?b=1']);
+  });
+
+  it('reveals a file by opening its folder when no file manager answers on the bus', async () => {
+    const inner = join(home.dir, 'a folder', 'Notes 1.diary');
+    mkdirSync(join(home.dir, 'a folder'));
+    writeFileSync(inner, '{}');
+    const before = opened(log).length;
+    expect(await call('opener:reveal_item_in_dir', { path: inner })).toEqual({ ok: true, value: null });
+    await expect.poll(() => opened(log).slice(before), { timeout: 5000 }).toEqual([
+      join(home.dir, 'a folder'),
+    ]);
+    const missing = await call('opener:reveal_item_in_dir', { path: join(home.dir, 'gone') });
+    expect(missing.ok).toBe(false);
   });
 
   it('sends a _blank web link click to the system, but not with Alt or for a file: link', async () => {

@@ -1,6 +1,6 @@
 // The real app under X: window size and limits, saved window state, the
 // Edit menu's events, the served policy, clipboard keys and lasting data.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -136,6 +136,11 @@ describe('the page in the window', () => {
   it('shows the start page', async () => {
     expect(await session.run<string>('return document.title;')).toBe('Vellora: Quillet');
     await session.waitFor('document.querySelector("#root").textContent.includes("Vellora: Quillet")');
+    // The app's scheme counts as secure, so Web Crypto is there.
+    const digest = await session.runAsync<number>(
+      `const d = await crypto.subtle.digest('SHA-256', new TextEncoder().encode('x')); return d.byteLength;`,
+    );
+    expect(digest).toBe(32);
   });
 
   it('is served with a policy naming each embedded script by its digest', async () => {
@@ -211,6 +216,35 @@ describe('the page in the window', () => {
     expect(await session.run('return document.getElementById("clip").value;')).toBe('abcabcabcabc');
     expect(await session.run('return window.__menuEvents;')).toEqual([]);
     await session.run('document.getElementById("clip").remove();');
+  });
+});
+
+describe('restart', () => {
+  it('starts the same program afresh when the page asks, keeping the window state', async () => {
+    const home = makeHome();
+    const session = await DesktopSession.start(home.env);
+    let pid = '';
+    try {
+      const id = await waitForWindow();
+      pid = x('xdotool', 'getwindowpid', id);
+      void session.run(`fetch('ipc://localhost/' + encodeURIComponent('process:restart'), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });`).catch(() => {});
+      // The window goes away with the old program and comes back with the new.
+      const end = Date.now() + 20_000;
+      while (Date.now() < end && appWindows().length > 0) await sleep(50);
+      expect(appWindows()).toEqual([]);
+      const next = await waitForWindow();
+      expect(x('xdotool', 'getwindowpid', next)).toBe(pid); // the same process, re-executed
+      expect(readFileSync(join(home.env.XDG_CONFIG_HOME!, 'com.quillet.app', '.window-state.json'), 'utf8')).toContain('main');
+      // The new program is no longer WebDriver's to end: quit it as a user.
+      await keys(next, 'ctrl+q');
+      const gone = Date.now() + 15_000;
+      while (Date.now() < gone && spawnSync('kill', ['-0', pid]).status === 0) await sleep(100);
+    } finally {
+      await session.close();
+      // A program left running would take over every later start.
+      if (pid) spawnSync('kill', ['-9', pid]);
+      home.remove();
+    }
   });
 });
 
