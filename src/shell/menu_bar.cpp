@@ -172,24 +172,26 @@ void handle_menu_event(Shell& shell, const std::string& item_id) {
 }
 
 void install_edit_menu(Shell& shell) {
-  // Any failure leaves the standard menu in place; the start goes on.
+  // Any failure leaves the standard menu and its keys in place; the start
+  // goes on.
+  GtkAccelGroup* standard = shell.accels;
+  GtkAccelGroup* fresh = gtk_accel_group_new();
   GtkWidget* bar = nullptr;
+  shell.accels = fresh;  // the new items bind their keys here
   try {
-    MenuModel menu = replace_edit_undo_redo(standard_menu(shell.config->product_name, shell.config->version));
-    // Drop the standard menu's key bindings before the new items add theirs.
-    GtkAccelGroup* fresh = gtk_accel_group_new();
-    GtkAccelGroup* old = shell.accels;
-    shell.accels = fresh;
-    bar = build_menu_bar(shell, menu);
-    gtk_window_remove_accel_group(shell.window, old);
-    g_object_unref(old);
-    gtk_window_add_accel_group(shell.window, fresh);
+    bar = build_menu_bar(shell, replace_edit_undo_redo(standard_menu(shell.config->product_name,
+                                                                     shell.config->version)));
   } catch (const std::exception& e) {
     g_warning("keeping the standard menu: %s", e.what());
+    shell.accels = standard;
+    g_object_unref(fresh);
     return;
   }
+  gtk_window_remove_accel_group(shell.window, standard);
+  g_object_unref(standard);
+  gtk_window_add_accel_group(shell.window, fresh);
   GtkWidget* box = gtk_widget_get_parent(shell.menu_bar);
-  gtk_container_remove(GTK_CONTAINER(box), shell.menu_bar);
+  gtk_container_remove(GTK_CONTAINER(box), shell.menu_bar);  // releases the standard menu
   gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(box), bar, 0);
   gtk_widget_show_all(bar);
