@@ -121,7 +121,9 @@ export function entryFields(entry: unknown): JsonObject {
  * user opens and saves a file).
  */
 export async function readBackupText(file: Blob): Promise<string> {
-  const text = new TextDecoder('utf-8').decode(await file.arrayBuffer());
+  // The decoder keeps the mark (ignoreBOM) so exactly one is skipped here;
+  // left to itself it would drop one and this line a second.
+  const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(await file.arrayBuffer());
   return text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
 }
 

@@ -51,14 +51,17 @@ describe('restoreBackup refuses files as a whole', () => {
     expect(await snapshot()).toEqual(before);
   });
 
-  it('restores exactly 20,000 pages', async () => {
+  // Twenty thousand pages take about two seconds alone, more beside the other test files.
+  it('restores exactly 20,000 pages', { timeout: 30_000 }, async () => {
     const { nb } = await restoreOne({}, pagesOfLength(20_000));
     expect(await db.pages.where('notebookId').equals(nb.id).count()).toBe(20_000);
   });
 
-  it('restores a file that starts with a byte-order mark', async () => {
+  it('restores a file that starts with a byte-order mark, and skips only that one', async () => {
     const nb = await restoreBackup(fileOf(backupOf({ title: 'Marked' }), '\ufeff'));
     expect(nb?.title).toBe('Marked');
+    // A second mark is text before the JSON, so the file is not a backup.
+    await expect(restoreBackup(fileOf(backupOf({ title: 'Twice' }), '\ufeff\ufeff'))).rejects.toThrow(NOT_A_BACKUP);
   });
 
   it('restores an empty pages array as a notebook without pages', async () => {
