@@ -94,23 +94,18 @@ describe('app state', () => {
     expect(result.current.typingStyle.current).toEqual({});
   });
 
-  it('setPen merges, requestInkClear counts, typing style changes render nothing', () => {
-    let renders = 0;
-    const { result } = renderHook(
-      () => {
-        renders++;
-        return useApp();
-      },
-      { wrapper },
-    );
+  it('setPen merges, requestInkClear counts, the typing style outlives value rebuilds', () => {
+    const { result } = renderHook(() => useApp(), { wrapper });
+    const style = result.current.typingStyle;
+    style.current.fontSize = '18px';
     act(() => result.current.setPen({ color: '#ff0000' }));
     expect(result.current.pen).toEqual({ tool: 'off', size: 3, color: '#ff0000' });
     act(() => result.current.requestInkClear());
     act(() => result.current.requestInkClear());
     expect(result.current.inkClearSignal).toBe(2);
-    const before = renders;
-    result.current.typingStyle.current.fontSize = '18px';
-    expect(renders).toBe(before);
+    // The value was rebuilt three times; the style written before is still there.
+    expect(result.current.typingStyle).toBe(style);
+    expect(result.current.typingStyle.current).toEqual({ fontSize: '18px' });
   });
 
   it.each([
