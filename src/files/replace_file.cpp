@@ -44,6 +44,13 @@ int replace_file_contents(const std::string& path, std::span<const std::uint8_t>
   const auto slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 
+  // Writing in place would be refused for a file the user may not write
+  // (a read-only copy, another user's file); the rename must not get round
+  // that. A link is not asked: it is replaced, never written through.
+  struct stat old {};
+  const bool had_file = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (had_file && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+
   // A short fixed-length name, so a target name near the system's limit
   // still has room for its temporary sibling.
   std::string temp = dir + (dir.back() == '/' ? "" : "/") + ".quillet-write-XXXXXX";
@@ -53,9 +60,7 @@ int replace_file_contents(const std::string& path, std::span<const std::uint8_t>
   if (fd < 0) return errno;
   temp.assign(name.data());
 
-  mode_t mode = 0666 & ~current_umask();
-  struct stat old {};
-  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+  const mode_t mode = had_file ? old.st_mode & 07777 : 0666 & ~current_umask();
 
   int err = 0;
   if (::fchmod(fd, mode) != 0) err = errno;

@@ -12,7 +12,8 @@ namespace quillet {
 
 /// Writes `bytes` as the whole new content of `path` (created when missing,
 /// permission bits 0666 less the file-creation mask; an existing regular
-/// file keeps its bits). Returns 0, or the error number of the failing step;
+/// file keeps its bits, and one the caller may not write is refused as an
+/// in-place write would be). Returns 0, or the error number of the failing step;
 /// on failure the target is unchanged and no temporary file is left.
 int replace_file_contents(const std::string& path, std::span<const std::uint8_t> bytes);
 

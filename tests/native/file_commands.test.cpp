@@ -7,7 +7,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "files/file_commands.h"
 #include "test_support.h"
@@ -30,6 +33,40 @@ struct TempFolder : test_support::TempFolder {
 std::string error_of(const CommandAnswer& answer) {
   EXPECT_FALSE(answer.ok) << answer.value.dump();
   return answer.ok ? std::string() : answer.value.get<std::string>();
+}
+
+// Runs `step` in a child process without root's right to override file
+// modes (as the unprivileged user "nobody" when the tests run as root) and
+// answers what it answered. `folder` is handed to that user first.
+std::string as_unprivileged(const TempFolder& folder, const std::function<std::string()>& step) {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0) {
+    const fs::path inner = folder.path();
+    for (const auto& p : {inner.parent_path(), inner}) EXPECT_EQ(::chown(p.c_str(), kNobody, kNobody), 0) << p;
+    for (const auto& entry : fs::directory_iterator(inner)) {
+      EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    }
+  }
+  int out[2];
+  if (::pipe(out) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+    const std::string answer = step();
+    if (::write(out[1], answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string answer;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return answer;
 }
 
 struct NameCase {
@@ -285,6 +322,17 @@ TEST(WriteFileAt, KeepsTheLastGoodCopyWhenTheDiskRunsOut) {
 
   EXPECT_EQ(error_of(answer), "Could not write " + path + ": File too large (os error 27)");
   EXPECT_EQ(read_text(path), "last good copy");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no leftovers
+}
+
+TEST(WriteFileAt, LeavesAReadOnlyFileAsTheSystemRefusesToWriteIt) {
+  TempFolder dir;
+  const std::string path = dir / "Locked.pdf";
+  write_text(path, "kept");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const auto answer = as_unprivileged(dir, [&] { return write_file_at(path, bytes_of("new")).value.dump(); });
+  EXPECT_EQ(answer, nlohmann::json("Could not write " + path + ": Permission denied (os error 13)").dump());
+  EXPECT_EQ(read_text(path), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no leftovers
 }
 
