@@ -83,11 +83,18 @@ CommandAnswer read_diary(const std::string& dir, const std::string& name) {
     return CommandAnswer::failure("Could not read " + name + ": " + why);
   };
 
+  // The size is judged from the status first, so a file past the limit is
+  // refused as too large whether or not it could be opened.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return could_not_read(os_error_text(errno));
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > MAX_DIARY_BYTES) {
+    return CommandAnswer::failure(name + " is too large to restore.");
+  }
+
   // Non-blocking, so a FIFO or a device under a ".diary" name cannot hold
   // the window; the checks then look at what was opened, not at the name.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return could_not_read(os_error_text(errno));
-  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return could_not_read(os_error_text(errno));
   if (S_ISDIR(st.st_mode)) return could_not_read(os_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return could_not_read("not a regular file");

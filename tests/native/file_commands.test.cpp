@@ -175,6 +175,16 @@ TEST(ReadDiary, ReadsAFileOfExactlyTheLimitAndRefusesOneByteMore) {
   EXPECT_EQ(answer.value.get_ref<const std::string&>().size(), MAX_DIARY_BYTES);
 }
 
+TEST(ReadDiary, ChecksTheSizeBeforeTryingToOpen) {
+  TempFolder dir;
+  const std::string path = dir / "big.diary";
+  write_text(path, "");
+  ASSERT_EQ(::truncate(path.c_str(), MAX_DIARY_BYTES + 1), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  EXPECT_EQ(as_unprivileged(dir, [&] { return read_diary(dir.path(), "big.diary").value.get<std::string>(); }),
+            "big.diary is too large to restore.");
+}
+
 TEST(ListDiaries, ListsOnlyRegularDiaryFilesWithTheirTimes) {
   TempFolder dir;
   for (const char* name : {"a.diary", "B.DIARY", ".diary", "notes.txt"}) write_text(dir / name, "{}");
