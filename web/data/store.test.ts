@@ -149,6 +149,24 @@ describe('notebook titles', () => {
     expect(await titles()).toEqual(['Same', 'Same (1)', 'Same (2)']);
   });
 
+  it('a failed rename ends the clean-up; later notebooks keep their titles', async () => {
+    await db.notebooks.bulkAdd([
+      notebook({ id: 'a', title: 'Same', createdAt: 1 }),
+      notebook({ id: 'b', title: 'Same', createdAt: 2 }),
+      notebook({ id: 'c', title: 'Same', createdAt: 3 }),
+    ]);
+    const refuse = (_mods: object, key: string) => {
+      if (key === 'b') throw new Error('disk full');
+    };
+    db.notebooks.hook('updating', refuse);
+    try {
+      await expect(dedupeNotebookTitles()).rejects.toThrow('disk full');
+    } finally {
+      db.notebooks.hook('updating').unsubscribe(refuse);
+    }
+    expect((await db.notebooks.toArray()).map((n) => n.title)).toEqual(['Same', 'Same', 'Same']);
+  });
+
   it.each<[string, string[], string]>([
     ['no notebook', [], 'Notebook #1'],
     ['1 and 3 taken', ['Notebook #1', 'Notebook #3'], 'Notebook #2'],
@@ -191,6 +209,24 @@ describe('opening, trash and deletion', () => {
     expect(await listPages(other.nb.id)).toHaveLength(2);
     await deleteNotebookForever('missing');
     expect(JSON.parse(localStorage.getItem('qv:drive:pendingRemove')!)).toEqual([nb.id, 'missing']);
+  });
+
+  it('emptyTrash stops at the first failure and passes it on', async () => {
+    await db.notebooks.bulkAdd([
+      notebook({ id: 't1', deletedAt: 1 }),
+      notebook({ id: 't2', deletedAt: 1 }),
+      notebook({ id: 't3', deletedAt: 1 }),
+    ]);
+    const refuse = (key: string) => {
+      if (key === 't2') throw new Error('locked');
+    };
+    db.notebooks.hook('deleting', refuse);
+    try {
+      await expect(emptyTrash()).rejects.toThrow('locked');
+    } finally {
+      db.notebooks.hook('deleting').unsubscribe(refuse);
+    }
+    expect((await db.notebooks.toArray()).map((n) => n.id)).toEqual(['t2', 't3']);
   });
 
   it('emptyTrash deletes only trashed notebooks', async () => {
