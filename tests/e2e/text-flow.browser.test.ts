@@ -138,13 +138,21 @@ function sentence(rnd: () => number, count: number): string {
   return Array.from({ length: count }, () => VOCABULARY[Math.floor(rnd() * VOCABULARY.length)]).join(' ');
 }
 
-/** The invariants of the flow that hold after every settled step. */
-async function checkInvariants(page: Page, step: string): Promise<Stream> {
+/**
+ * The invariants of the flow that hold after every settled step. A page
+ * takes room back when its own text gets shorter, and when it is shown. Room
+ * that an insertion freed without shortening anything (a blank typed into a
+ * long run of letters lets a line break earlier) waits for the page's next
+ * deletion; so the pull-back check covers the page that got shorter
+ * (`pulled`), or every live page (`'all'`) after a reload.
+ */
+async function checkInvariants(page: Page, step: string, pulled: number[] | 'all' = 'all'): Promise<Stream> {
   const stream = await host.stream(page);
   expect(stream.misplacedCont, `${step}: only first blocks continue`).toBe(0);
   for (const over of await host.overflowBy(page)) expect(over, `${step}: text within the limit`).toBeLessThanOrEqual(0.5);
   const live = await host.liveCount(page);
-  for (let i = 0; i < live; i++) expect(await host.nextWordFits(page, i), `${step}: next word of page ${i + 2} fits on ${i + 1}`).toBe(false);
+  const pages = pulled === 'all' ? Array.from({ length: live }, (_, i) => i) : pulled;
+  for (const i of pages) expect(await host.nextWordFits(page, i), `${step}: next word of page ${i + 2} fits on ${i + 1}`).toBe(false);
   return stream;
 }
 
@@ -272,10 +280,12 @@ describe('text flow in Chromium', () => {
     await context.close();
   });
 
+  // With stored pages after the live ones, text goes in on page 1 only: a caret pushed on to a page
+  // that is not on show needs the notebook view's page turn, which the host does not have.
   it.each([
-    ['three live pages', '', 20261216, 70],
-    ['two live pages and stored ones after them', '?live=2', 4242, 50],
-  ])('keeps its invariants through a seeded random run of edits over %s', async (_name, query, seed, steps) => {
+    ['three live pages', '', 20261216, 70, false],
+    ['two live pages and stored ones after them', '?live=2', 4242, 50, true],
+  ])('keeps its invariants through a seeded random run of edits over %s', async (_name, query, seed, steps, insertOnFirst) => {
     const { context, page, errors } = await open(query);
     // QUILLET_FLOW_SEED explores other runs; the default seeds are the ones kept green.
     const rnd = random(Number(process.env.QUILLET_FLOW_SEED ?? seed));
@@ -283,7 +293,7 @@ describe('text flow in Chromium', () => {
     const start = sentence(rnd, 260);
     await paste(page, start);
     await settle(page);
-    let model = (await checkInvariants(page, 'start')).text;
+    let model = (await checkInvariants(page, 'start', [])).text;
     expect(words(model)).toBe(words(start));
 
     for (let step = 0; step < steps; step++) {
@@ -300,7 +310,7 @@ describe('text flow in Chromium', () => {
         const emptyPage = before.pageEnds[target] === before.pageEnds[target - 1];
         await page.keyboard.press('Backspace');
         await settle(page);
-        const after = await checkInvariants(page, `${step} ${label}`);
+        const after = await checkInvariants(page, `${step} ${label}`, [target - 1]);
         const end = before.pageEnds[target - 1];
         const lastCharGone = before.text.slice(0, end - 1) + before.text.slice(end);
         const allowed = [letters(model), ...(emptyPage ? [letters(lastCharGone)] : [])];
@@ -311,6 +321,9 @@ describe('text flow in Chromium', () => {
         continue;
       }
       const at = rnd();
+      const htmlsBefore = await host.htmls(page);
+      const inserting = op < 0.75;
+      if (inserting && insertOnFirst && target > 0) continue;
       await host.place(page, target, at);
       const caret = (await host.stream(page)).caret!;
       if (op < 0.45) {
@@ -331,6 +344,7 @@ describe('text flow in Chromium', () => {
         label = `delete a range on page ${target + 1}`;
         await host.place(page, target, at, Math.min(1, at + rnd() * 0.3));
         const range = (await host.stream(page)).caret!;
+        if (range.from === range.to) continue;
         await page.keyboard.press('Backspace');
         model = model.slice(0, range.from) + model.slice(range.to);
       } else {
@@ -341,8 +355,15 @@ describe('text flow in Chromium', () => {
         model = model.slice(0, caret.from - 1) + model.slice(caret.from);
       }
       await settle(page);
-      const stream = await checkInvariants(page, `${step} ${label}`);
-      expect(letters(stream.text), `${step} ${label}`).toBe(letters(model));
+      const detail = () => JSON.stringify({ caret, before: htmlsBefore, after: [] as string[] });
+      let stream: Stream;
+      try {
+        stream = await checkInvariants(page, `${step} ${label}`, inserting ? [] : [target]);
+        expect(letters(stream.text), `${step} ${label}`).toBe(letters(model));
+      } catch (err) {
+        console.log(`${step} ${label}`, detail(), JSON.stringify(await host.htmls(page)));
+        throw err;
+      }
       model = stream.text;
     }
 
@@ -351,8 +372,11 @@ describe('text flow in Chromium', () => {
     const saved = await host.stream(page);
     await page.reload();
     await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 2);
+    // Shown again, every page takes back what fits 600 ms after it is mounted.
+    await page.waitForTimeout(800);
     await settle(page);
-    expect(letters((await host.stream(page)).text)).toBe(letters(saved.text));
+    const reloaded = await checkInvariants(page, 'after reload', 'all');
+    expect(letters(reloaded.text)).toBe(letters(saved.text));
     expect(errors).toEqual([]);
     await context.close();
   }, 240_000);

@@ -154,11 +154,21 @@ describe('pushOverflow', () => {
 
   it('takes the caret along and holds typing until the next page shows it', () => {
     const a = makeEditor(`<p>${words(1, 21)}</p>`);
-    a.commands.focus('end');
+    a.commands.setTextSelection(a.state.doc.content.size - 1);
+    a.view.focus();
     const h = harness(() => null);
     pushOverflow(a, h.ctx);
     expect(h.overflows).toEqual([{ html: '<p data-cont="1" data-ovf="1">w21</p>', blocks: 1, caretMoved: true }]);
     expect(isHoldingPage('A')).toBe(true);
+  });
+
+  it('leaves the focus where the user writes when a page without it is pushed', () => {
+    const a = makeEditor(`<p>${words(1, 21)}</p>`);
+    a.commands.setTextSelection(a.state.doc.content.size - 1);
+    const h = harness(() => null);
+    pushOverflow(a, h.ctx);
+    expect(h.overflows[0].caretMoved).toBe(false);
+    expect(isHoldingPage('A')).toBe(false);
   });
 
   it('makes the deletion an ordinary undo step of the pushed page', () => {

@@ -106,7 +106,9 @@ export function pushOverflow(editor: Editor, ctx: FlowContext): void {
   const tail = pushTail(doc, plan);
   if (tail.childCount === 0) return;
   const html = docToHtml(editor.schema, tail);
-  const caretMoved = editor.state.selection.from >= plan.cut;
+  // Only the caret the user writes with goes along: a page without the focus keeps a selection
+  // too, and taking that along would pull the focus away from the page being written on.
+  const caretMoved = editor.view.hasFocus() && editor.state.selection.from >= plan.cut;
   const page = ctx.page();
   if (caretMoved) {
     startTypingHold(page.id, (text) => {
