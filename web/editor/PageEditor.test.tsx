@@ -7,6 +7,7 @@ import { db } from '../data/db';
 import type { Page } from '../data/records';
 import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
 import { AppProvider } from '../shell/AppContext';
+import { SAVE_ERROR_EVENT, type SaveErrorDetail } from './autosave';
 import { clearJournal, journalUndo } from './journal';
 import { isLinkAddressAllowed } from './page-extensions';
 import { holdText, isHoldingPage, startTypingHold } from './typing-hold';
@@ -70,6 +71,30 @@ describe('page editor', () => {
     ed.view.dom.focus();
     rerenderWith({ ...page, contentHTML: '<p>third</p>', updatedAt: page.updatedAt + 20_000_000_000_000 });
     expect(ed.getHTML()).toBe('<p>from elsewhere</p>');
+  });
+
+  it('announces a failed save for the banner, stays unsaved, and writes again on the next flush', async () => {
+    const { page } = await mount();
+    const ed = editor!;
+    const announced: SaveErrorDetail[] = [];
+    const listen = (e: Event) => announced.push((e as CustomEvent<SaveErrorDetail>).detail);
+    window.addEventListener(SAVE_ERROR_EVENT, listen);
+    try {
+      act(() => {
+        ed.commands.insertContentAt(1, 'x');
+      });
+      db.close({ disableAutoOpen: true });
+      act(() => window.dispatchEvent(new Event(NOTEBOOK_FLUSH_EVENT)));
+      await vi.waitFor(() => expect(announced).toHaveLength(1));
+      expect(announced[0].pageId).toBe(page.id);
+      expect(announced[0].text).not.toBe('');
+      await db.open();
+      act(() => window.dispatchEvent(new Event(NOTEBOOK_FLUSH_EVENT)));
+      await vi.waitFor(async () => expect((await db.pages.get(page.id))!.contentHTML).toBe('<p>xhello</p>'));
+    } finally {
+      window.removeEventListener(SAVE_ERROR_EVENT, listen);
+      if (!db.isOpen()) await db.open();
+    }
   });
 
   it('stores tags without empty parts and keeps showing them as typed', async () => {
