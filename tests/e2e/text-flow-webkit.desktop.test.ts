@@ -1,0 +1,208 @@
+// The main paths of the text flow again in WebKitGTK, the engine the app
+// ships with: the flow test host (fixtures/flow-host) opened in WebKitGTK's
+// MiniBrowser through WebKitWebDriver, with real key presses. The app
+// itself cannot show these pages yet (its notebook view is still to come).
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import type { Server } from 'node:http';
+import { createServer } from 'node:net';
+import { resolve } from 'node:path';
+import react from '@vitejs/plugin-react';
+import { build } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { serveWebBuild } from './browser-harness';
+import { makeHome, sleep } from './desktop-harness';
+
+const MINIBROWSER = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const HOST_DIST = resolve('build/flow-host-webkit');
+const KEY = { Backspace: '\uE003', Enter: '\uE007' } as const;
+
+let served: { url: string; server: Server };
+let driver: ChildProcess;
+let base = '';
+let session = '';
+const home = makeHome();
+
+async function freePort(): Promise<number> {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address() as { port: number };
+      srv.close(() => res(port));
+    });
+    srv.on('error', rej);
+  });
+}
+
+async function command<T>(method: string, path: string, payload?: unknown): Promise<T> {
+  const r = await fetch(`${base}/session/${session}${path}`, {
+    method,
+    body: payload === undefined ? undefined : JSON.stringify(payload),
+  });
+  const body = (await r.json()) as { value: T };
+  if (!r.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(body.value)}`);
+  return body.value;
+}
+
+/** Runs `body` (an async function body) in the page; `args` arrive as `args`. */
+async function inPage<T>(body: string, ...args: unknown[]): Promise<T> {
+  const script = `const done = arguments[arguments.length - 1];
+    (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+      .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e && e.message || e) }));`;
+  const r = await command<{ ok: boolean; v: T; e: string }>('POST', '/execute/async', { script, args });
+  if (!r.ok) throw new Error(r.e);
+  return r.v;
+}
+
+/** Presses keys as the user does: each character or named key down and up. */
+async function type(text: string): Promise<void> {
+  const actions = [...text].flatMap((value) => [
+    { type: 'keyDown', value },
+    { type: 'keyUp', value },
+  ]);
+  await command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  await command('DELETE', '/actions');
+}
+
+async function settle(): Promise<void> {
+  await inPage(`
+    const host = window.__host;
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    let last = '';
+    let stable = 0;
+    for (let i = 0; i < 600 && stable < 5; i++) {
+      await frame();
+      const now = JSON.stringify(host.htmls()) + host.holding() + host.busy() + host.pages().length;
+      if (now === last) stable++;
+      else { stable = 0; last = now; }
+    }`);
+}
+
+async function open(): Promise<void> {
+  await command('POST', '/url', { url: `${served.url}index.html?fresh=${Date.now()}` });
+  const end = Date.now() + 20_000;
+  while (!(await inPage<boolean>(`return document.querySelectorAll('.page .ProseMirror').length >= 3 && !!window.__host;`))) {
+    if (Date.now() > end) throw new Error('the flow host did not show its pages');
+    await sleep(150);
+  }
+  await inPage(`await document.fonts.ready;`);
+}
+
+const stream = () => inPage<{ text: string; caret: { from: number } | null; pageEnds: number[]; misplacedCont: number }>(`return window.__host.stream();`);
+const place = (index: number, at: number, until?: number) => inPage(`window.__host.place(args[0], args[1], args[2] ?? undefined);`, index, at, until ?? null);
+const htmls = () => inPage<string[]>(`return window.__host.htmls();`);
+
+function words(text: string): string {
+  return text
+    .split('\n')
+    .map((p) => p.replace(/\s+/g, ' ').trim())
+    .filter((p) => p !== '')
+    .join('\n');
+}
+
+async function checkInvariants(step: string): Promise<void> {
+  const s = await stream();
+  expect(s.misplacedCont, `${step}: only first blocks continue`).toBe(0);
+  for (const over of await inPage<number[]>(`return window.__host.overflowBy();`)) expect(over, `${step}: within the limit`).toBeLessThanOrEqual(0.5);
+  for (let i = 0; i < 3; i++) expect(await inPage<boolean>(`return window.__host.nextWordFits(args[0]);`, i), `${step}: page ${i + 1} full`).toBe(false);
+}
+
+const haveWebKit = existsSync(MINIBROWSER) && !!process.env.DISPLAY;
+
+beforeAll(async () => {
+  if (!haveWebKit) return;
+  await build({
+    configFile: false,
+    root: resolve('tests/e2e/fixtures/flow-host'),
+    base: '/',
+    logLevel: 'warn',
+    plugins: [react()],
+    build: { outDir: HOST_DIST, emptyOutDir: true, assetsInlineLimit: 0, target: 'es2022', chunkSizeWarningLimit: 4000 },
+  });
+  served = await serveWebBuild(HOST_DIST);
+  const port = await freePort();
+  driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: home.env, stdio: 'ignore' });
+  base = `http://127.0.0.1:${port}`;
+  const end = Date.now() + 15_000;
+  for (;;) {
+    try {
+      if ((await fetch(`${base}/status`)).ok) break;
+    } catch {
+      /* not listening yet */
+    }
+    if (Date.now() > end) throw new Error('WebKitWebDriver did not start');
+    await sleep(100);
+  }
+  const r = await fetch(`${base}/session`, {
+    method: 'POST',
+    body: JSON.stringify({
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } },
+    }),
+  });
+  const body = (await r.json()) as { value: { sessionId?: string; message?: string } };
+  if (!body.value.sessionId) throw new Error(`no WebDriver session: ${body.value.message}`);
+  session = body.value.sessionId;
+  await command('POST', '/window/rect', { width: 1900, height: 1000 }).catch(() => undefined);
+}, 180_000);
+
+afterAll(async () => {
+  if (session) await command('DELETE', '').catch(() => undefined);
+  driver?.kill();
+  served?.server.close();
+  home.remove();
+});
+
+describe.skipIf(!haveWebKit)('text flow in WebKitGTK', () => {
+  it('types on to the next page with the caret, pulls back on delete, joins on Backspace and keeps it over a reload', async () => {
+    await open();
+    const filler = Array.from({ length: 150 }, (_, i) => ['ink', 'paper', 'river', 'quiet', 'lantern', 'maple', 'harbor'][(i * 5) % 7]).join(' ');
+    await place(0, 1);
+    await inPage(`const d = new DataTransfer(); d.setData('text/plain', args[0]);
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true, cancelable: true }));`, filler);
+    await settle();
+    await checkInvariants('paste');
+    expect(words((await stream()).text)).toBe(words(filler));
+
+    // Typing at the end of page 1 until the words go on to page 2, and the caret with them.
+    const before = await stream();
+    await place(0, 1);
+    const typed = ' velvet sparrow orbit meadow cedar amber tide velvet sparrow orbit meadow cedar amber tide ';
+    await type(typed);
+    await settle();
+    await checkInvariants('typing');
+    let now = await stream();
+    expect(words(now.text)).toBe(words(before.text.slice(0, before.pageEnds[0]) + typed + before.text.slice(before.pageEnds[0])));
+    expect(now.caret!.from).toBe(before.pageEnds[0] + typed.length);
+    const focusedPage = await inPage<string | undefined>(`return document.activeElement.closest('.page')?.dataset.pageId;`);
+    const pages = await inPage<{ id: string }[]>(`return window.__host.pages();`);
+    expect(focusedPage).not.toBe(pages[0].id);
+
+    // Deleting the start of page 1 pulls words back from page 2.
+    const page2 = (await htmls())[1];
+    await place(0, 0, 0.1);
+    await type(KEY.Backspace);
+    await settle();
+    await checkInvariants('delete');
+    expect((await htmls())[1]).not.toBe(page2);
+
+    // Backspace at the start of page 3, which holds words of its own: they come back while they fit.
+    await place(2, 1);
+    await type(`${KEY.Enter}own words`);
+    await settle();
+    const withOwn = await stream();
+    await place(2, 0);
+    await type(KEY.Backspace);
+    await settle();
+    await checkInvariants('join');
+    now = await stream();
+    expect(words(now.text).replace(/\n/g, ' ')).toBe(words(withOwn.text).replace(/\n/g, ' '));
+
+    // Saved and read back.
+    await sleep(800);
+    await settle();
+    const saved = await stream();
+    await open();
+    await settle();
+    expect(words((await stream()).text)).toBe(words(saved.text));
+  }, 180_000);
+});
