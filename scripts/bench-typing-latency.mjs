@@ -9,14 +9,20 @@
 // come at the display rate, so the figures include the wait for a frame.
 //
 // Usage: node scripts/bench-typing-latency.mjs [keystrokes]
+//        xvfb-run -a node scripts/bench-typing-latency.mjs [keystrokes] --webkit
+// The second form runs in WebKitGTK's MiniBrowser through WebKitWebDriver.
+import { spawn } from 'node:child_process';
 import { createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { createServer as createNetServer } from 'node:net';
 import { extname, join, normalize, resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
 
-const KEYS = Number(process.argv[2] ?? 200);
+const KEYS = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 200);
+const WEBKIT = process.argv.includes('--webkit');
+const MINIBROWSER = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const OUT = resolve('build/flow-host-bench');
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.svg': 'image/svg+xml' };
 
@@ -38,54 +44,123 @@ const server = createServer((req, res) => {
 await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
 
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1900, height: 900 } });
-  await page.goto(url);
-  await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 3);
-  await page.evaluate(() => document.fonts.ready);
-  const filler = Array.from({ length: 230 }, (_, i) => ['ink', 'paper', 'river', 'quiet', 'lantern', 'maple'][i % 6]).join(' ');
-  await page.evaluate((text) => {
-    window.__host.place(0, 1);
-    const data = new DataTransfer();
-    data.setData('text/plain', text);
-    document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  }, filler);
-  await page.waitForTimeout(1000);
-  await page.evaluate(() => {
-    window.__host.place(0, 0.5);
-    const state = { t0: 0 };
-    window.__latency = state;
-    window.addEventListener('keydown', (e) => (state.t0 = e.timeStamp), true);
-    state.settled = () =>
-      new Promise((done) => {
-        let last = JSON.stringify(window.__host.htmls());
-        const frame = () =>
-          requestAnimationFrame(() => {
-            const now = JSON.stringify(window.__host.htmls());
-            if (now === last) done(performance.now() - state.t0);
-            else {
-              last = now;
-              frame();
-            }
-          });
-        frame();
-      });
-  });
-  const text = 'the quick brown fox jumps over the lazy dog ';
-  const times = [];
-  for (let i = 0; i < KEYS; i++) {
-    await page.keyboard.type(text[i % text.length]);
-    times.push(await page.evaluate(() => window.__latency.settled()));
-  }
+const FILLER = Array.from({ length: 230 }, (_, i) => ['ink', 'paper', 'river', 'quiet', 'lantern', 'maple'][i % 6]).join(' ');
+const TYPED = 'the quick brown fox jumps over the lazy dog ';
+
+// In the page: fill page 1 by a paste so it flows on, caret in its middle, and a keydown clock.
+const PREPARE = `
+  window.__host.place(0, 1);
+  const data = new DataTransfer();
+  data.setData('text/plain', args[0]);
+  document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  await new Promise((r) => setTimeout(r, 1000));
+  window.__host.place(0, 0.5);
+  const state = { t0: 0 };
+  window.__latency = state;
+  window.addEventListener('keydown', (e) => (state.t0 = e.timeStamp), true);
+  state.settled = () => new Promise((done) => {
+    let last = JSON.stringify(window.__host.htmls());
+    const frame = () => requestAnimationFrame(() => {
+      const now = JSON.stringify(window.__host.htmls());
+      if (now === last) done(performance.now() - state.t0);
+      else { last = now; frame(); }
+    });
+    frame();
+  });`;
+
+function report(engine, times) {
   times.sort((a, b) => a - b);
   const median = times[Math.floor(times.length / 2)];
-  console.log(`Chromium ${browser.version()}: ${KEYS} keystrokes on a full page, keystroke to settled flow`);
+  console.log(`${engine}: ${times.length} keystrokes on a full page, keystroke to settled flow`);
   console.log(`median ${median.toFixed(1)} ms, worst ${times[times.length - 1].toFixed(1)} ms`);
+}
+
+async function chromiumRun() {
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+  });
+  try {
+    const page = await browser.newPage({ viewport: { width: 1900, height: 900 } });
+    await page.goto(url);
+    await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 3);
+    await page.evaluate(() => document.fonts.ready);
+    await page.evaluate(`(async (args) => { ${PREPARE} })([${JSON.stringify(FILLER)}])`);
+    const times = [];
+    for (let i = 0; i < KEYS; i++) {
+      await page.keyboard.type(TYPED[i % TYPED.length]);
+      times.push(await page.evaluate(() => window.__latency.settled()));
+    }
+    report(`Chromium ${browser.version()}`, times);
+  } finally {
+    await browser.close();
+  }
+}
+
+async function webkitRun() {
+  const port = await new Promise((ok) => {
+    const srv = createNetServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const p = srv.address().port;
+      srv.close(() => ok(p));
+    });
+  });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+  const base = `http://127.0.0.1:${port}`;
+  try {
+    for (let i = 0; ; i++) {
+      try {
+        if ((await fetch(`${base}/status`)).ok) break;
+      } catch {
+        if (i > 150) throw new Error('WebKitWebDriver did not start');
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
+    const created = await (
+      await fetch(`${base}/session`, {
+        method: 'POST',
+        body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } }),
+      })
+    ).json();
+    const id = created.value.sessionId;
+    const command = async (method, path, payload) => {
+      const r = await fetch(`${base}/session/${id}${path}`, { method, body: payload === undefined ? undefined : JSON.stringify(payload) });
+      const body = await r.json();
+      if (!r.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(body.value)}`);
+      return body.value;
+    };
+    const inPage = async (body, ...args) => {
+      const script = `const done = arguments[arguments.length - 1];
+        (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }));`;
+      const r = await command('POST', '/execute/async', { script, args });
+      if (!r.ok) throw new Error(r.e);
+      return r.v;
+    };
+    try {
+      await command('POST', '/url', { url });
+      while (!(await inPage(`return document.querySelectorAll('.page .ProseMirror').length >= 3 && !!window.__host;`))) {
+        await new Promise((r) => setTimeout(r, 150));
+      }
+      await inPage(`await document.fonts.ready;`);
+      await inPage(PREPARE, FILLER);
+      const times = [];
+      for (let i = 0; i < KEYS; i++) {
+        const value = TYPED[i % TYPED.length];
+        await command('POST', '/actions', { actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }] });
+        times.push(await inPage(`return window.__latency.settled();`));
+      }
+      report('WebKitGTK (MiniBrowser)', times);
+    } finally {
+      await command('DELETE', '').catch(() => undefined);
+    }
+  } finally {
+    driver.kill();
+  }
+}
+
+try {
+  if (WEBKIT) await webkitRun();
+  else await chromiumRun();
 } finally {
-  await browser.close();
   server.close();
 }
