@@ -100,11 +100,12 @@ function words(text: string): string {
     .join('\n');
 }
 
-async function checkInvariants(step: string): Promise<void> {
+/** As in the Chromium test: the pull-back check covers the pages that got shorter. */
+async function checkInvariants(step: string, pulled: number[] = [0, 1, 2]): Promise<void> {
   const s = await stream();
   expect(s.misplacedCont, `${step}: only first blocks continue`).toBe(0);
   for (const over of await inPage<number[]>(`return window.__host.overflowBy();`)) expect(over, `${step}: within the limit`).toBeLessThanOrEqual(0.5);
-  for (let i = 0; i < 3; i++) expect(await inPage<boolean>(`return window.__host.nextWordFits(args[0]);`, i), `${step}: page ${i + 1} full`).toBe(false);
+  for (const i of pulled) expect(await inPage<boolean>(`return window.__host.nextWordFits(args[0]);`, i), `${step}: page ${i + 1} full`).toBe(false);
 }
 
 const haveWebKit = existsSync(MINIBROWSER) && !!process.env.DISPLAY;
@@ -151,6 +152,31 @@ afterAll(async () => {
   served?.server.close();
   home.remove();
 });
+
+/** A deterministic random source (mulberry32). */
+function random(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const VOCABULARY = 'ink paper river quiet lantern maple harbor velvet sparrow orbit meadow cedar amber tide'.split(' ');
+const sentence = (rnd: () => number, n: number) =>
+  Array.from({ length: n }, () => VOCABULARY[Math.floor(rnd() * VOCABULARY.length)]).join(' ');
+
+/** Paragraph order and characters, without white space or empty paragraphs. */
+function letters(text: string): string {
+  return text
+    .split('\n')
+    .map((p) => p.replace(/\s+/g, ''))
+    .filter((p) => p !== '')
+    .join('\n');
+}
 
 describe.skipIf(!haveWebKit)('text flow in WebKitGTK', () => {
   it('types on to the next page with the caret, pulls back on delete, joins on Backspace and keeps it over a reload', async () => {
@@ -205,4 +231,66 @@ describe.skipIf(!haveWebKit)('text flow in WebKitGTK', () => {
     await settle();
     expect(words((await stream()).text)).toBe(words(saved.text));
   }, 180_000);
+
+  it('keeps the flow invariants through a seeded random run of real key presses', async () => {
+    await open();
+    const rnd = random(20261216);
+    await place(0, 1);
+    await inPage(`const d = new DataTransfer(); d.setData('text/plain', args[0]);
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true, cancelable: true }));`, sentence(rnd, 260));
+    await settle();
+    await checkInvariants('start', []);
+    let model = (await stream()).text;
+    for (let step = 0; step < 40; step++) {
+      const target = Math.floor(rnd() * 3);
+      const op = rnd();
+      const at = rnd();
+      if (op < 0.12 && target > 0) {
+        await place(target, 0);
+        const before = await stream();
+        const end = before.pageEnds[target - 1];
+        const allowed = [letters(model)];
+        if (before.pageEnds[target] === end) allowed.push(letters(before.text.slice(0, end - 1) + before.text.slice(end)));
+        await type(KEY.Backspace);
+        await settle();
+        await checkInvariants(`${step} join ${target + 1}`, [target - 1]);
+        const after = (await stream()).text;
+        expect(allowed, `${step} join ${target + 1}`).toContain(letters(after));
+        model = after;
+        continue;
+      }
+      await place(target, at);
+      const caret = (await stream()).caret!;
+      let label: string;
+      const inserting = op < 0.6;
+      if (op < 0.45) {
+        const text = `${sentence(rnd, 1 + Math.floor(rnd() * 6))} `;
+        label = `type ${JSON.stringify(text)} on page ${target + 1}`;
+        await type(text);
+        model = model.slice(0, caret.from) + text + model.slice(caret.from);
+      } else if (op < 0.6) {
+        label = `Enter on page ${target + 1}`;
+        await type(KEY.Enter);
+        model = model.slice(0, caret.from) + '\n' + model.slice(caret.from);
+      } else if (op < 0.85) {
+        label = `delete a range on page ${target + 1}`;
+        await place(target, at, Math.min(1, at + rnd() * 0.3));
+        const range = (await stream()).caret! as { from: number; to: number };
+        if (range.from === range.to) continue;
+        await type(KEY.Backspace);
+        model = model.slice(0, range.from) + model.slice(range.to);
+      } else {
+        label = `Backspace on page ${target + 1}`;
+        const pageStart = target === 0 ? 0 : (await stream()).pageEnds[target - 1];
+        if (caret.from === pageStart) continue;
+        await type(KEY.Backspace);
+        model = model.slice(0, caret.from - 1) + model.slice(caret.from);
+      }
+      await settle();
+      await checkInvariants(`${step} ${label}`, inserting ? [] : [target]);
+      const now = (await stream()).text;
+      expect(letters(now), `${step} ${label}`).toBe(letters(model));
+      model = now;
+    }
+  }, 240_000);
 });
