@@ -230,6 +230,17 @@ describe('pullBack', () => {
     expect(c.getHTML()).toBe('<p>abc def ghi</p>');
   });
 
+  it('takes words off a live next page at its own positions, blanks at its edges included', () => {
+    const a = makeEditor('<p>one</p>');
+    const b = makeEditor('<p>typed</p><p>more</p>');
+    // Blanks at the edges of a paragraph live in the document but do not survive its HTML.
+    b.view.dispatch(b.state.tr.insertText('  ', 1).insertText(' ', 8));
+    expect(b.state.doc.firstChild!.textContent).toBe('  typed ');
+    joinWithNext(a, harness(() => ({ page: record('B'), editor: b })).ctx);
+    expect(a.state.doc.textContent).toBe('one  typed more');
+    expect(b.state.doc.textContent).toBe('');
+  });
+
   it('leaves a block typed on the next page, but Backspace at its start brings it', () => {
     const a = makeEditor('<p>one</p>');
     const b = makeEditor('<p>typed here</p><p>more</p>');
