@@ -16,8 +16,9 @@ bool is_app_url(const char* uri) {
   if (!uri) return false;
   const std::string_view u(uri);
   if (u.substr(0, kOrigin.size() + 1) == "app://localhost/" || u == kOrigin) return true;
+  // A test executable's start page may move about its own site.
   static const auto override_url = start_url_override();
-  return override_url && u == *override_url;
+  return override_url && u.substr(0, override_url->size()) == *override_url;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -1,7 +1,8 @@
-// The main paths of the text flow again in WebKitGTK, the engine the app
-// ships with: the flow test host (fixtures/flow-host) opened in WebKitGTK's
-// MiniBrowser through WebKitWebDriver, with real key presses. The app
-// itself cannot show these pages yet (its notebook view is still to come).
+// The main paths of the text flow again in the real app's window and engine
+// (WebKitGTK): the flow test host (fixtures/flow-host), served on loopback,
+// is put into the window by the test executable's start-page hook and driven
+// through WebKitWebDriver with real key presses. The app's own notebook view
+// will host these pages later.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import type { Server } from 'node:http';
@@ -11,9 +12,9 @@ import react from '@vitejs/plugin-react';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { serveWebBuild } from './browser-harness';
-import { makeHome, sleep } from './desktop-harness';
+import { REMOTE_TEST_BINARY, ensureWindowManager, makeHome, sleep } from './desktop-harness';
 
-const MINIBROWSER = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const APP = REMOTE_TEST_BINARY;
 const HOST_DIST = resolve('build/flow-host-webkit');
 const KEY = { Backspace: '\uE003', Enter: '\uE007' } as const;
 
@@ -108,7 +109,8 @@ async function checkInvariants(step: string, pulled: number[] = [0, 1, 2]): Prom
   for (const i of pulled) expect(await inPage<boolean>(`return window.__host.nextWordFits(args[0]);`, i), `${step}: page ${i + 1} full`).toBe(false);
 }
 
-const haveWebKit = existsSync(MINIBROWSER) && !!process.env.DISPLAY;
+const haveWebKit = existsSync(APP) && !!process.env.DISPLAY;
+let wm: ReturnType<typeof ensureWindowManager> = null;
 
 beforeAll(async () => {
   if (!haveWebKit) return;
@@ -121,8 +123,12 @@ beforeAll(async () => {
     build: { outDir: HOST_DIST, emptyOutDir: true, assetsInlineLimit: 0, target: 'es2022', chunkSizeWarningLimit: 4000 },
   });
   served = await serveWebBuild(HOST_DIST);
+  wm = ensureWindowManager();
   const port = await freePort();
-  driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: home.env, stdio: 'ignore' });
+  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...home.env, QUILLET_TEST_START_URL: served.url },
+    stdio: 'ignore',
+  });
   base = `http://127.0.0.1:${port}`;
   const end = Date.now() + 15_000;
   for (;;) {
@@ -137,7 +143,7 @@ beforeAll(async () => {
   const r = await fetch(`${base}/session`, {
     method: 'POST',
     body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: APP, args: ['--automation'] } } },
     }),
   });
   const body = (await r.json()) as { value: { sessionId?: string; message?: string } };
@@ -149,6 +155,7 @@ beforeAll(async () => {
 afterAll(async () => {
   if (session) await command('DELETE', '').catch(() => undefined);
   driver?.kill();
+  wm?.kill();
   served?.server.close();
   home.remove();
 });
