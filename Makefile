@@ -2,7 +2,7 @@
 BUILD := build/native
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test serve build web native setup-run setup-test test-native test-web test-e2e clean
+.PHONY: run test serve bench build web native setup-run setup-test test-native test-web test-e2e clean
 
 run: setup-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -13,6 +13,13 @@ test: setup-test build test-native test-web test-e2e
 
 serve: setup-run
 	npm run serve
+
+# Timings, not tests: restore of a large backup, typing latency in
+# Chromium and in WebKitGTK.
+bench: setup-test
+	node scripts/bench-restore.mjs
+	node scripts/bench-typing-latency.mjs
+	xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-typing-latency.mjs --webkit
 
 build: web native
 
