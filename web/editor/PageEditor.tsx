@@ -18,7 +18,7 @@ import { setPageBookmarked, updatePageMeta } from '../data/store';
 import { openExternalUrl } from '../shell/open-external';
 import { useApp } from '../shell/useApp';
 import { WrapFloats } from '../view/WrapFloats';
-import { insertTypedText, placeCaret } from './caret';
+import { insertTypedText, placeCaret, settleEndOfPage } from './caret';
 import { DateFields } from './DateFields';
 import { pageDateValue } from './dates';
 import { fixPictureOnPage } from './fix-picture';
@@ -31,7 +31,6 @@ import {
   joinWithNext,
   pullBack,
   pushOverflow,
-  settleEndWithBackspace,
   type FlowContext,
   type NextPage,
 } from './text-flow';
@@ -230,7 +229,7 @@ export function PageEditor(props: PageEditorProps) {
     for (let i = 0; i < k; i++) s += doc.child(i).nodeSize;
     if (p.focusEnd) {
       if (p.focusJoin) setTimeout(() => joinWithNext(editor, flow), FOCUS_JOIN_MS);
-      else settleEndWithBackspace(editor, unitRef.current, !!p.focusBackspace);
+      else settleEndOfPage(editor, unitRef.current, !!p.focusBackspace);
     } else {
       placeCaret(editor, Math.max(1, s - 1));
     }

@@ -64,6 +64,15 @@ describe('settleEndOfPage', () => {
     expect(f.getHTML()).toBe('<p>one</p><p></p>');
   });
 
+  it('deletes the last character of a text page, as the user\'s Backspace does', () => {
+    const e = editor('<p>one</p><p>two</p>');
+    settleEndOfPage(e, 32, true);
+    expect(e.getHTML()).toBe('<p>one</p><p>tw</p>');
+    const g = editor('<p>smile 😀</p>');
+    settleEndOfPage(g, 32, true);
+    expect(g.getHTML()).toBe('<p>smile </p>');
+  });
+
   it('does nothing for a destroyed editor', () => {
     const e = editor('<p>one</p>');
     e.destroy();

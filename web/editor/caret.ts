@@ -64,5 +64,23 @@ export function settleEndOfPage(editor: Editor, unit: number, backspace: boolean
     doc.child(count - 1).isTextblock &&
     doc.child(count - 1).content.size === 0;
   editor.commands.focus('end');
-  if (backspace && !added && !endsInObjectThenEmptyLine) editor.commands.keyboardShortcut('Backspace');
+  if (backspace && !added && !endsInObjectThenEmptyLine) pressBackspace(editor);
+}
+
+/**
+ * Backspace as the user's key does it. The editor's keyboard-shortcut
+ * command runs only the editor's own Backspace commands (joining blocks,
+ * selecting a node); deleting a character is left to the browser's native
+ * editing, which a synthetic key never triggers (TipTap 3.35). So when the
+ * shortcut changes nothing, the character before the caret is deleted.
+ */
+function pressBackspace(editor: Editor): void {
+  const doc = editor.state.doc;
+  editor.commands.keyboardShortcut('Backspace');
+  if (!editor.state.doc.eq(doc)) return;
+  const { $from, empty } = editor.state.selection;
+  if (!empty || $from.parentOffset === 0) return;
+  const text = $from.parent.textBetween(0, $from.parentOffset, undefined, '\ufffc');
+  const width = /[\ud800-\udbff][\udc00-\udfff]$/.test(text) ? 2 : 1;
+  editor.view.dispatch(editor.state.tr.delete($from.pos - width, $from.pos).scrollIntoView());
 }

@@ -284,35 +284,7 @@ export function joinWithNext(editor: Editor, ctx: FlowContext): void {
   }
   const next = ctx.getNext();
   const nextIsEmpty = !next || isEmptyPage(nextDocument(editor, next));
-  settleEndWithBackspace(editor, unit, nextIsEmpty);
-}
-
-/**
- * `settleEndOfPage`, with a Backspace that also deletes a character. The
- * editor's keyboard-shortcut command runs only the editor's own Backspace
- * commands (joining blocks, selecting a node before the caret); deleting a
- * character is left to the browser's native editing, which a synthetic key
- * never triggers (TipTap 3.35). So when the shortcut changes nothing, the
- * character before the caret is deleted as the user's Backspace would.
- */
-export function settleEndWithBackspace(editor: Editor, unit: number, backspace: boolean): void {
-  if (editor.isDestroyed) return;
-  const before = editor.state.doc;
-  settleEndOfPage(editor, unit, false);
-  if (!backspace || editor.isDestroyed) return;
-  const doc = editor.state.doc;
-  if (doc.childCount !== before.childCount) return;
-  const n = doc.childCount;
-  const endsInObjectThenEmptyLine =
-    n >= 2 && !doc.child(n - 2).isTextblock && doc.child(n - 1).isTextblock && doc.child(n - 1).content.size === 0;
-  if (endsInObjectThenEmptyLine) return;
-  editor.commands.keyboardShortcut('Backspace');
-  if (!editor.state.doc.eq(doc)) return;
-  const { $from, empty } = editor.state.selection;
-  if (!empty || $from.parentOffset === 0) return;
-  const text = $from.parent.textBetween(0, $from.parentOffset, undefined, '\ufffc');
-  const width = /[\ud800-\udbff][\udc00-\udfff]$/.test(text) ? 2 : 1;
-  editor.view.dispatch(editor.state.tr.delete($from.pos - width, $from.pos).scrollIntoView());
+  settleEndOfPage(editor, unit, nextIsEmpty);
 }
 
 /**
