@@ -8,10 +8,8 @@ import { existsSync } from 'node:fs';
 import type { Server } from 'node:http';
 import { createServer } from 'node:net';
 import { resolve } from 'node:path';
-import react from '@vitejs/plugin-react';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { serveWebBuild } from './browser-harness';
+import { buildFlowHost, serveWebBuild } from './browser-harness';
 import { REMOTE_TEST_BINARY, ensureWindowManager, makeHome, sleep } from './desktop-harness';
 
 const APP = REMOTE_TEST_BINARY;
@@ -114,14 +112,7 @@ let wm: ReturnType<typeof ensureWindowManager> = null;
 
 beforeAll(async () => {
   if (!haveWebKit) return;
-  await build({
-    configFile: false,
-    root: resolve('tests/e2e/fixtures/flow-host'),
-    base: '/',
-    logLevel: 'warn',
-    plugins: [react()],
-    build: { outDir: HOST_DIST, emptyOutDir: true, assetsInlineLimit: 0, target: 'es2022', chunkSizeWarningLimit: 4000 },
-  });
+  await buildFlowHost(HOST_DIST);
   served = await serveWebBuild(HOST_DIST);
   wm = ensureWindowManager();
   const port = await freePort();

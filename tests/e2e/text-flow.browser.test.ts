@@ -6,10 +6,8 @@
 import { resolve } from 'node:path';
 import type { Server } from 'node:http';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import react from '@vitejs/plugin-react';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, serveWebBuild } from './browser-harness';
+import { buildFlowHost, launchChromium, serveWebBuild } from './browser-harness';
 
 const HOST_DIST = resolve('build/flow-host');
 
@@ -17,14 +15,7 @@ let browser: Browser;
 let served: { url: string; server: Server };
 
 beforeAll(async () => {
-  await build({
-    configFile: false,
-    root: resolve('tests/e2e/fixtures/flow-host'),
-    base: '/',
-    logLevel: 'warn',
-    plugins: [react()],
-    build: { outDir: HOST_DIST, emptyOutDir: true, assetsInlineLimit: 0, target: 'es2022' },
-  });
+  await buildFlowHost(HOST_DIST);
   served = await serveWebBuild(HOST_DIST);
   browser = await launchChromium();
 }, 180_000);

@@ -1,0 +1,59 @@
+// Notebooks live in the web view's own database: what the store writes in
+// one run of the app is there in the next. The pages are the flow test
+// host's, put into the real app window by the test executable's start-page
+// hook (the shipped start page has no notebook screens yet).
+import type { Server } from 'node:http';
+import { resolve } from 'node:path';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { buildFlowHost, serveWebBuild } from './browser-harness';
+import { DesktopSession, REMOTE_TEST_BINARY, ensureWindowManager, keys, makeHome, sleep, waitForWindow } from './desktop-harness';
+
+const HOST_DIST = resolve('build/flow-host-data');
+let served: { url: string; server: Server };
+let wm: ReturnType<typeof ensureWindowManager> = null;
+
+beforeAll(async () => {
+  await buildFlowHost(HOST_DIST);
+  served = await serveWebBuild(HOST_DIST); // one origin for both runs
+  wm = ensureWindowManager();
+}, 180_000);
+afterAll(() => {
+  served?.server.close();
+  wm?.kill();
+});
+
+async function openHost(env: NodeJS.ProcessEnv): Promise<DesktopSession> {
+  const session = await DesktopSession.start({ ...env, QUILLET_TEST_START_URL: served.url }, { binary: REMOTE_TEST_BINARY });
+  await session.waitFor(`document.querySelectorAll('.page .ProseMirror').length >= 2 && !!window.__host`);
+  return session;
+}
+
+it('keeps a notebook and what was written on it from one run to the next', async () => {
+  const home = makeHome();
+  try {
+    let session = await openHost(home.env);
+    const notebook = await session.run<string>(`return localStorage.getItem('flow-host:notebook');`);
+    expect(notebook).toBeTruthy();
+    await session.run(`window.__host.place(0, 1);`);
+    const id = await waitForWindow();
+    await keys(id, 'W', 'r', 'i', 't', 't', 'e', 'n', 'space', 'o', 'n', 'c', 'e');
+    await session.waitFor(`window.__host.htmls()[0].includes('Written once')`);
+    await sleep(1200); // past the autosave pause
+    await keys(id, 'ctrl+q');
+    await sleep(1500);
+    await session.close();
+
+    session = await openHost(home.env);
+    expect(await session.run<string>(`return localStorage.getItem('flow-host:notebook');`)).toBe(notebook);
+    const stored = await session.runAsync<{ title: string; text: string }>(`
+      const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+      const get = (store, key) => new Promise((ok, fail) => { const q = db.transaction(store).objectStore(store).get(key); q.onsuccess = () => ok(q.result); q.onerror = () => fail(q.error); });
+      const nb = await get('notebooks', args[0]);
+      return { title: nb.title, text: window.__host.htmls()[0] };`, notebook);
+    expect(stored.title).toBe('Flow host');
+    expect(stored.text).toContain('Written once');
+    await session.close();
+  } finally {
+    home.remove();
+  }
+});
