@@ -166,7 +166,8 @@ export class DesktopSession {
     return session;
   }
 
-  private async command(method: string, path: string, payload?: unknown): Promise<unknown> {
+  /** Sends one WebDriver command of this session and answers its value. */
+  async command(method: string, path: string, payload?: unknown): Promise<unknown> {
     const r = await fetch(`${this.base}/session/${this.id}${path}`, {
       method,
       body: payload === undefined ? undefined : JSON.stringify(payload),

@@ -3,54 +3,29 @@
 // is put into the window by the test executable's start-page hook and driven
 // through WebKitWebDriver with real key presses. The app's own notebook view
 // will host these pages later.
-import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import type { Server } from 'node:http';
-import { createServer } from 'node:net';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildFlowHost, serveWebBuild } from './browser-harness';
-import { REMOTE_TEST_BINARY, ensureWindowManager, makeHome, sleep } from './desktop-harness';
+import { letters, random, sentence, words } from './flow-text';
+import { DesktopSession, REMOTE_TEST_BINARY, ensureWindowManager, makeHome, sleep } from './desktop-harness';
 
 const APP = REMOTE_TEST_BINARY;
 const HOST_DIST = resolve('build/flow-host-webkit');
 const KEY = { Backspace: '\uE003', Enter: '\uE007' } as const;
 
 let served: { url: string; server: Server };
-let driver: ChildProcess;
-let base = '';
-let session = '';
+let session: DesktopSession | undefined;
 const home = makeHome();
 
-async function freePort(): Promise<number> {
-  return new Promise((res, rej) => {
-    const srv = createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address() as { port: number };
-      srv.close(() => res(port));
-    });
-    srv.on('error', rej);
-  });
-}
-
-async function command<T>(method: string, path: string, payload?: unknown): Promise<T> {
-  const r = await fetch(`${base}/session/${session}${path}`, {
-    method,
-    body: payload === undefined ? undefined : JSON.stringify(payload),
-  });
-  const body = (await r.json()) as { value: T };
-  if (!r.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(body.value)}`);
-  return body.value;
+function command<T>(method: string, path: string, payload?: unknown): Promise<T> {
+  return session!.command(method, path, payload) as Promise<T>;
 }
 
 /** Runs `body` (an async function body) in the page; `args` arrive as `args`. */
-async function inPage<T>(body: string, ...args: unknown[]): Promise<T> {
-  const script = `const done = arguments[arguments.length - 1];
-    (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
-      .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e && e.message || e) }));`;
-  const r = await command<{ ok: boolean; v: T; e: string }>('POST', '/execute/async', { script, args });
-  if (!r.ok) throw new Error(r.e);
-  return r.v;
+function inPage<T>(body: string, ...args: unknown[]): Promise<T> {
+  return session!.runAsync<T>(body, ...args);
 }
 
 /** Presses keys as the user does: each character or named key down and up. */
@@ -91,14 +66,6 @@ const stream = () => inPage<{ text: string; caret: { from: number } | null; page
 const place = (index: number, at: number, until?: number) => inPage(`window.__host.place(args[0], args[1], args[2] ?? undefined);`, index, at, until ?? null);
 const htmls = () => inPage<string[]>(`return window.__host.htmls();`);
 
-function words(text: string): string {
-  return text
-    .split('\n')
-    .map((p) => p.replace(/\s+/g, ' ').trim())
-    .filter((p) => p !== '')
-    .join('\n');
-}
-
 /** As in the Chromium test: the pull-back check covers the pages that got shorter. */
 async function checkInvariants(step: string, pulled: number[] = [0, 1, 2]): Promise<void> {
   const s = await stream();
@@ -115,66 +82,16 @@ beforeAll(async () => {
   await buildFlowHost(HOST_DIST);
   served = await serveWebBuild(HOST_DIST);
   wm = ensureWindowManager();
-  const port = await freePort();
-  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...home.env, QUILLET_TEST_START_URL: served.url },
-    stdio: 'ignore',
-  });
-  base = `http://127.0.0.1:${port}`;
-  const end = Date.now() + 15_000;
-  for (;;) {
-    try {
-      if ((await fetch(`${base}/status`)).ok) break;
-    } catch {
-      /* not listening yet */
-    }
-    if (Date.now() > end) throw new Error('WebKitWebDriver did not start');
-    await sleep(100);
-  }
-  const r = await fetch(`${base}/session`, {
-    method: 'POST',
-    body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: APP, args: ['--automation'] } } },
-    }),
-  });
-  const body = (await r.json()) as { value: { sessionId?: string; message?: string } };
-  if (!body.value.sessionId) throw new Error(`no WebDriver session: ${body.value.message}`);
-  session = body.value.sessionId;
+  session = await DesktopSession.start({ ...home.env, QUILLET_TEST_START_URL: served.url }, { binary: APP });
   await command('POST', '/window/rect', { width: 1900, height: 1000 }).catch(() => undefined);
 }, 180_000);
 
 afterAll(async () => {
-  if (session) await command('DELETE', '').catch(() => undefined);
-  driver?.kill();
+  await session?.close();
   wm?.kill();
   served?.server.close();
   home.remove();
 });
-
-/** A deterministic random source (mulberry32). */
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const VOCABULARY = 'ink paper river quiet lantern maple harbor velvet sparrow orbit meadow cedar amber tide'.split(' ');
-const sentence = (rnd: () => number, n: number) =>
-  Array.from({ length: n }, () => VOCABULARY[Math.floor(rnd() * VOCABULARY.length)]).join(' ');
-
-/** Paragraph order and characters, without white space or empty paragraphs. */
-function letters(text: string): string {
-  return text
-    .split('\n')
-    .map((p) => p.replace(/\s+/g, ''))
-    .filter((p) => p !== '')
-    .join('\n');
-}
 
 describe.skipIf(!haveWebKit)('text flow in WebKitGTK', () => {
   it('types on to the next page with the caret, pulls back on delete, joins on Backspace and keeps it over a reload', async () => {

@@ -8,6 +8,7 @@ import type { Server } from 'node:http';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildFlowHost, launchChromium, serveWebBuild } from './browser-harness';
+import { letters, random, sentence, words } from './flow-text';
 
 const HOST_DIST = resolve('build/flow-host');
 
@@ -85,48 +86,12 @@ const host = {
     }),
 };
 
-/** Text as the reader sees it: paragraph order and characters, without white space or empty paragraphs. */
-function letters(text: string): string {
-  return text
-    .split('\n')
-    .map((p) => p.replace(/\s+/g, ''))
-    .filter((p) => p !== '')
-    .join('\n');
-}
-
-/** Text with white space runs collapsed and empty paragraphs dropped. */
-function words(text: string): string {
-  return text
-    .split('\n')
-    .map((p) => p.replace(/\s+/g, ' ').trim())
-    .filter((p) => p !== '')
-    .join('\n');
-}
-
 async function paste(page: Page, text: string): Promise<void> {
   await page.evaluate((t) => {
     const data = new DataTransfer();
     data.setData('text/plain', t);
     document.activeElement!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
   }, text);
-}
-
-/** A deterministic random source (mulberry32). */
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const VOCABULARY = 'ink paper river quiet lantern maple harbor velvet sparrow orbit meadow cedar amber tide'.split(' ');
-
-function sentence(rnd: () => number, count: number): string {
-  return Array.from({ length: count }, () => VOCABULARY[Math.floor(rnd() * VOCABULARY.length)]).join(' ');
 }
 
 /**
