@@ -4,5 +4,5 @@
 # desktop is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+exec dbus-run-session --dbus-daemon="$PWD/scripts/quiet-dbus-daemon.sh" -- xvfb-run -a -s "-screen 0 1920x1080x24" \
   npx vitest run --config vitest.e2e.config.ts "$@"
