@@ -197,6 +197,8 @@ bool run_plugin_command(Shell& shell, const CommandRequest& r, const Responder& 
     auto it = a.find("fullscreen");
     if (it == a.end() || !it->is_boolean()) {
       respond(CommandAnswer::failure("invalid args `fullscreen` for command `set_fullscreen`: expected a boolean"));
+    } else if (!shell.window) {
+      respond(CommandAnswer::failure("The window is closed."));
     } else {
       if (it->get<bool>()) gtk_window_fullscreen(shell.window);
       else gtk_window_unfullscreen(shell.window);

@@ -8,15 +8,12 @@
 namespace quillet {
 namespace {
 
-struct PrintJob {
-  GtkWindow* window;
-  WebKitWebView* view;
-};
-
 gboolean run_print_dialog(gpointer data) {
-  auto* job = static_cast<PrintJob*>(data);
-  WebKitPrintOperation* op = webkit_print_operation_new(job->view);
-  webkit_print_operation_run_dialog(op, job->window);
+  // Read when the dialog is due: the window may have closed meanwhile.
+  auto* shell = static_cast<Shell*>(data);
+  if (!shell->view || !shell->window) return G_SOURCE_REMOVE;
+  WebKitPrintOperation* op = webkit_print_operation_new(shell->view);
+  webkit_print_operation_run_dialog(op, shell->window);
   g_object_unref(op);
   return G_SOURCE_REMOVE;
 }
@@ -32,8 +29,7 @@ CommandHost make_host(Shell& shell) {
   // from the main loop, so the page is not held while the user picks.
   host.print_calling_view = [&shell]() -> std::optional<std::string> {
     if (!shell.view || !shell.window) return "The window is not ready to print.";
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_print_dialog, new PrintJob{shell.window, shell.view},
-                    [](gpointer p) { delete static_cast<PrintJob*>(p); });
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_print_dialog, &shell, nullptr);
     return std::nullopt;
   };
   return host;

@@ -66,6 +66,12 @@ void create_main_window(Shell& shell) {
   defaults.height = wc.height;
   shell.window_state->restore_and_track(shell.window, wc.label, defaults, wc.min_width, wc.min_height);
 
+  // Closing the window destroys it and its web view while the loop may
+  // still deliver events or menu work; those then find null, not freed
+  // memory.
+  g_object_add_weak_pointer(G_OBJECT(shell.window), reinterpret_cast<gpointer*>(&shell.window));
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&shell.view));
+
   webkit_web_view_load_uri(view, start_url(shell).c_str());
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(GTK_WIDGET(view));
@@ -138,6 +144,11 @@ int run_shell(const ShellConfig& config, int argc, char** argv) {
   args.push_back(nullptr);
   const int status = g_application_run(G_APPLICATION(shell.app), static_cast<int>(args.size()) - 1, args.data());
   g_object_unref(shell.app);
+  shell.window_state.reset();
+  if (shell.view) g_object_remove_weak_pointer(G_OBJECT(shell.view), reinterpret_cast<gpointer*>(&shell.view));
+  if (shell.window) {
+    g_object_remove_weak_pointer(G_OBJECT(shell.window), reinterpret_cast<gpointer*>(&shell.window));
+  }
   if (shell.restart_requested) {
     // The window state is saved; start afresh as the same program with the
     // same arguments (the bus name went with the old connection).

@@ -19,7 +19,12 @@ WindowStateTracker::WindowStateTracker(std::string config_dir)
 }
 
 WindowStateTracker::~WindowStateTracker() {
-  if (window_) g_signal_handlers_disconnect_by_data(window_, this);
+  // Closing the window destroys it before the tracker goes; the weak
+  // pointer is then already null and there is nothing to disconnect.
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+  }
 }
 
 void WindowStateTracker::restore_and_track(GtkWindow* window, const std::string& label,
@@ -42,6 +47,7 @@ void WindowStateTracker::restore_and_track(GtkWindow* window, const std::string&
 
   label_ = label;
   window_ = window;
+  g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   maximized_ = g.maximized;
   state_[label] = g;
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);

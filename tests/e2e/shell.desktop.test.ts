@@ -84,6 +84,33 @@ describe('the window', () => {
     }
   });
 
+  it('closing the window ends the app cleanly and keeps its size for the next start', async () => {
+    const home = makeHome();
+    // A critical from GLib (a handler left on a destroyed window) aborts.
+    const env = { ...home.env, G_DEBUG: 'fatal-criticals' };
+    try {
+      let app = launch(env);
+      let id = await waitForWindow();
+      await sleep(400);
+      x('xdotool', 'windowsize', '--sync', id, '1050', '720');
+      await sleep(500);
+      const sized = geometry(id);
+      await keys(id, 'ctrl+w');
+      const closed = await Promise.race([app.exited, sleep(15_000).then(() => null)]);
+      if (!closed) app.child.kill('SIGKILL');
+      expect(closed?.stderr ?? '').not.toMatch(/CRITICAL|WARNING \*\*.*instance/);
+      expect(closed?.code).toBe(0);
+
+      app = launch(env);
+      id = await waitForWindow();
+      await sleep(600);
+      expect(geometry(id)).toMatchObject({ width: sized.width, height: sized.height });
+      expect(await quit(app, id)).toBe(0);
+    } finally {
+      home.remove();
+    }
+  });
+
   it('opens at defaults, visible, when the saved state is damaged or off every screen', async () => {
     for (const text of ['{"main": {"width": "x"', '{"main": {"width": 1000, "height": 700, "x": 9000, "y": 9000}}']) {
       const home = makeHome();
