@@ -83,6 +83,9 @@ void ensure_window(Shell& shell) {
     gtk_window_present(shell.window);
     return;
   }
+  // The window was made and has been closed: the app is ending, and a
+  // late request must not build a second web context on the same data.
+  if (shell.window_state) return;
   try {
     register_url_scheme(*shell.config);
     create_main_window(shell);
