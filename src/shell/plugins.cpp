@@ -54,6 +54,8 @@ struct DialogJob {
   Responder respond;
   std::vector<std::string> extensions;  // the save filters' extensions
   bool save = false;
+  Shell* shell = nullptr;
+  std::string path;  // the answer a replace question is about
 };
 
 std::string with_extension(std::string path, const std::vector<std::string>& extensions) {
@@ -70,12 +72,50 @@ std::string with_extension(std::string path, const std::vector<std::string>& ext
   return path + "." + extensions.front();
 }
 
+void on_replace_response(GtkDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  job->respond(CommandAnswer::success(response == GTK_RESPONSE_ACCEPT ? json(job->path) : json(nullptr)));
+}
+
+/// The chooser confirmed replacing the name as typed; with the extension
+/// added it may name another file that exists, which must not be
+/// overwritten unasked. Asks as the chooser itself would, without a nested
+/// main loop; declining answers as a cancelled dialog.
+void ask_to_replace(std::unique_ptr<DialogJob> job) {
+  GCharPtr base(g_path_get_basename(job->path.c_str()));
+  GCharPtr dir(g_path_get_dirname(job->path.c_str()));
+  GCharPtr folder(g_path_get_basename(dir.get()));
+  GtkWidget* ask = gtk_message_dialog_new(job->shell ? job->shell->window : nullptr, GTK_DIALOG_MODAL,
+                                          GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                          "A file named \u201c%s\u201d already exists.  Do you want to replace it?",
+                                          base.get());
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(ask), "The file already exists in \u201c%s\u201d.  Replacing it will overwrite its contents.",
+      folder.get());
+  gtk_window_set_title(GTK_WINDOW(ask), "Replace File");
+  gtk_dialog_add_buttons(GTK_DIALOG(ask), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(ask), GTK_RESPONSE_ACCEPT);
+  g_signal_connect(ask, "response", G_CALLBACK(on_replace_response), job.release());
+  gtk_widget_show_all(ask);
+}
+
 void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
   json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
     GCharPtr path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
-    if (path.get()) answer = job->save ? with_extension(path.get(), job->extensions) : std::string(path.get());
+    if (path.get() && job->save) {
+      std::string full = with_extension(path.get(), job->extensions);
+      if (full != path.get() && g_file_test(full.c_str(), G_FILE_TEST_EXISTS)) {
+        job->path = std::move(full);
+        g_object_unref(dialog);
+        return ask_to_replace(std::move(job));
+      }
+      answer = std::move(full);
+    } else if (path.get()) {
+      answer = std::string(path.get());
+    }
   }
   job->respond(CommandAnswer::success(answer));
   g_object_unref(dialog);
@@ -92,7 +132,7 @@ void show_dialog(Shell& shell, const CommandRequest& r, bool save, const Respond
       gtk_file_chooser_native_new(title.c_str(), shell.window, action, save ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  auto* job = new DialogJob{respond, {}, save};
+  auto* job = new DialogJob{respond, {}, save, &shell, {}};
 
   const std::string default_path = optional_string(a, "defaultPath");
   if (save) {

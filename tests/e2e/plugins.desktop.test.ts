@@ -190,6 +190,38 @@ describe('in the app window', () => {
     await session.waitFor('window.__save !== null');
     expect(await session.run('return window.__save;')).toEqual({ ok: true, value: null });
   });
+
+  it('asks before answering a name whose added extension names a file that exists', async () => {
+    const folder = join(home.dir, 'replace here');
+    mkdirSync(folder);
+    const existing = join(folder, 'Trip.pdf');
+    writeFileSync(existing, 'keep me');
+    const save = async () => {
+      await session.run(`${CALL_IN_PAGE}
+        window.__save = null;
+        call('dialog:save', { defaultPath: 'x', filters: [{ name: 'pdf', extensions: ['pdf'] }] })
+          .then((r) => { window.__save = r; });`);
+      const dialog = await waitForDialog('Save');
+      x('xdotool', 'windowactivate', '--sync', dialog);
+      x('xdotool', 'key', '--clearmodifiers', 'ctrl+a');
+      x('xdotool', 'type', '--delay', '20', join(folder, 'Trip'));
+      x('xdotool', 'key', '--clearmodifiers', 'Return');
+      return waitForDialog('Replace File');
+    };
+
+    let ask = await save();
+    x('xdotool', 'windowactivate', '--sync', ask);
+    x('xdotool', 'key', '--clearmodifiers', 'Escape');
+    await session.waitFor('window.__save !== null');
+    expect(await session.run('return window.__save;')).toEqual({ ok: true, value: null });
+
+    ask = await save();
+    x('xdotool', 'windowactivate', '--sync', ask);
+    x('xdotool', 'key', '--clearmodifiers', 'Return');
+    await session.waitFor('window.__save !== null');
+    expect(await session.run('return window.__save;')).toEqual({ ok: true, value: existing });
+    expect(readFileSync(existing, 'utf8')).toBe('keep me');
+  });
 });
 
 async function waitForDialog(title: string): Promise<string> {
