@@ -31,7 +31,8 @@ const asmString = (s) => s.replace(/\\/g, '\\\\').replace(/"/g, '\\"');
 
 const files = walk(resolve(dist))
   .map((full) => ({ full, key: '/' + relative(resolve(dist), full).split(sep).join('/') }))
-  .sort((a, b) => (Buffer.from(a.key) < Buffer.from(b.key) ? -1 : a.key === b.key ? 0 : 1));
+  // Byte order, as the native lookup compares keys.
+  .sort((a, b) => Buffer.compare(Buffer.from(a.key), Buffer.from(b.key)));
 
 const scriptHashes = [];
 const inline = [];
