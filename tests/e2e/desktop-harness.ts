@@ -119,6 +119,9 @@ async function freePort(): Promise<number> {
 
 /** A WebDriver session on the real app. */
 export class DesktopSession {
+  /** The app's process, ended on close if WebDriver left it running. */
+  private pid = 0;
+
   private constructor(
     private driver: ChildProcess,
     private base: string,
@@ -163,6 +166,7 @@ export class DesktopSession {
     }
     const session = new DesktopSession(driver, base, body.value.sessionId);
     await session.waitFor('document.readyState === "complete" && !!document.querySelector("#root")');
+    session.pid = Number(x('xdotool', 'getwindowpid', await waitForWindow()));
     return session;
   }
 
@@ -215,6 +219,15 @@ export class DesktopSession {
       /* the app may have quit already */
     }
     this.driver.kill();
+    // A copy left running would take every later start over (one instance
+    // per user), so it does not outlive its test.
+    if (this.pid > 0) {
+      try {
+        process.kill(this.pid, 'SIGKILL');
+      } catch {
+        /* already gone */
+      }
+    }
   }
 }
 

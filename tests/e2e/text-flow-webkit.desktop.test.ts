@@ -47,7 +47,7 @@ async function settle(): Promise<void> {
     for (let i = 0; i < 600 && stable < 5; i++) {
       await frame();
       const now = JSON.stringify(host.htmls()) + host.holding() + host.busy() + host.pages().length;
-      if (now === last) stable++;
+      if (now === last && (await host.synced())) stable++;
       else { stable = 0; last = now; }
     }`);
 }

@@ -61,7 +61,8 @@ async function settle(page: Page): Promise<void> {
     for (let i = 0; i < 600 && stable < 5; i++) {
       await frame();
       const now = JSON.stringify(host.htmls()) + host.holding() + host.busy() + host.pages().length;
-      if (now === last) stable++;
+      // Stored pages are read from the records on show; wait until they are the database's.
+      if (now === last && (await host.synced())) stable++;
       else {
         stable = 0;
         last = now;

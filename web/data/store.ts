@@ -250,6 +250,21 @@ export async function updatePage(pageId: string, changes: PageChanges): Promise<
   await db.pages.update(pageId, { ...withoutId(changes), updatedAt: Date.now() });
 }
 
+/**
+ * Replaces a page's text only while it still holds `expected`, in one
+ * transaction; false (nothing written) when it changed meanwhile or the page
+ * is gone. Text pulled off a page that is not on show is written this way,
+ * so a pull computed from an older copy never overwrites newer words.
+ */
+export async function replacePageTextIf(pageId: string, expected: string, html: string): Promise<boolean> {
+  return db.transaction('rw', db.pages, async () => {
+    const page = await db.pages.get(pageId);
+    if (!page || (page.contentHTML ?? '') !== expected) return false;
+    await db.pages.update(pageId, { contentHTML: html, updatedAt: Date.now() });
+    return true;
+  });
+}
+
 /** Sets the bookmark ribbon without touching the change stamp. */
 export async function setPageBookmarked(pageId: string, flag: boolean): Promise<void> {
   await db.pages.update(pageId, { bookmarked: flag });

@@ -19,7 +19,7 @@ import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { StepMap } from '@tiptap/pm/transform';
 import type { Transaction } from '@tiptap/pm/state';
 import type { Page } from '../data/records';
-import { updatePage } from '../data/store';
+import { replacePageTextIf } from '../data/store';
 import { insertTypedText, settleEndOfPage } from './caret';
 import { docToHtml, htmlToDoc } from './content';
 import { hasRoomForBlock, measurePage, type FlowGeometry } from './flow-measure';
@@ -76,8 +76,17 @@ function geometryOf(editor: Editor, ctx: FlowContext): FlowGeometry | null {
   return (ctx.measure ?? measurePage)(editor, ctx.unit());
 }
 
-function writePageText(ctx: FlowContext, pageId: string, html: string): Promise<void> {
-  return ctx.writePage ? ctx.writePage(pageId, html) : updatePage(pageId, { contentHTML: html });
+/** The stored page changed after the pull read it; the pull is given back. */
+class StalePull extends Error {}
+
+/**
+ * Writes what a pull left of a page that is not on show, only while the
+ * page still holds the text the pull read (a queued push may have written
+ * it meanwhile): otherwise those newer words would be overwritten.
+ */
+async function writePulledPage(ctx: FlowContext, pageId: string, expected: string, html: string): Promise<void> {
+  if (ctx.writePage) return ctx.writePage(pageId, html);
+  if (!(await replacePageTextIf(pageId, expected, html))) throw new StalePull();
 }
 
 /**
@@ -223,7 +232,8 @@ export function pullBack(editor: Editor, ctx: FlowContext, { join = false }: { j
     }
     live.view.dispatch(tr.setMeta('addToHistory', false));
   } else {
-    writeBackOrUndoPull(editor, ctx, next.page.id, docToHtml(schema, work.result()), movedFrom);
+    const html = docToHtml(schema, work.result());
+    writeBackOrUndoPull(editor, ctx, writePulledPage(ctx, next.page.id, next.page.contentHTML ?? '', html), movedFrom);
   }
   return true;
 }
@@ -233,7 +243,7 @@ export function pullBack(editor: Editor, ctx: FlowContext, { join = false }: { j
  * pull brought onto this page (the range from `from` to the end, followed
  * through the edits made meanwhile), so the words stay only where they were.
  */
-function writeBackOrUndoPull(editor: Editor, ctx: FlowContext, pageId: string, html: string, from: number): void {
+function writeBackOrUndoPull(editor: Editor, ctx: FlowContext, write: Promise<void>, from: number): void {
   let start = from;
   let end = editor.state.doc.content.size;
   const follow = ({ transaction, appendedTransactions }: { transaction: Transaction; appendedTransactions: Transaction[] }) => {
@@ -246,12 +256,13 @@ function writeBackOrUndoPull(editor: Editor, ctx: FlowContext, pageId: string, h
   const stop = () => {
     if (!editor.isDestroyed) editor.off('transaction', follow);
   };
-  ctx.trackSave(writePageText(ctx, pageId, html)).then(stop, (err: unknown) => {
+  ctx.trackSave(write).then(stop, (err: unknown) => {
     stop();
     if (!editor.isDestroyed && end > start) {
       editor.view.dispatch(editor.state.tr.delete(start, end).setMeta('addToHistory', false));
     }
-    ctx.onWriteError?.(err);
+    // A stale read is no failure of the user's: the words stay where they are.
+    if (!(err instanceof StalePull)) ctx.onWriteError?.(err);
   });
 }
 
