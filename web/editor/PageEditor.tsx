@@ -360,18 +360,13 @@ export function PageEditor(props: PageEditorProps) {
                 writeMeta({ date: value }, true);
               }}
             />
-            <button
-              type="button"
-              className="meta-x"
-              title="Remove the date"
-              aria-label="Remove date"
+            <RemoveRowButton
+              what="date"
               onClick={() => {
                 setDate('');
                 writeMeta({ showDate: false, date: '' }, false);
               }}
-            >
-              ×
-            </button>
+            />
           </div>
         )}
         {showTitle && (
@@ -393,18 +388,13 @@ export function PageEditor(props: PageEditorProps) {
                 writeMeta({ title: value }, true);
               }}
             />
-            <button
-              type="button"
-              className="meta-x"
-              title="Remove the title"
-              aria-label="Remove title"
+            <RemoveRowButton
+              what="title"
               onClick={() => {
                 setTitle('');
                 writeMeta({ showTitle: false, title: '' }, false);
               }}
-            >
-              ×
-            </button>
+            />
           </div>
         )}
         <div className="editor-wrap" ref={wrapRef}>
@@ -425,18 +415,13 @@ export function PageEditor(props: PageEditorProps) {
               writeMeta({ tags: tagsFromText(e.target.value) }, true);
             }}
           />
-          <button
-            type="button"
-            className="meta-x"
-            title="Remove the tags"
-            aria-label="Remove tags"
+          <RemoveRowButton
+            what="tags"
             onClick={() => {
               setTags('');
               writeMeta({ showTags: false, tags: [] }, false);
             }}
-          >
-            ×
-          </button>
+          />
         </div>
       )}
       <div className="page-number">{page.pageNumber}</div>
@@ -450,5 +435,14 @@ export function PageEditor(props: PageEditorProps) {
       />
       <div className="page-shade" />
     </div>
+  );
+}
+
+/** The × that hides a header row and clears its field. */
+function RemoveRowButton({ what, onClick }: { what: string; onClick: () => void }) {
+  return (
+    <button type="button" className="meta-x" title={`Remove the ${what}`} aria-label={`Remove ${what}`} onClick={onClick}>
+      ×
+    </button>
   );
 }

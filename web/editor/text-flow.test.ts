@@ -6,6 +6,7 @@ import { Editor } from '@tiptap/core';
 import { closeHistory, undoDepth } from '@tiptap/pm/history';
 import { TextSelection } from '@tiptap/pm/state';
 import type { Page } from '../data/records';
+import { page } from '../data/test-support/fixtures';
 import { htmlToDoc } from './content';
 import { gridGeometry } from './flow-grid-geometry';
 import { hasVisibleText, isEmptyPage, planPushCut, prependOverflowHtml } from './flow-plan';
@@ -33,21 +34,7 @@ function makeEditor(html: string): Editor {
 }
 
 function record(id: string, html = ''): Page {
-  return {
-    id,
-    notebookId: 'nb',
-    pageNumber: id === 'A' ? 1 : 2,
-    title: '',
-    date: '',
-    contentHTML: html,
-    images: [],
-    shapes: [],
-    ink: null,
-    tags: [],
-    bookmarked: false,
-    createdAt: 1,
-    updatedAt: 1,
-  };
+  return page('nb', id === 'A' ? 1 : 2, { id, contentHTML: html });
 }
 
 interface Harness {
