@@ -38,18 +38,10 @@ async function type(text: string): Promise<void> {
   await command('DELETE', '/actions');
 }
 
+/** Waits until the flow has settled (see the host's `settle`); a flow that never comes to rest fails the test. */
 async function settle(): Promise<void> {
-  await inPage(`
-    const host = window.__host;
-    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-    let last = '';
-    let stable = 0;
-    for (let i = 0; i < 600 && stable < 5; i++) {
-      await frame();
-      const now = JSON.stringify(host.htmls()) + host.holding() + host.busy() + host.pages().length;
-      if (now === last && (await host.synced())) stable++;
-      else { stable = 0; last = now; }
-    }`);
+  if (await inPage<boolean>(`return await window.__host.settle(20000);`)) return;
+  throw new Error(`the flow did not settle within 20 s: ${JSON.stringify(await inPage(`return [window.__host.htmls(), window.__host.writes()];`))}`);
 }
 
 async function open(): Promise<void> {

@@ -51,24 +51,11 @@ async function open(query = ''): Promise<Opened> {
   return { context, page, errors };
 }
 
-/** Waits until the flow has settled: no held typing, no queued write, the same text for several frames. */
+/** Waits until the flow has settled (see the host's `settle`); a flow that never comes to rest fails the test. */
 async function settle(page: Page): Promise<void> {
-  await page.evaluate(async () => {
-    const host = (window as any).__host;
-    const frame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
-    let last = '';
-    let stable = 0;
-    for (let i = 0; i < 600 && stable < 5; i++) {
-      await frame();
-      const now = JSON.stringify(host.htmls()) + host.holding() + host.busy() + host.pages().length;
-      // Stored pages are read from the records on show; wait until they are the database's.
-      if (now === last && (await host.synced())) stable++;
-      else {
-        stable = 0;
-        last = now;
-      }
-    }
-  });
+  if (await page.evaluate(() => (window as any).__host.settle(30_000) as Promise<boolean>)) return;
+  const writes = await page.evaluate(() => (window as any).__host.writes());
+  throw new Error(`the flow did not settle within 30 s: ${JSON.stringify({ htmls: await host.htmls(page), writes })}`);
 }
 
 const host = {
@@ -233,7 +220,7 @@ describe('text flow in Chromium', () => {
     await page.keyboard.type(extra);
     await settle(page);
     stream = await checkInvariants(page, 'zoomed typing');
-    expect(words(stream.text)).toBe(words(extra + text));
+    expect(words(stream.text), JSON.stringify(await page.evaluate(() => (window as any).__host.writes()))).toBe(words(extra + text));
     expect(words(stream.text).split('\n'), JSON.stringify(await host.htmls(page))).toHaveLength(1);
     expect((await host.htmls(page))[2]).toMatch(/^<p data-cont="1" data-ovf="1">[^<]+<\/p>(<p data-ovf="1"><\/p>)?$/);
     expect(errors).toEqual([]);
