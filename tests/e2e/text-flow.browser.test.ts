@@ -199,11 +199,9 @@ describe('text flow in Chromium', () => {
     await context.close();
   });
 
-  // Under load this case has lost a few words where text pushed through a
-  // live page joins the stored page after it; the cause is still open, and
-  // the retry keeps the rest of the suite meaningful meanwhile.
-  it('measures on a zoomed book and writes a page that is not on show, joining its continuation', { retry: 2 }, async () => {
-    const { context, page, errors } = await open('?live=2&scale=0.75');
+  // The writes to the page not on show are slowed, as on a busy machine: typing goes on while they wait.
+  it('measures on a zoomed book and writes a page that is not on show, joining its continuation', async () => {
+    const { context, page, errors } = await open('?live=2&scale=0.75&writeDelay=300');
     const rnd = random(3);
     const text = sentence(rnd, 320);
     await host.place(page, 0, 1);
@@ -231,7 +229,7 @@ describe('text flow in Chromium', () => {
   // that is not on show needs the notebook view's page turn, which the host does not have.
   it.each([
     ['three live pages', '', 20261216, 70, false],
-    ['two live pages and stored ones after them', '?live=2', 4242, 50, true],
+    ['two live pages and stored ones after them', '?live=2&writeDelay=150', 4242, 50, true],
   ])('keeps its invariants through a seeded random run of edits over %s', async (_name, query, seed, steps, insertOnFirst) => {
     const { context, page, errors } = await open(query);
     // QUILLET_FLOW_SEED explores other runs; the default seeds are the ones kept green.
