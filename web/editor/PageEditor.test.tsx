@@ -19,7 +19,7 @@ async function mount(over: Partial<Page> = {}, props: Partial<PageEditorProps> =
   const { nb, pages } = await seedNotebook({}, 2, { contentHTML: '<p>hello</p>', ...over });
   const page = pages[0];
   const onBackAtStart = vi.fn();
-  const base = (p: Page) => (
+  const base = (p: Page, more: Partial<PageEditorProps> = {}) => (
     <AppProvider>
       <PageEditor
         page={p}
@@ -30,6 +30,7 @@ async function mount(over: Partial<Page> = {}, props: Partial<PageEditorProps> =
         getNext={() => null}
         onBackAtStart={onBackAtStart}
         {...props}
+        {...more}
       />
     </AppProvider>
   );
@@ -39,7 +40,13 @@ async function mount(over: Partial<Page> = {}, props: Partial<PageEditorProps> =
     view.rerender(base(fresh));
     return fresh;
   };
-  return { page, view, onBackAtStart, rerender, rerenderWith: (p: Page) => view.rerender(base(p)) };
+  return {
+    page,
+    view,
+    onBackAtStart,
+    rerender,
+    rerenderWith: (p: Page, more: Partial<PageEditorProps> = {}) => view.rerender(base(p, more)),
+  };
 }
 
 beforeEach(async () => {
@@ -149,6 +156,28 @@ describe('page editor', () => {
     expect(editor!.getHTML()).toBe('<p>one</p><p>twoxy</p><p>three</p>');
     expect(onAutoFocused).toHaveBeenCalledTimes(1);
     expect(isHoldingPage('elsewhere')).toBe(false);
+  });
+
+  it('serves a later autofocus request on a page that stays mounted', async () => {
+    const onAutoFocused = vi.fn();
+    const { page, rerenderWith } = await mount(
+      { contentHTML: '<p>one</p><p>two</p><p>three</p>' },
+      { autoFocus: true, focusBlocks: 1, onAutoFocused },
+    );
+    expect(onAutoFocused).toHaveBeenCalledTimes(1);
+    expect(editor!.state.selection.from).toBe(4);
+    // The view clears its request; a re-render while it stays cleared or set asks nothing new.
+    act(() => rerenderWith(page, { autoFocus: false }));
+    act(() => rerenderWith(page, { autoFocus: false }));
+    expect(onAutoFocused).toHaveBeenCalledTimes(1);
+    // A new request for the same page, after three blocks, with keys held meanwhile.
+    startTypingHold('elsewhere', () => {});
+    holdText('z');
+    act(() => rerenderWith(page, { autoFocus: true, focusBlocks: 3 }));
+    expect(onAutoFocused).toHaveBeenCalledTimes(2);
+    expect(editor!.getHTML()).toBe('<p>one</p><p>two</p><p>threez</p>');
+    act(() => rerenderWith(page, { autoFocus: true, focusBlocks: 3 }));
+    expect(onAutoFocused).toHaveBeenCalledTimes(2);
   });
 
   it('names the page in the editable element', async () => {

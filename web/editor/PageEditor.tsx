@@ -217,9 +217,11 @@ export function PageEditor(props: PageEditorProps) {
     seen.current = page.updatedAt;
   }, [editor, page.contentHTML, page.updatedAt, autosave]);
 
-  // Autofocus, served once.
+  // Autofocus, served once per request: the view clears `autoFocus` once served, and may ask
+  // the same mounted page again later (a second queued overflow for it).
   const focusServed = useRef(false);
   useEffect(() => {
+    if (!autoFocus) focusServed.current = false;
     if (!editor || !autoFocus || focusServed.current) return;
     focusServed.current = true;
     const p = latest.current;
