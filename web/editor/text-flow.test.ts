@@ -291,6 +291,22 @@ describe('joinWithNext', () => {
     expect(a.state.selection.from).toBe(9);
   });
 
+  it.each([
+    ['push', (a: Editor, ctx: FlowContext) => pushOverflow(a, ctx)],
+    ['pull', (a: Editor, ctx: FlowContext) => void pullBack(a, ctx, { join: true })],
+    ['join', (a: Editor, ctx: FlowContext) => joinWithNext(a, ctx)],
+  ])('leaves a page that is in no editor wrap as it is: %s', (_name, step) => {
+    // Its layout cannot be read (it is leaving the screen): nothing may be moved or deleted on a guess.
+    const a = makeEditor(`<p>${words(1, 30)}</p><p></p>`);
+    const b = makeEditor('<p></p>');
+    const h = harness(() => ({ page: record('B'), editor: b }));
+    delete h.ctx.measure;
+    const before = a.getHTML();
+    step(a, h.ctx);
+    expect(a.getHTML()).toBe(before);
+    expect(h.overflows).toEqual([]);
+  });
+
   it('counts a page of one blank paragraph as empty, and one of two blocks as not', () => {
     const schema = makeEditor('').schema;
     expect(isEmptyPage(htmlToDoc(schema, '<p>  </p>'))).toBe(true);

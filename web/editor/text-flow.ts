@@ -272,7 +272,8 @@ function writeBackOrUndoPull(editor: Editor, ctx: FlowContext, write: Promise<vo
  * following page is empty, this page's last character goes instead.
  */
 export function joinWithNext(editor: Editor, ctx: FlowContext): void {
-  if (editor.isDestroyed) return;
+  // Without a layout to measure (a page leaving the screen) nothing is removed or pressed.
+  if (editor.isDestroyed || !geometryOf(editor, ctx)) return;
   const unit = ctx.unit();
   let removedEmptyLine = false;
   const doc = editor.state.doc;
