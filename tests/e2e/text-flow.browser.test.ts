@@ -151,6 +151,30 @@ describe('text flow in Chromium', () => {
     await context.close();
   });
 
+  it('keeps typing in place when the word being typed inside goes on to the next page', async () => {
+    const { context, page, errors } = await open();
+    const rnd = random(8);
+    await host.place(page, 0, 1);
+    await paste(page, sentence(rnd, 150));
+    await settle(page);
+    // Two letters before the end of page 1: inside its last word, before the letter and the blank after the caret.
+    await host.place(page, 0, 1);
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    const before = await host.stream(page);
+    const at = before.caret!.from;
+    const typed = 'q'.repeat(30);
+    await page.keyboard.type(typed);
+    await settle(page);
+    const after = await checkInvariants(page, 'typing inside a word');
+    expect(after.text).toBe(before.text.slice(0, at) + typed + before.text.slice(at));
+    expect(after.pageEnds[0]).toBeLessThan(at);
+    expect(await host.focusedPage(page)).toBe(1);
+    expect(after.caret!.from).toBe(at + typed.length);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it('joins page 2 to page 1 on Backspace at its start, with the caret at the end of the former text', async () => {
     const { context, page, errors } = await open();
     await host.place(page, 0, 1);

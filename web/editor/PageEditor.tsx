@@ -57,7 +57,7 @@ export interface PageEditorProps {
   side: 'left' | 'right';
   notebook: Notebook;
   facingPage?: Page | null;
-  onOverflow: (page: Page, html: string, blockCount: number, caretMoved: boolean) => void;
+  onOverflow: (page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number) => void;
   onEditor: (pageId: string, editor: Editor | null) => void;
   getNext: (page: Page) => NextPage | null;
   onBackAtStart?: (page: Page, key: BackKey) => void;
@@ -121,7 +121,7 @@ export function PageEditor(props: PageEditorProps) {
       page: () => latest.current.page,
       unit: () => unitRef.current,
       getNext: () => latest.current.getNext(latest.current.page),
-      onOverflow: (p, html, blocks, moved) => latest.current.onOverflow(p, html, blocks, moved),
+      onOverflow: (p, html, blocks, moved, fromEnd) => latest.current.onOverflow(p, html, blocks, moved, fromEnd),
       trackSave: (promise) => appRef.current.trackSave(promise),
       pulling,
       onWriteError: (err) => reportSaveError(latest.current.getNext(latest.current.page)?.page.id ?? pageId, err),

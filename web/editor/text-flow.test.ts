@@ -39,7 +39,7 @@ function record(id: string, html = ''): Page {
 
 interface Harness {
   ctx: FlowContext;
-  overflows: { html: string; blocks: number; caretMoved: boolean }[];
+  overflows: { html: string; blocks: number; caretMoved: boolean; caretFromEnd: number }[];
   writes: { pageId: string; html: string }[];
 }
 
@@ -50,7 +50,7 @@ function harness(next: () => NextPage | null, writePage?: (id: string, html: str
     page: () => record('A'),
     unit: () => 32,
     getNext: next,
-    onOverflow: (_page, html, blocks, caretMoved) => overflows.push({ html, blocks, caretMoved }),
+    onOverflow: (_page, html, blocks, caretMoved, caretFromEnd) => overflows.push({ html, blocks, caretMoved, caretFromEnd }),
     trackSave: (p) => p,
     pulling: { current: false },
     measure: gridGeometry({ rows: ROWS, columns: COLUMNS }),
@@ -80,7 +80,7 @@ describe('pushOverflow', () => {
     const h = harness(() => null);
     pushOverflow(a, h.ctx);
     expect(a.getHTML()).toBe(`<p>${words(1, 20)} </p>`);
-    expect(h.overflows).toEqual([{ html: `<p data-cont="1" data-ovf="1">${words(21, 23)}</p>`, blocks: 1, caretMoved: false }]);
+    expect(h.overflows).toEqual([{ html: `<p data-cont="1" data-ovf="1">${words(21, 23)}</p>`, blocks: 1, caretMoved: false, caretFromEnd: 0 }]);
   });
 
   it.each([
@@ -145,8 +145,26 @@ describe('pushOverflow', () => {
     a.view.focus();
     const h = harness(() => null);
     pushOverflow(a, h.ctx);
-    expect(h.overflows).toEqual([{ html: '<p data-cont="1" data-ovf="1">w21</p>', blocks: 1, caretMoved: true }]);
+    expect(h.overflows).toEqual([{ html: '<p data-cont="1" data-ovf="1">w21</p>', blocks: 1, caretMoved: true, caretFromEnd: 0 }]);
     expect(isHoldingPage('A')).toBe(true);
+  });
+
+  it.each([
+    ['a continuing page', '<p data-cont="1">w22 w23</p>', 'w21 w22 w23'],
+    ['a page of its own', '<p>mine</p>', 'w21\nmine'],
+  ])('puts a caret taken along inside a word back inside it on %s', (_name, next, text) => {
+    // Typing in the last word of a full page: the word goes on, and so does the caret, before its last letter.
+    const a = makeEditor(`<p>${words(1, 21)}</p>`);
+    a.commands.setTextSelection(a.state.doc.content.size - 2);
+    a.view.focus();
+    const h = harness(() => null);
+    pushOverflow(a, h.ctx);
+    const { html, caretFromEnd } = h.overflows[0];
+    expect(caretFromEnd).toBe(1);
+    const b = makeEditor(next);
+    const caret = prependOverflow(b, html, caretFromEnd);
+    expect(b.state.doc.textBetween(1, caret, '\n')).toBe('w2');
+    expect(b.state.doc.textBetween(1, b.state.doc.content.size - 1, '\n')).toBe(text);
   });
 
   it('leaves the focus where the user writes when a page without it is pushed', () => {

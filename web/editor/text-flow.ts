@@ -58,8 +58,13 @@ export interface FlowContext {
   unit(): number;
   /** The following page, with its live editor when it is on show. */
   getNext(): NextPage | null;
-  /** Receives the blocks pushed off this page. */
-  onOverflow(page: Page, html: string, blockCount: number, caretMoved: boolean): void;
+  /**
+   * Receives the blocks pushed off this page. When the caret went along,
+   * `caretFromEnd` says how many document positions before the end of the
+   * carried text it stood, so the receiver puts it back there rather than
+   * behind words that followed it.
+   */
+  onOverflow(page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number): void;
   /** Counts a store write as a pending save. */
   trackSave<T>(promise: Promise<T>): Promise<T>;
   /** The page's pulling flag. */
@@ -118,6 +123,8 @@ export function pushOverflow(editor: Editor, ctx: FlowContext): void {
   // Only the caret the user writes with goes along: a page without the focus keeps a selection
   // too, and taking that along would pull the focus away from the page being written on.
   const caretMoved = editor.view.hasFocus() && editor.state.selection.from >= plan.cut;
+  // The document ends in a paragraph, whose content ends one position before the end.
+  const caretFromEnd = caretMoved ? Math.max(0, size - 1 - editor.state.selection.from) : 0;
   const page = ctx.page();
   if (caretMoved) {
     startTypingHold(page.id, (text) => {
@@ -125,7 +132,7 @@ export function pushOverflow(editor: Editor, ctx: FlowContext): void {
     });
   }
   editor.view.dispatch(editor.state.tr.delete(plan.cut, size).setMeta(NO_PULL_META, true));
-  if (shouldHandOver(html, tail.childCount, caretMoved)) ctx.onOverflow(page, html, tail.childCount, caretMoved);
+  if (shouldHandOver(html, tail.childCount, caretMoved)) ctx.onOverflow(page, html, tail.childCount, caretMoved, caretFromEnd);
 }
 
 /** Dispatches a change that is not the user's own, keeping a selection that stands before `at`. */
@@ -302,13 +309,14 @@ export function joinWithNext(editor: Editor, ctx: FlowContext): void {
 /**
  * Puts blocks pushed off the previous page at the very start of a live
  * editor, as an ordinary edit of that editor; a continuation paragraph at
- * its start joins the carried paragraph. Returns the position just after
- * the carried text, where the caret continues.
+ * its start joins the carried paragraph. Returns where the caret continues:
+ * `caretFromEnd` positions before the end of the carried text (just after
+ * it by default).
  */
-export function prependOverflow(editor: Editor, html: string): number {
+export function prependOverflow(editor: Editor, html: string, caretFromEnd = 0): number {
   if (editor.isDestroyed) return 1;
   const tail = parseCarriedHtml(editor.schema, html);
   const plan = planPrepend(tail, editor.state.doc);
   editor.view.dispatch(editor.state.tr.replaceWith(0, plan.replaceTo, plan.content));
-  return plan.caretPos;
+  return Math.max(1, plan.caretPos - caretFromEnd);
 }
