@@ -350,3 +350,27 @@ describe('text flow in Chromium', () => {
     await context.close();
   }, 240_000);
 });
+
+describe('page editor in Chromium', () => {
+  it('gives an empty line clicked on another page the style of the last line the caret stood in', async () => {
+    const { context, page, errors } = await open();
+    await page.evaluate(() => {
+      const h = (window as any).__host;
+      h.editor(0).commands.setContent('<p><span style="font-size: 28px; color: #ff0000">big red words</span></p><p>plain</p>');
+      h.editor(1).commands.setContent('<p>other</p><p></p><p>more</p>');
+    });
+    const line = (index: number, block: number) => page.locator('.page').nth(index).locator('.ProseMirror > *').nth(block);
+    const styled = (await line(0, 0).boundingBox())!;
+    await page.mouse.click(styled.x + 30, styled.y + styled.height / 2);
+    const empty = (await line(1, 1).boundingBox())!;
+    await page.mouse.click(empty.x + 10, empty.y + empty.height / 2);
+    await page.keyboard.type('x');
+    const typed = await line(1, 1).evaluate((p) => {
+      const span = p.querySelector('span');
+      return { text: p.textContent, size: span && getComputedStyle(span).fontSize, color: span && getComputedStyle(span).color };
+    });
+    expect(typed).toEqual({ text: 'x', size: '28px', color: 'rgb(255, 0, 0)' });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});

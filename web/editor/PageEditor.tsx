@@ -101,6 +101,8 @@ export function PageEditor(props: PageEditorProps) {
   const unitRef = useRef(unit);
   unitRef.current = unit;
   const pulling = useRef(false);
+  /** The page just took the focus and its caret has not moved since. */
+  const justFocused = useRef(false);
   const lastSize = useRef(0);
   const seen = useRef(page.updatedAt);
 
@@ -165,8 +167,16 @@ export function PageEditor(props: PageEditorProps) {
         appRef.current.setActiveEditor(ed);
         appRef.current.setActivePageId(pageId);
         applyTypingStyle(ed, appRef.current.typingStyle.current);
+        justFocused.current = true;
       },
-      onSelectionUpdate: ({ editor: ed }) => rememberTypingStyle(ed, appRef.current.typingStyle),
+      onSelectionUpdate: ({ editor: ed, transaction }) => {
+        // A click focuses the page before it moves the caret, which drops the style just set:
+        // the caret the click puts in an empty line takes it again.
+        const first = justFocused.current;
+        justFocused.current = false;
+        if (first && transaction.getMeta('pointer')) applyTypingStyle(ed, appRef.current.typingStyle.current);
+        rememberTypingStyle(ed, appRef.current.typingStyle);
+      },
       onUpdate: ({ editor: ed, transaction }) => {
         syncTextDepth(pageId, ed);
         const size = ed.state.doc.content.size;
