@@ -35,6 +35,21 @@ describe('autosave', () => {
     expect(autosave.isPending()).toBe(false);
   });
 
+  it('stays pending while a write is under way, so a stored copy from before it is not taken for newer', async () => {
+    let finish = () => {};
+    const autosave = createAutosave({
+      write: () => new Promise<void>((done) => (finish = done)),
+      trackSave: (p) => p,
+      onError: () => {},
+    });
+    autosave.schedule('<p>a</p>');
+    await vi.advanceTimersByTimeAsync(400);
+    expect(autosave.isPending()).toBe(true);
+    finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(autosave.isPending()).toBe(false);
+  });
+
   it('writes at once on a flush and not again later; a flush with nothing pending writes nothing', async () => {
     const { autosave, writes } = setup();
     autosave.flush('<p>x</p>');

@@ -37,7 +37,7 @@ export interface Autosave {
   flushOnLeave(html: string): void;
   /** Drops the pending timer; the caller writes the text itself. */
   cancel(): void;
-  /** True while a write is waiting for its timer, or the last write failed. */
+  /** True while a write is waiting for its timer or under way, or the last write failed. */
   isPending(): boolean;
 }
 
@@ -47,6 +47,7 @@ export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS 
   let seq = 0;
   let savedSeq = 0;
   let failedSeq = 0;
+  let writing = 0;
   // While the page is unsaved after a failure, one open promise keeps the save state from reading "Saved".
   let releaseUnsaved: (() => void) | null = null;
 
@@ -65,9 +66,11 @@ export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS 
 
   function run(html: string, tracked: boolean): void {
     const n = ++seq;
+    writing++;
     // The unsaved mark is taken before the write's own count drops, so the state never reads "saved" in between.
     const written = Promise.resolve()
       .then(() => write(html))
+      .finally(() => writing--)
       .then(
         () => {
           savedSeq = Math.max(savedSeq, n);
@@ -109,6 +112,6 @@ export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS 
     cancel() {
       clearTimer();
     },
-    isPending: () => timer !== null || isUnsaved(),
+    isPending: () => timer !== null || writing > 0 || isUnsaved(),
   };
 }
