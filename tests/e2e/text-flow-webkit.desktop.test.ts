@@ -141,7 +141,8 @@ describe.skipIf(!haveWebKit)('text flow in WebKitGTK', () => {
 
   it('keeps the flow invariants through a seeded random run of real key presses', async () => {
     await open();
-    const rnd = random(20261216);
+    // QUILLET_FLOW_SEED explores other runs; the default seed is the one kept green.
+    const rnd = random(Number(process.env.QUILLET_FLOW_SEED ?? 20261216));
     await place(0, 1);
     await inPage(`const d = new DataTransfer(); d.setData('text/plain', args[0]);
       document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true, cancelable: true }));`, sentence(rnd, 260));
