@@ -189,8 +189,8 @@ describe.skipIf(!haveWebKit)('text flow in WebKitGTK', () => {
         model = model.slice(0, range.from) + model.slice(range.to);
       } else {
         label = `Backspace on page ${target + 1}`;
-        const pageStart = target === 0 ? 0 : (await stream()).pageEnds[target - 1];
-        if (caret.from === pageStart) continue;
+        // At a page start Backspace is a join, which has its own step.
+        if (await inPage<boolean>(`return window.__host.atPageStart(args[0]);`, target)) continue;
         await type(KEY.Backspace);
         model = model.slice(0, caret.from - 1) + model.slice(caret.from);
       }

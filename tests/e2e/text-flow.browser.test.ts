@@ -318,8 +318,8 @@ describe('text flow in Chromium', () => {
         model = model.slice(0, range.from) + model.slice(range.to);
       } else {
         label = `Backspace on page ${target + 1}`;
-        const pageStart = target === 0 ? 0 : (await host.stream(page)).pageEnds[target - 1];
-        if (caret.from === pageStart) continue;
+        // At a page start Backspace is a join, which has its own step.
+        if (await page.evaluate((i) => (window as any).__host.atPageStart(i) as boolean, target)) continue;
         await page.keyboard.press('Backspace');
         model = model.slice(0, caret.from - 1) + model.slice(caret.from);
       }
