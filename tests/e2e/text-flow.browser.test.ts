@@ -93,7 +93,8 @@ async function paste(page: Page, text: string): Promise<void> {
 async function checkInvariants(page: Page, step: string, pulled: number[] | 'all' = 'all'): Promise<Stream> {
   const stream = await host.stream(page);
   expect(stream.misplacedCont, `${step}: only first blocks continue`).toBe(0);
-  for (const over of await host.overflowBy(page)) expect(over, `${step}: text within the limit`).toBeLessThanOrEqual(0.5);
+  const overs = await host.overflowBy(page);
+  for (const over of overs) expect(over, `${step}: text within the limit ${JSON.stringify(overs)}`).toBeLessThanOrEqual(0.5);
   const live = await host.liveCount(page);
   const pages = pulled === 'all' ? Array.from({ length: live }, (_, i) => i) : pulled;
   for (const i of pages) expect(await host.nextWordFits(page, i), `${step}: next word of page ${i + 2} fits on ${i + 1}`).toBe(false);
@@ -252,7 +253,7 @@ describe('text flow in Chromium', () => {
   // With stored pages after the live ones, text goes in on page 1 only: a caret pushed on to a page
   // that is not on show needs the notebook view's page turn, which the host does not have.
   it.each([
-    ['three live pages', '', 20261216, 70, false],
+    ['live pages only', '?live=all', 20261216, 70, false],
     ['two live pages and stored ones after them', '?live=2&writeDelay=150', 4242, 50, true],
   ])('keeps its invariants through a seeded random run of edits over %s', async (_name, query, seed, steps, insertOnFirst) => {
     const { context, page, errors } = await open(query);

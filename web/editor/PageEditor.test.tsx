@@ -180,6 +180,13 @@ describe('page editor', () => {
     expect(onAutoFocused).toHaveBeenCalledTimes(2);
   });
 
+  it('puts the caret of a focus request at its position when it names one', async () => {
+    startTypingHold('elsewhere', () => {});
+    holdText('y');
+    await mount({ contentHTML: '<p>one</p><p>two</p>' }, { autoFocus: true, focusBlocks: 2, focusPos: 3 });
+    expect(editor!.getHTML()).toBe('<p>onye</p><p>two</p>');
+  });
+
   it('names the page in the editable element', async () => {
     await mount();
     expect(editor!.view.dom.getAttribute('aria-label')).toBe('Page 1 text');

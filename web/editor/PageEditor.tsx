@@ -63,6 +63,12 @@ export interface PageEditorProps {
   onBackAtStart?: (page: Page, key: BackKey) => void;
   autoFocus?: boolean;
   focusBlocks?: number;
+  /**
+   * Where the caret goes, as a document position, in place of `focusBlocks`:
+   * pushed text whose caret stood inside it, or that joined a continuation,
+   * does not end where the caret belongs.
+   */
+  focusPos?: number;
   focusEnd?: boolean;
   focusBackspace?: boolean;
   focusJoin?: boolean;
@@ -243,7 +249,7 @@ export function PageEditor(props: PageEditorProps) {
       if (p.focusJoin) setTimeout(() => joinWithNext(editor, flow), FOCUS_JOIN_MS);
       else settleEndOfPage(editor, unitRef.current, !!p.focusBackspace);
     } else {
-      placeCaret(editor, Math.max(1, s - 1));
+      placeCaret(editor, p.focusPos ?? Math.max(1, s - 1));
     }
     applyTypingStyle(editor, appRef.current.typingStyle.current);
     const held = endTypingHold();

@@ -269,13 +269,19 @@ export function parseCarriedHtml(schema: Schema, html: string): Fragment {
 /**
  * The stored HTML of a page that receives pushed text while it has no live
  * editor: the carried blocks in front of its own text, joined as `planPrepend`
- * joins them in a live editor.
+ * joins them in a live editor; and the position just after the carried text,
+ * where a caret that went along continues once the page is shown.
  */
-export function prependOverflowHtml(schema: Schema, tailHtml: string, storedHtml: string): string {
+export function prependOverflowRecord(schema: Schema, tailHtml: string, storedHtml: string): { html: string; caretPos: number } {
   const tail = parseCarriedHtml(schema, tailHtml);
   const next = htmlToDoc(schema, storedHtml);
-  if (storedHtml.trim() === '') return docToHtml(schema, next.copy(tail));
+  if (storedHtml.trim() === '') return { html: docToHtml(schema, next.copy(tail)), caretPos: Math.max(1, tail.size - 1) };
   const plan = planPrepend(tail, next);
   const joined = next.copy(plan.content.append(next.content.cut(plan.replaceTo)));
-  return docToHtml(schema, withContinuationOnlyFirst(joined));
+  return { html: docToHtml(schema, withContinuationOnlyFirst(joined)), caretPos: plan.caretPos };
+}
+
+/** The stored HTML of `prependOverflowRecord`. */
+export function prependOverflowHtml(schema: Schema, tailHtml: string, storedHtml: string): string {
+  return prependOverflowRecord(schema, tailHtml, storedHtml).html;
 }

@@ -9,7 +9,7 @@ import type { Page } from '../data/records';
 import { page } from '../data/test-support/fixtures';
 import { htmlToDoc } from './content';
 import { gridGeometry } from './flow-grid-geometry';
-import { hasVisibleText, isEmptyPage, planPushCut, prependOverflowHtml } from './flow-plan';
+import { hasVisibleText, isEmptyPage, planPushCut, prependOverflowHtml, prependOverflowRecord } from './flow-plan';
 import { pageExtensions } from './page-extensions';
 import { joinWithNext, prependOverflow, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
 import { endTypingHold, isHoldingPage } from './typing-hold';
@@ -342,7 +342,8 @@ describe('receiving pushed text', () => {
     const caret = prependOverflow(b, tail);
     expect(b.getHTML()).toBe(joined);
     expect(b.state.doc.textBetween(1, caret)).toBe(`${words(21, 22)} `);
-    expect(prependOverflowHtml(b.schema, tail, next)).toBe(joined);
+    expect(prependOverflowRecord(b.schema, tail, next)).toEqual({ html: joined, caretPos: caret });
+    expect(prependOverflowRecord(b.schema, tail, '').caretPos).toBe(caret);
   });
 
   it('keeps a blank typed just before the cut, where the caret goes on', () => {
