@@ -159,9 +159,12 @@ describe('text flow in Chromium', () => {
     await paste(page, sentence(rnd, 150));
     await settle(page);
     // Two letters before the end of page 1: inside its last word, before the letter and the blank after the caret.
+    // Set through the editor: a caret moved by arrow keys reaches the editor's state only with the next selection event.
     await host.place(page, 0, 1);
-    await page.keyboard.press('ArrowLeft');
-    await page.keyboard.press('ArrowLeft');
+    await page.evaluate(() => {
+      const editor = (window as any).__host.editor(0);
+      editor.commands.setTextSelection(editor.state.selection.from - 2);
+    });
     const before = await host.stream(page);
     const at = before.caret!.from;
     const typed = 'q'.repeat(30);
