@@ -187,6 +187,12 @@ describe('page editor', () => {
     expect(editor!.getHTML()).toBe('<p>onye</p><p>two</p>');
   });
 
+  it('keeps a requested caret position within the requested blocks', async () => {
+    // A blank that ended the carried text is gone once the stored page is read.
+    await mount({ contentHTML: '<p>one</p><p>two</p>' }, { autoFocus: true, focusBlocks: 1, focusPos: 5 });
+    expect(editor!.state.selection.from).toBe(4);
+  });
+
   it('names the page in the editable element', async () => {
     await mount();
     expect(editor!.view.dom.getAttribute('aria-label')).toBe('Page 1 text');

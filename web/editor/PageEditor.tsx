@@ -64,9 +64,9 @@ export interface PageEditorProps {
   autoFocus?: boolean;
   focusBlocks?: number;
   /**
-   * Where the caret goes, as a document position, in place of `focusBlocks`:
-   * pushed text whose caret stood inside it, or that joined a continuation,
-   * does not end where the caret belongs.
+   * Where the caret goes, as a document position, within the `focusBlocks`
+   * first blocks: pushed text whose caret stood inside it, or that joined a
+   * continuation, does not end where the caret belongs.
    */
   focusPos?: number;
   focusEnd?: boolean;
@@ -249,7 +249,8 @@ export function PageEditor(props: PageEditorProps) {
       if (p.focusJoin) setTimeout(() => joinWithNext(editor, flow), FOCUS_JOIN_MS);
       else settleEndOfPage(editor, unitRef.current, !!p.focusBackspace);
     } else {
-      placeCaret(editor, p.focusPos ?? Math.max(1, s - 1));
+      // Never past those blocks: a stored page can have lost the blanks that ended them.
+      placeCaret(editor, Math.max(1, Math.min(p.focusPos ?? s - 1, s - 1)));
     }
     applyTypingStyle(editor, appRef.current.typingStyle.current);
     const held = endTypingHold();
