@@ -74,6 +74,17 @@ const host = {
     }),
 };
 
+/** Opens the host with `count` seeded words pasted on page 1 and flowed on; the source goes on for the test. */
+async function openWithText(query: string, seed: number, count: number): Promise<Opened & { rnd: () => number; text: string }> {
+  const opened = await open(query);
+  const rnd = random(seed);
+  const text = sentence(rnd, count);
+  await host.place(opened.page, 0, 1);
+  await paste(opened.page, text);
+  await settle(opened.page);
+  return { ...opened, rnd, text };
+}
+
 async function paste(page: Page, text: string): Promise<void> {
   await page.evaluate((t) => {
     const data = new DataTransfer();
@@ -103,12 +114,7 @@ async function checkInvariants(page: Page, step: string, pulled: number[] | 'all
 
 describe('text flow in Chromium', () => {
   it('continues typing on the next page with the caret, pulls words back on delete, and keeps it all over a reload', async () => {
-    const { context, page, errors } = await open();
-    const rnd = random(7);
-    const filler = sentence(rnd, 150);
-    await host.place(page, 0, 1);
-    await paste(page, filler);
-    await settle(page);
+    const { context, page, errors, rnd, text: filler } = await openWithText('', 7, 150);
     let stream = await checkInvariants(page, 'after paste');
     expect(words(stream.text)).toBe(words(filler));
 
@@ -153,13 +159,10 @@ describe('text flow in Chromium', () => {
   });
 
   it('keeps typing in place when the word being typed inside goes on to the next page', async () => {
-    const { context, page, errors } = await open();
-    const rnd = random(8);
-    await host.place(page, 0, 1);
-    await paste(page, sentence(rnd, 150));
-    await settle(page);
+    const { context, page, errors } = await openWithText('', 8, 150);
     // Two letters before the end of page 1: inside its last word, before the letter and the blank after the caret.
-    // Set through the editor: a caret moved by arrow keys reaches the editor's state only with the next selection event.
+    // Set through the editor: prosemirror-view 1.44 reads a caret moved by arrow keys from the DOM's
+    // selectionchange, which Chromium 156 may deliver after the next key under load.
     await host.place(page, 0, 1);
     await page.evaluate(() => {
       const editor = (window as any).__host.editor(0);
@@ -208,11 +211,7 @@ describe('text flow in Chromium', () => {
   });
 
   it('deletes the last character of a full page on Backspace at the start of an empty page after it', async () => {
-    const { context, page } = await open();
-    const rnd = random(11);
-    await host.place(page, 0, 1);
-    await paste(page, sentence(rnd, 140));
-    await settle(page);
+    const { context, page } = await openWithText('', 11, 140);
     // Empty page 2 by cutting what flowed there; page 3 then pulls nothing back.
     await host.place(page, 1, 0, 1);
     await page.keyboard.press('Backspace');
@@ -229,12 +228,7 @@ describe('text flow in Chromium', () => {
 
   // The writes to the page not on show are slowed, as on a busy machine: typing goes on while they wait.
   it('measures on a zoomed book and writes a page that is not on show, joining its continuation', async () => {
-    const { context, page, errors } = await open('?live=2&scale=0.75&writeDelay=300');
-    const rnd = random(3);
-    const text = sentence(rnd, 320);
-    await host.place(page, 0, 1);
-    await paste(page, text);
-    await settle(page);
+    const { context, page, errors, rnd, text } = await openWithText('?live=2&scale=0.75&writeDelay=300', 3, 320);
     let stream = await checkInvariants(page, 'zoomed paste');
     expect(words(stream.text)).toBe(words(text));
     const third = (await host.htmls(page))[2];
@@ -259,13 +253,8 @@ describe('text flow in Chromium', () => {
     ['live pages only', '?live=all', 20261216, 70, false],
     ['two live pages and stored ones after them', '?live=2&writeDelay=150', 4242, 50, true],
   ])('keeps its invariants through a seeded random run of edits over %s', async (_name, query, seed, steps, insertOnFirst) => {
-    const { context, page, errors } = await open(query);
     // QUILLET_FLOW_SEED explores other runs; the default seeds are the ones kept green.
-    const rnd = random(Number(process.env.QUILLET_FLOW_SEED ?? seed));
-    await host.place(page, 0, 1);
-    const start = sentence(rnd, 260);
-    await paste(page, start);
-    await settle(page);
+    const { context, page, errors, rnd, text: start } = await openWithText(query, Number(process.env.QUILLET_FLOW_SEED ?? seed), 260);
     let model = (await checkInvariants(page, 'start', [])).text;
     expect(words(model)).toBe(words(start));
 
@@ -334,7 +323,7 @@ describe('text flow in Chromium', () => {
         stream = await checkInvariants(page, `${step} ${label}`, inserting ? [] : [target]);
         expect(letters(stream.text), `${step} ${label}`).toBe(letters(model));
       } catch (err) {
-        console.log(`${step} ${label}`, detail(), JSON.stringify(await host.htmls(page)));
+        if (err instanceof Error) err.message += `\n${detail()}\nafter: ${JSON.stringify(await host.htmls(page))}`;
         throw err;
       }
       model = stream.text;

@@ -176,8 +176,8 @@ export function PageEditor(props: PageEditorProps) {
         justFocused.current = true;
       },
       onSelectionUpdate: ({ editor: ed, transaction }) => {
-        // A click focuses the page before it moves the caret, which drops the style just set:
-        // the caret the click puts in an empty line takes it again.
+        // prosemirror-view 1.44: a click focuses the page before it moves the caret, and that move
+        // drops the stored marks the focus just set; the caret the click puts in an empty line takes them again.
         const first = justFocused.current;
         justFocused.current = false;
         if (first && transaction.getMeta('pointer')) applyTypingStyle(ed, appRef.current.typingStyle.current);
