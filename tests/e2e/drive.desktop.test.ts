@@ -132,11 +132,11 @@ describe('Drive in the app', () => {
   it('uploads, lists, downloads and replaces a backup', async () => {
     const result = await inPage<{ listed: unknown[]; first: number[]; second: number[]; same: boolean }>(`
       const folder = await c.ensureDriveFolder();
-      const meta = { name: 'Trip.diary', appProperties: { nbId: 'nb-1', stamp: '1700000000000', title: 'Trip 🚲'.repeat(30) } };
-      const id = await c.uploadBackupToDrive(new TextEncoder().encode('{"format":"quillet-backup"}'), meta, folder);
+      const meta = { name: 'Trip.diary', appProperties: { nbId: 'nb-1', stamp: '1700000000000', title: 'Trip 🚲'.repeat(30) }, parents: [folder] };
+      const id = await c.uploadBackupToDrive(new Blob(['{"format":"quillet-backup"}']), meta);
       const listed = await c.listDriveFolder(folder);
       const first = [...await c.downloadDriveFile(id)];
-      const again = await c.uploadBackupToDrive(new Uint8Array([1, 2, 3]), meta, folder, id);
+      const again = await c.uploadBackupToDrive(new Uint8Array([1, 2, 3]), meta, id);
       const second = [...await c.downloadDriveFile(id)];
       return { listed: listed.map((f) => [f.id === id, f.name, f.appProperties.nbId]), first, second, same: again === id };`);
     expect(result.listed).toEqual([[true, 'Trip.diary', 'nb-1']]);
@@ -149,7 +149,7 @@ describe('Drive in the app', () => {
     drive.storageFull = true;
     const err = await inPage<{ name: string; message: string }>(`
       const folder = await c.ensureDriveFolder();
-      return c.uploadBackupToDrive(new Uint8Array(4), { name: 'x.diary', appProperties: { nbId: 'n', stamp: '1', title: 'x' } }, folder)
+      return c.uploadBackupToDrive(new Uint8Array(4), { name: 'x.diary', appProperties: { nbId: 'n', stamp: '1', title: 'x' }, parents: [folder] })
         .then(() => null, failure);`);
     expect(err).toEqual({
       failed: true,

@@ -337,17 +337,18 @@ describe('Drive operations', () => {
     const folder = await h.client.ensureDriveFolder();
     const title = `Reise nach Köln 🚲 ${'ü'.repeat(80)}`;
     const v1 = new TextEncoder().encode('{"format":"quillet-backup","version":1}');
-    const meta = { name: 'Reise.diary', appProperties: { nbId: 'nb-1', stamp: '1700000000000', title } };
-    const id = await h.client.uploadBackupToDrive(v1, meta, folder);
+    const meta = { name: 'Reise.diary', appProperties: { nbId: 'nb-1', stamp: '1700000000000', title }, parents: [folder] };
+    const id = await h.client.uploadBackupToDrive(v1, meta);
     const [listed] = await h.client.listDriveFolder(folder);
     expect(listed.id).toBe(id);
     expect(listed.appProperties!.nbId).toBe('nb-1');
     expect(title.startsWith(listed.appProperties!.title)).toBe(true);
     expect(await h.client.downloadDriveFile(id)).toEqual(v1);
 
-    const v2 = new Uint8Array([0, 1, 2, 255, 13, 10]);
-    expect(await h.client.uploadBackupToDrive(v2, { ...meta, name: 'Renamed.diary' }, folder, id)).toBe(id);
-    expect(await h.client.downloadDriveFile(id)).toEqual(v2);
+    // The replacement keeps its folder although the metadata names one.
+    const v2 = new Blob([new Uint8Array([0, 1, 2, 255, 13, 10])]);
+    expect(await h.client.uploadBackupToDrive(v2, { ...meta, name: 'Renamed.diary' }, id)).toBe(id);
+    expect(await h.client.downloadDriveFile(id)).toEqual(new Uint8Array([0, 1, 2, 255, 13, 10]));
     expect(drive.files.get(id)).toMatchObject({ name: 'Renamed.diary', parents: [folder] });
     expect(drive.files.size).toBe(2);
   });
@@ -361,13 +362,13 @@ describe('Drive operations', () => {
   it('fails a full Drive with its own error type, and other refusals with their status', async () => {
     const folder = await h.client.ensureDriveFolder();
     drive.storageFull = true;
-    const meta = { name: 'a.diary', appProperties: { nbId: 'n', stamp: '1', title: 't' } };
-    const err = await h.client.uploadBackupToDrive(new Uint8Array(3), meta, folder).catch((e) => e);
+    const meta = { name: 'a.diary', appProperties: { nbId: 'n', stamp: '1', title: 't' }, parents: [folder] };
+    const err = await h.client.uploadBackupToDrive(new Uint8Array(3), meta).catch((e) => e);
     expect(err).toBeInstanceOf(DriveStorageFullError);
     expect(err.message).toContain("doesn't have enough available storage");
     drive.storageFull = false;
     await expect(h.client.downloadDriveFile('missing')).rejects.toThrow('Google Drive error (404).');
-    await expect(h.client.uploadBackupToDrive(new Uint8Array(1), meta, folder, 'missing')).rejects.toThrow(
+    await expect(h.client.uploadBackupToDrive(new Uint8Array(1), meta, 'missing')).rejects.toThrow(
       'Google Drive error (404).',
     );
   });

@@ -68,6 +68,8 @@ export interface DriveListedFile {
 export interface BackupMetadata {
   name: string;
   appProperties: { nbId: string; stamp: string; title: string };
+  /** The folder of a new file. */
+  parents?: string[];
 }
 
 /** The local-storage keys a disconnect forgets (the sync engine's state). */
@@ -367,19 +369,22 @@ export function createDriveClient(ports: DrivePorts) {
     return answer.bytes;
   }
 
-  /** Creates (no `fileId`) or replaces a backup in the folder; gives its id. */
+  /**
+   * Creates (no `fileId`) or replaces a Drive file with a backup; gives its
+   * id. `parents` is sent only for a new file: Drive does not let an update
+   * move a file that way.
+   */
   async function uploadBackupToDrive(
-    backup: Uint8Array,
+    backup: Uint8Array | Blob,
     metadata: BackupMetadata,
-    folderId: string,
     fileId?: string | null,
   ): Promise<string> {
     const appProperties = fitAppProperties(metadata.appProperties) as BackupMetadata['appProperties'];
-    const meta = fileId
-      ? { name: metadata.name, appProperties }
-      : { name: metadata.name, appProperties, parents: [folderId] };
+    const meta =
+      fileId || !metadata.parents
+        ? { name: metadata.name, appProperties }
+        : { name: metadata.name, appProperties, parents: metadata.parents };
     const boundary = `qv${ports.uuid()}`;
-    const body = multipartBody(meta, backup, boundary);
     const path = fileId
       ? `/files/${encodeURIComponent(fileId)}?uploadType=multipart&fields=id`
       : '/files?uploadType=multipart&fields=id';
@@ -388,7 +393,7 @@ export function createDriveClient(ports: DrivePorts) {
       {
         method: fileId ? 'PATCH' : 'POST',
         headers: { 'Content-Type': `multipart/related; boundary=${boundary}` },
-        body: new Blob([body as Uint8Array<ArrayBuffer>]),
+        body: new Blob([(await multipartBody(meta, backup, boundary)) as Uint8Array<ArrayBuffer>]),
       },
       s.uploadBase,
       DRIVE_TRANSFER_TIMEOUT_MS,

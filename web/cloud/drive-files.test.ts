@@ -49,8 +49,11 @@ describe('folderQuery', () => {
 });
 
 describe('multipartBody', () => {
-  it('wraps metadata and bytes and ends with the closing boundary and no line break', () => {
-    const body = multipartBody({ name: 'n.diary' }, new Uint8Array([0x7b, 0x7d]), 'qvB');
+  it.each([
+    ['bytes', new Uint8Array([0x7b, 0x7d])],
+    ['a blob', new Blob(['{}'])],
+  ])('wraps metadata and %s and ends with the closing boundary and no line break', async (_label, backup) => {
+    const body = await multipartBody({ name: 'n.diary' }, backup, 'qvB');
     expect(new TextDecoder().decode(body)).toBe(
       '--qvB\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n{"name":"n.diary"}\r\n' +
         '--qvB\r\nContent-Type: application/json\r\n\r\n{}\r\n--qvB--',

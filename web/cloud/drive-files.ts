@@ -51,16 +51,17 @@ export function childrenQuery(folderId: string): string {
  * The multipart/related body of an upload: the metadata part, then the
  * backup's bytes, then the closing boundary with nothing after it.
  */
-export function multipartBody(metadata: unknown, backup: Uint8Array, boundary: string): Uint8Array {
+export async function multipartBody(metadata: unknown, backup: Uint8Array | Blob, boundary: string): Promise<Uint8Array> {
   const enc = new TextEncoder();
   const head = enc.encode(
     `--${boundary}\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n${JSON.stringify(metadata)}` +
       `\r\n--${boundary}\r\nContent-Type: application/json\r\n\r\n`,
   );
+  const bytes = backup instanceof Blob ? new Uint8Array(await backup.arrayBuffer()) : backup;
   const tail = enc.encode(`\r\n--${boundary}--`);
-  const out = new Uint8Array(head.length + backup.length + tail.length);
+  const out = new Uint8Array(head.length + bytes.length + tail.length);
   out.set(head, 0);
-  out.set(backup, head.length);
-  out.set(tail, head.length + backup.length);
+  out.set(bytes, head.length);
+  out.set(tail, head.length + bytes.length);
   return out;
 }
