@@ -211,6 +211,18 @@ describe('connectDrive', () => {
     expect(other.handlers.size).toBe(0);
   });
 
+  it('removes its handler also when an event comes before the handler’s remover', async () => {
+    const early = harness({
+      async listen(_event, handler) {
+        early.handlers.add(handler);
+        handler('timeout');
+        return () => early.handlers.delete(handler);
+      },
+    });
+    await expect(early.client.connectDrive()).rejects.toThrow('Sign-in took too long. Please try again.');
+    expect(early.handlers.size).toBe(0);
+  });
+
   it('fails with the listener command’s own text and removes its handler', async () => {
     h.failCommand.set('oauth_listen', 'Address already in use (os error 98)');
     await expect(h.client.connectDrive()).rejects.toBe('Address already in use (os error 98)');

@@ -221,13 +221,19 @@ export function createDriveClient(ports: DrivePorts) {
     const settled = new Promise<ReturnType<typeof readRedirect>>((res) => (settle = res));
     let done = false;
     let remove: (() => void) | null = null;
+    const stopListening = () => {
+      remove?.();
+      remove = null;
+    };
     // Registered before the listener starts, so no redirect comes unheard.
     remove = await ports.listen('oauth-code', (payload) => {
       if (done) return;
       done = true;
-      remove?.();
+      stopListening();
       settle(readRedirect(payload, state));
     });
+    // An event that came before the remover did is answered here.
+    if (done) stopListening();
     try {
       const port = await ports.call<number>('oauth_listen');
       const redirectUri = `http://127.0.0.1:${port}`;
@@ -241,10 +247,8 @@ export function createDriveClient(ports: DrivePorts) {
         ['grant_type', 'authorization_code'],
       ]);
     } finally {
-      if (!done) {
-        done = true;
-        remove();
-      }
+      done = true;
+      stopListening();
     }
   }
 
