@@ -28,7 +28,7 @@ export interface DriveStandIn extends Running {
   delayMs: number;
   /** Method and path with query of every request, in order. */
   requests: string[];
-  /** Adds a file as if the app had made it earlier; gives its id. */
+  /** Adds a file as if the app had made it earlier (a folder unless `mimeType` says otherwise); gives its id. */
   put(file: Partial<DriveFile> & { name: string }): string;
 }
 
