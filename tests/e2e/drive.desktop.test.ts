@@ -7,7 +7,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, sleep } from './desktop-harness';
+import { BINARY, CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, sleep } from './desktop-harness';
 import { startOAuthStandIn, type OAuthStandIn } from '../standins/oauth-standin';
 import { startDriveStandIn, type DriveStandIn } from '../standins/drive-standin';
 
@@ -181,5 +181,18 @@ describe('Drive in the app', () => {
     expect(await inPage('return c.listDriveFolder("x").then(() => null, failure);')).toMatchObject({
       message: 'Not connected to Google Drive.',
     });
+  });
+
+  it('keeps the shipped build from reaching the stand-ins: its policy names Google’s hosts only', async () => {
+    // One instance per user: the test build's window goes first.
+    await session.close();
+    const before = oauth.tokenRequests.length;
+    session = await DesktopSession.start(home.env, { binary: BINARY });
+    const answer = await session.runAsync<string>(
+      `return fetch(args[0], { method: 'POST', body: 'grant_type=x' }).then((r) => 'answered ' + r.status, () => 'refused');`,
+      oauth.tokenEndpoint,
+    );
+    expect(answer).toBe('refused');
+    expect(oauth.tokenRequests.length).toBe(before);
   });
 });
