@@ -13,6 +13,8 @@ describe('driveFileName', () => {
     ['  Köln 🚲  ', 'Köln 🚲.diary'],
     ['x'.repeat(150), `${'x'.repeat(100)}.diary`],
     [`${'y'.repeat(99)} z`, `${'y'.repeat(99)} .diary`],
+    [`${'y'.repeat(99)}😀`, `${'y'.repeat(99)}.diary`],
+    [`${'y'.repeat(98)}😀`, `${'y'.repeat(98)}😀.diary`],
   ])('names %j %j', (title, name) => {
     expect(driveFileName(title)).toBe(name);
   });

@@ -6,9 +6,13 @@ export const MAX_APP_PROPERTY_BYTES = 124;
 
 const NAME_BAD = /[\\/:*?"<>|\u0000-\u001f]/g;
 
-/** The Drive file name for a notebook title (".diary" added). */
+/**
+ * The Drive file name for a notebook title (".diary" added): at most 100
+ * UTF-16 units, never ending in half of a character beyond the first plane.
+ */
 export function driveFileName(title: string): string {
-  const cleaned = title.replace(NAME_BAD, '_').trim().slice(0, 100);
+  let cleaned = title.replace(NAME_BAD, '_').trim().slice(0, 100);
+  if (/[\ud800-\udbff]$/.test(cleaned)) cleaned = cleaned.slice(0, -1);
   return `${cleaned === '' ? 'Notebook' : cleaned}.diary`;
 }
 
