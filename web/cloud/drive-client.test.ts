@@ -3,7 +3,7 @@
 // listener like the shell's, the browser by a fetch that follows the
 // consent page's redirect.
 import { createServer, type Server } from 'node:http';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startOAuthStandIn, type OAuthStandIn } from '../../tests/standins/oauth-standin';
 import { FOLDER_MIME, startDriveStandIn, type DriveStandIn } from '../../tests/standins/drive-standin';
 import { createDriveClient, type DriveClient, type DrivePorts } from './drive-client';
@@ -396,5 +396,36 @@ describe('Drive operations', () => {
     const url = `${drive.apiBase}/files/${id}?alt=media`;
     await expect(h.client.fetchWithTimeout(url, auth, 5000, 10)).rejects.toThrow('A file in Drive is too large to restore.');
     expect((await h.client.fetchWithTimeout(url, auth, 5000, 11)).bytes).toHaveLength(11);
+  });
+});
+
+describe('time limits', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('gives an ordinary request 120 s and a download or upload 600 s', async () => {
+    vi.useFakeTimers();
+    const hanging: typeof fetch = (_url, init) =>
+      new Promise((_resolve, reject) =>
+        init!.signal!.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+      );
+    const t = harness({ fetch: hanging });
+    t.secrets.set('google-drive-token', tokenText({ access: 'a', refresh: 'r', expires: t.clock.now + 3_600_000 }));
+    const ended: string[] = [];
+    const track = (label: string, p: Promise<unknown>) =>
+      p.catch((e: Error) => ended.push(`${label}: ${e.message}`));
+    track('list', t.client.listDriveFolder('f'));
+    track('download', t.client.downloadDriveFile('f'));
+    track('upload', t.client.uploadBackupToDrive(new Uint8Array(1), { name: 'a', appProperties: { nbId: 'n', stamp: '1', title: 't' } }));
+    await vi.advanceTimersByTimeAsync(119_999);
+    expect(ended).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(ended).toEqual(['list: Google Drive did not answer in time. Check your internet connection and try again.']);
+    await vi.advanceTimersByTimeAsync(479_999);
+    expect(ended).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(ended.slice(1).sort()).toEqual([
+      'download: Google Drive did not answer in time. Check your internet connection and try again.',
+      'upload: Google Drive did not answer in time. Check your internet connection and try again.',
+    ]);
   });
 });
