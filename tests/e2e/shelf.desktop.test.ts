@@ -95,9 +95,10 @@ class Person {
     return this.s.run<string[]>(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`, selector);
   }
 
+  /** The app window as X shows it, saved under build/screenshots/. */
   async shot(name: string) {
-    const png = (await this.s.command('GET', '/screenshot')) as string;
-    writeFileSync(join(SHOTS, `${name}.png`), Buffer.from(png, 'base64'));
+    await sleep(300);
+    x('import', '-window', await waitForWindow(), join(SHOTS, `${name}.png`));
   }
 }
 
@@ -288,5 +289,101 @@ describe('the shelf in the app window', () => {
     expect(await p.texts('.cover-picture-row .style-chip')).toEqual(['🖼 Change cover picture', 'Remove picture']);
     await backToShelf(p);
     expect(await p.texts('.mini-cover-meta')).toEqual([expect.stringMatching(/Opened .+ · .+/)]);
+  });
+});
+
+describe('the shelf, the Trash and a cover on screen', () => {
+  const home = makeHome();
+  let session: DesktopSession;
+  let p: Person;
+  let win: string;
+
+  const themes = ['classic', 'minimal', 'vintage', 'forest', 'ocean', 'berry', 'slate', 'sunset', 'mustard'];
+  const seeded = themes.map((theme, i) => ({
+    id: `seed-${i}`,
+    title: ['Morning pages', 'A much longer title for a notebook', 'Notebook #2', 'Field notes from the long walk along the coast in May', 'Ocean', 'Berry jam recipes', 'Slate', 'Sunset', 'Mustard seeds'][i],
+    owner: ['Joanna', '🦊 Fox', '', 'Maximilian Alexander von Habsburg-Lothringen', 'Ann', '', 'Lee', '', 'Ö'][i],
+    startDate: '2024-03-05',
+    theme,
+    createdAt: 1_700_000_000_000 + i,
+    updatedAt: 1_700_000_000_000 + i,
+    ...(i % 3 === 0 ? { lastOpenedAt: 1_710_000_000_000 + i } : {}),
+  }));
+  const trashed = [
+    { id: 'gone-1', title: 'An old diary whose title runs on for quite a while', owner: 'Joanna', startDate: '', theme: 'berry', createdAt: 1, updatedAt: 1, deletedAt: 1_712_000_000_000 },
+    { id: 'gone-2', title: 'Shopping', owner: '', startDate: '', theme: 'ocean', createdAt: 2, updatedAt: 2, deletedAt: 1_711_000_000_000 },
+  ];
+
+  beforeAll(async () => {
+    session = await DesktopSession.start(home.env);
+    p = new Person(session);
+    win = await waitForWindow();
+    await session.waitFor(`!!document.querySelector('.home')`);
+    await session.runAsync(
+      `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+       const tx = db.transaction(['notebooks', 'pages'], 'readwrite');
+       for (const n of args[0]) tx.objectStore('notebooks').put(n);
+       tx.objectStore('pages').put({ id: 'gone-1-p1', notebookId: 'gone-1', pageNumber: 1, title: '', date: '', contentHTML: '', images: [], shapes: [], ink: null, tags: [], bookmarked: false, createdAt: 1, updatedAt: 1 });
+       await new Promise((ok) => { tx.oncomplete = ok; });
+       db.close();`,
+      [...seeded, ...trashed],
+    );
+    await session.run('location.reload();');
+    await session.waitFor(`document.querySelectorAll('.shelf .mini-cover-title').length === ${seeded.length}`);
+  });
+  afterAll(async () => {
+    await session?.close();
+    home.remove();
+  });
+
+  /** What sticks out: the page wider than the window, or text cut outside its box. */
+  const overflow = () =>
+    session.run<string[]>(`
+      const out = [];
+      if (document.documentElement.scrollWidth > innerWidth) out.push('page scrolls sideways');
+      for (const sel of arguments[0]) for (const el of document.querySelectorAll(sel)) {
+        const box = el.getBoundingClientRect();
+        const parent = el.parentElement.getBoundingClientRect();
+        if (box.left < parent.left - 1 || box.right > parent.right + 1) out.push(sel + ': ' + el.textContent);
+        if (box.right > innerWidth + 1 || box.left < -1) out.push(sel + ' off screen: ' + el.textContent);
+      }
+      return out;`, ['.mini-cover-title', '.mini-cover-owner-row', '.mini-cover-meta', '.shelf-actions', '.trash-info', '.trash-actions', '.cover-book', '.cover-styles', '.cover-picture-row', '.home-controls', '.menu-btn']);
+
+  it.each([
+    [1400, 900],
+    [960, 640],
+  ])('fits at %i × %i', async (width, height) => {
+    x('xdotool', 'windowsize', win, String(width), String(height));
+    await sleep(800);
+
+    await session.run('window.scrollTo(0, 0);');
+    await p.shot(`shelf-${width}x${height}`);
+
+    expect(await overflow()).toEqual([]);
+
+    await p.click(p.css('.menu-btn'));
+    await p.click(p.css('.home-menu [role="menuitem"]'));
+    await session.waitFor(`document.querySelectorAll('.trash-row').length === 2`);
+    await p.click(p.button('Delete forever'));
+    await p.shot(`trash-${width}x${height}`);
+    expect(await overflow()).toEqual([]);
+    const panel = await session.run<{ bottom: number; right: number }>(
+      `const r = document.querySelector('.panel').getBoundingClientRect(); return { bottom: r.bottom, right: r.right };`,
+    );
+    expect(panel.bottom).toBeLessThanOrEqual(height);
+    await p.click(p.css('.panel-head .icon-btn'));
+
+    await p.click(p.css('.mini-cover[data-theme="forest"]'));
+    await session.waitFor(`!!document.querySelector('.cover-stage')`);
+    await sleep(300);
+    await p.shot(`cover-${width}x${height}`);
+    expect(await overflow()).toEqual([]);
+    const book = await session.run<{ open: boolean; ratio: number }>(
+      `const r = document.querySelector('.cover-open').getBoundingClientRect(); const c = document.querySelector('.cover-outside').getBoundingClientRect();
+       return { open: r.bottom <= c.bottom && r.top >= c.top, ratio: c.width / c.height };`,
+    );
+    expect(book.open).toBe(true);
+    expect(book.ratio).toBeCloseTo(0.75, 2);
+    await backToShelf(p);
   });
 });
