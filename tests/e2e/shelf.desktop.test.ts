@@ -3,12 +3,23 @@
 // file chooser with the keyboard, and everything still there after a
 // restart. Screenshots of the shelf, the Trash and a cover go to
 // build/screenshots/ for a look.
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopSession, ensureWindowManager, keys, launch, makeHome, quit, sleep, waitForWindow, x } from './desktop-harness';
+import {
+  DesktopSession,
+  dialogShown,
+  ensureWindowManager,
+  keys,
+  launch,
+  makeHome,
+  quit,
+  sleep,
+  waitForDialog,
+  waitForWindow,
+  x,
+} from './desktop-harness';
 
 const SHOTS = resolve('build/screenshots');
 let wm: ReturnType<typeof ensureWindowManager> = null;
@@ -129,25 +140,6 @@ const storedPictureSize = (s: DesktopSession, title: string) =>
      return { w: bitmap.width, h: bitmap.height };`,
     title,
   );
-
-function dialogShown(title: string): boolean {
-  const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
-  return r.stdout.trim() !== '';
-}
-
-async function waitForDialog(title: string): Promise<string> {
-  const end = Date.now() + 15_000;
-  while (Date.now() < end) {
-    const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
-    const ids = r.stdout.split('\n').filter(Boolean);
-    if (ids.length) {
-      await sleep(400);
-      return ids[0];
-    }
-    await sleep(150);
-  }
-  throw new Error(`no "${title}" dialog appeared`);
-}
 
 describe('the shelf in the app window', () => {
   const home = makeHome();

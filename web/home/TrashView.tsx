@@ -17,6 +17,21 @@ function useTrashPageCounts(trash: readonly Notebook[]): Record<string, number> 
   }, [key]);
 }
 
+/** A standing question: its dim text, "Cancel" and the danger button that answers it. */
+function Question({ text, answer, onCancel, onAnswer }: { text: string; answer: string; onCancel: () => void; onAnswer: () => void }) {
+  return (
+    <>
+      <span className="dim">{text}</span>
+      <button type="button" className="btn" onClick={onCancel}>
+        Cancel
+      </button>
+      <button type="button" className="btn danger-btn" onClick={onAnswer}>
+        {answer}
+      </button>
+    </>
+  );
+}
+
 export interface TrashViewProps {
   trash: readonly Notebook[];
   confirm: TrashConfirm;
@@ -53,15 +68,7 @@ export function TrashView({ trash, confirm, onConfirm, onRestore, onDeleteConfir
                   </div>
                   <div className="trash-actions">
                     {confirm === n.id ? (
-                      <>
-                        <span className="dim">Delete forever?</span>
-                        <button type="button" className="btn" onClick={() => onConfirm(null)}>
-                          Cancel
-                        </button>
-                        <button type="button" className="btn danger-btn" onClick={onDeleteConfirmed}>
-                          Delete forever
-                        </button>
-                      </>
+                      <Question text="Delete forever?" answer="Delete forever" onCancel={() => onConfirm(null)} onAnswer={onDeleteConfirmed} />
                     ) : (
                       <>
                         <button type="button" className="btn primary" onClick={() => onRestore(n.id)}>
@@ -78,15 +85,12 @@ export function TrashView({ trash, confirm, onConfirm, onRestore, onDeleteConfir
             </ul>
             <div className="modal-actions">
               {confirm === 'all' ? (
-                <>
-                  <span className="dim">Permanently delete everything in Trash?</span>
-                  <button type="button" className="btn" onClick={() => onConfirm(null)}>
-                    Cancel
-                  </button>
-                  <button type="button" className="btn danger-btn" onClick={onDeleteConfirmed}>
-                    Empty Trash
-                  </button>
-                </>
+                <Question
+                  text="Permanently delete everything in Trash?"
+                  answer="Empty Trash"
+                  onCancel={() => onConfirm(null)}
+                  onAnswer={onDeleteConfirmed}
+                />
               ) : (
                 <button type="button" className="btn" onClick={() => onConfirm('all')}>
                   Empty Trash…
