@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "config/build_settings.h"
 #include "test_support.h"
 #include "updates/minisign.h"
 #include "updates/program_install.h"
@@ -90,6 +91,12 @@ TEST(UpdateFeed, OffersOnlyANewerVersionWithASecurePackage) {
     ASSERT_TRUE(std::holds_alternative<std::string>(r)) << body;
     EXPECT_EQ(std::get<std::string>(r), sentence);
   }
+}
+
+TEST(UpdateKey, TheBuildSettingIsAMinisignPublicKey) {
+  const auto key = parse_minisign_public_key(kUpdatePubkey);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_FALSE(parse_minisign_public_key("dW50cnVzdGVkIGNvbW1lbnQ6IHgKYWJj").has_value());  // a comment, no key
 }
 
 // Keys and signatures made by the minisign tool, as the release process does.
