@@ -1,0 +1,170 @@
+// The updater in the real app: a local HTTPS feed (a certificate authority
+// made here and trusted only by this run's test executable) offers a
+// package signed with a key made here. The package is a small program that
+// writes down that it ran, so the restart proves the new file started.
+import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { createServer, type Server } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { CALL_IN_PAGE, DesktopSession, makeHome, sleep } from './desktop-harness';
+
+const UPDATE_TEST_BINARY = resolve('build/native/quillet-update-test');
+const dir = mkdtempSync(join(tmpdir(), 'quillet-updates-'));
+const at = (name: string) => join(dir, name);
+const sha = (path: string) => createHash('sha256').update(readFileSync(path)).digest('hex');
+
+function makeTestAuthority() {
+  const run = (...args: string[]) => execFileSync('openssl', args, { cwd: dir, stdio: 'pipe' });
+  run('req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'ca.key',
+    '-out', 'ca.pem', '-days', '2', '-subj', '/CN=Quillet test authority',
+    '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign');
+  run('req', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'server.key',
+    '-out', 'server.csr', '-subj', '/CN=127.0.0.1');
+  writeFileSync(at('server.ext'), 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n');
+  run('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-out',
+    'server.pem', '-days', '2', '-extfile', 'server.ext');
+}
+
+const PACKAGE = `#!/bin/sh\nprintf 'started %s\\n' "$*" > "$QUILLET_TEST_MARKER"\n`;
+
+let server: Server;
+let base = '';
+let feed: Record<string, unknown> = {};
+let feedDown = false;
+let signature = '';
+
+beforeAll(async () => {
+  makeTestAuthority();
+  execFileSync('minisign', ['-G', '-W', '-p', at('key.pub'), '-s', at('key.key')], { stdio: 'pipe' });
+  writeFileSync(at('package'), PACKAGE);
+  execFileSync('minisign', ['-S', '-s', at('key.key'), '-m', at('package'), '-t', 'quillet 1.0.10'], { stdio: 'pipe' });
+  signature = Buffer.from(readFileSync(at('package.minisig'))).toString('base64');
+  const tampered = PACKAGE.replace('started', 'hijack!');
+
+  server = createServer({ key: readFileSync(at('server.key')), cert: readFileSync(at('server.pem')) }, (req, res) => {
+    if (req.url === '/vellora/latest.json') {
+      if (feedDown) return void res.socket?.destroy();
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      return void res.end(JSON.stringify(feed));
+    }
+    const body = req.url === '/package' ? PACKAGE : req.url === '/tampered' ? tampered : null;
+    if (body === null) return void res.writeHead(404).end();
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': Buffer.byteLength(body) });
+    res.end(body);
+  });
+  await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
+  base = `https://127.0.0.1:${(server.address() as { port: number }).port}`;
+});
+
+afterAll(() => {
+  server?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+const offer = (path: string, extra: Record<string, unknown> = {}) => ({
+  version: '1.0.10',
+  notes: 'Faster pages',
+  pub_date: '2026-12-14T18:05:09Z',
+  platforms: { 'linux-x86_64': { url: path.startsWith('http') ? path : `${base}${path}`, signature }, 'linux-aarch64': { url: `${base}${path}`, signature } },
+  ...extra,
+});
+
+describe('updates in the app', () => {
+  const home = makeHome();
+  const program = join(home.dir, 'app', 'quillet');
+  const marker = join(home.dir, 'restarted.txt');
+  let session: DesktopSession;
+
+  beforeAll(async () => {
+    execFileSync('mkdir', ['-p', join(home.dir, 'app')]);
+    copyFileSync(UPDATE_TEST_BINARY, program);
+    chmodSync(program, 0o755);
+    feed = offer('/package');
+    session = await DesktopSession.start(
+      {
+        ...home.env,
+        QUILLET_TEST_UPDATE_FEED: `${base}/vellora/latest.json`,
+        QUILLET_TEST_UPDATE_PUBKEY: readFileSync(at('key.pub')).toString('base64'),
+        QUILLET_TEST_UPDATE_CA: at('ca.pem'),
+        QUILLET_TEST_MARKER: marker,
+      },
+      { binary: program },
+    );
+  });
+  afterAll(async () => {
+    await session?.close();
+    home.remove();
+  });
+
+  const call = (name: string, args?: unknown) =>
+    session.runAsync<{ ok: boolean; value: any }>(`${CALL_IN_PAGE}\nreturn call(args[0], args[1]);`, name, args);
+
+  /** Downloads and installs, collecting the progress events the page receives. */
+  const install = (rid: number) =>
+    session.runAsync<{ answer: { ok: boolean; value: unknown }; events: any[] }>(
+      `${CALL_IN_PAGE}
+       const events = [];
+       await call('event:listen', { event: 'updater://download' });
+       const stop = window.__quillet.listen('updater://download', (p) => events.push(p));
+       const answer = await call('updater:download_and_install', { rid: args[0] });
+       await new Promise((r) => setTimeout(r, 200));
+       stop();
+       return { answer, events };`,
+      rid,
+    );
+
+  it('offers a newer version from the feed, with the feed as read', async () => {
+    const r = await call('updater:check');
+    expect(r.ok).toBe(true);
+    expect(r.value).toMatchObject({ version: '1.0.10', currentVersion: '1.0.9', body: 'Faster pages' });
+    expect(r.value.rawJson.platforms['linux-x86_64'].signature).toBe(signature);
+
+    feed = { ...offer('/package'), version: '1.0.9' };
+    expect(await call('updater:check')).toEqual({ ok: true, value: null });
+  });
+
+  it('refuses an unreachable feed and a package that is not on https', async () => {
+    feedDown = true;
+    const down = await call('updater:check');
+    feedDown = false;
+    expect(down.ok).toBe(false);
+    expect(down.value).toMatch(/^The update service could not be reached: /);
+
+    feed = offer('http://127.0.0.1:9/package');
+    expect(await call('updater:check')).toEqual({
+      ok: false,
+      value: "The update's address is not a secure (https) address.",
+    });
+  });
+
+  it('downloads a tampered package, refuses it and leaves the program as it was', async () => {
+    const before = sha(program);
+    feed = offer('/tampered');
+    const { value } = await call('updater:check');
+    const { answer, events } = await install(value.id);
+    expect(answer).toEqual({ ok: false, value: "The update's signature does not match the downloaded file." });
+    expect(events.map((e) => e.event)).toContain('Progress');
+    expect(sha(program)).toBe(before);
+  });
+
+  it('installs the signed package with progress and restarts into it', async () => {
+    feed = offer('/package');
+    const { value } = await call('updater:check');
+    const { answer, events } = await install(value.id);
+    expect(answer).toEqual({ ok: true, value: null });
+    const size = Buffer.byteLength(PACKAGE);
+    expect(events[0]).toEqual({ id: value.id, event: 'Started', data: { contentLength: size } });
+    const received = events.filter((e) => e.event === 'Progress').reduce((n, e) => n + e.data.chunkLength, 0);
+    expect(received).toBe(size);
+    expect(events.at(-1)).toMatchObject({ event: 'Finished' });
+    expect(readFileSync(program, 'utf8')).toBe(PACKAGE);
+
+    void call('process:restart').catch(() => {});
+    const end = Date.now() + 15_000;
+    while (!existsSync(marker) && Date.now() < end) await sleep(100);
+    expect(readFileSync(marker, 'utf8')).toMatch(/^started .*--automation/);
+  });
+});
