@@ -4,12 +4,13 @@
 // writes down that it ran, so the restart proves the new file started.
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { CALL_IN_PAGE, DesktopSession, makeHome, sleep } from './desktop-harness';
+import { buildFixtureHost } from './browser-harness';
+import { CALL_IN_PAGE, DesktopSession, makeHome, sleep, x } from './desktop-harness';
 
 const UPDATE_TEST_BINARY = resolve('build/native/quillet-update-test');
 const dir = mkdtempSync(join(tmpdir(), 'quillet-updates-'));
@@ -72,27 +73,41 @@ const offer = (path: string, extra: Record<string, unknown> = {}) => ({
   ...extra,
 });
 
-describe('updates in the app', () => {
-  const home = makeHome();
+/** Starts a copy of the update test executable that it may replace. */
+async function startCopy(home: ReturnType<typeof makeHome>, marker: string, extra: NodeJS.ProcessEnv = {}) {
   const program = join(home.dir, 'app', 'quillet');
+  mkdirSync(join(home.dir, 'app'), { recursive: true });
+  copyFileSync(UPDATE_TEST_BINARY, program);
+  chmodSync(program, 0o755);
+  const session = await DesktopSession.start(
+    {
+      ...home.env,
+      QUILLET_TEST_UPDATE_FEED: `${base}/vellora/latest.json`,
+      QUILLET_TEST_UPDATE_PUBKEY: readFileSync(at('key.pub')).toString('base64'),
+      QUILLET_TEST_UPDATE_CA: at('ca.pem'),
+      QUILLET_TEST_MARKER: marker,
+      ...extra,
+    },
+    { binary: program },
+  );
+  return { program, session };
+}
+
+async function waitForFile(path: string) {
+  const end = Date.now() + 15_000;
+  while (!existsSync(path) && Date.now() < end) await sleep(100);
+  return readFileSync(path, 'utf8');
+}
+
+describe('the updater plug-in in the app', () => {
+  const home = makeHome();
   const marker = join(home.dir, 'restarted.txt');
+  let program: string;
   let session: DesktopSession;
 
   beforeAll(async () => {
-    execFileSync('mkdir', ['-p', join(home.dir, 'app')]);
-    copyFileSync(UPDATE_TEST_BINARY, program);
-    chmodSync(program, 0o755);
     feed = offer('/package');
-    session = await DesktopSession.start(
-      {
-        ...home.env,
-        QUILLET_TEST_UPDATE_FEED: `${base}/vellora/latest.json`,
-        QUILLET_TEST_UPDATE_PUBKEY: readFileSync(at('key.pub')).toString('base64'),
-        QUILLET_TEST_UPDATE_CA: at('ca.pem'),
-        QUILLET_TEST_MARKER: marker,
-      },
-      { binary: program },
-    );
+    ({ program, session } = await startCopy(home, marker));
   });
   afterAll(async () => {
     await session?.close();
@@ -163,8 +178,101 @@ describe('updates in the app', () => {
     expect(readFileSync(program, 'utf8')).toBe(PACKAGE);
 
     void call('process:restart').catch(() => {});
-    const end = Date.now() + 15_000;
-    while (!existsSync(marker) && Date.now() < end) await sleep(100);
-    expect(readFileSync(marker, 'utf8')).toMatch(/^started .*--automation/);
+    expect(await waitForFile(marker)).toMatch(/^started .*--automation/);
+  });
+});
+
+describe('the Update dialog in the app', () => {
+  const home = makeHome();
+  const marker = join(home.dir, 'restarted.txt');
+  const hostDir = resolve('build/update-app');
+  const shots = resolve('build/screenshots');
+  let program: string;
+  let session: DesktopSession;
+
+  beforeAll(async () => {
+    await buildFixtureHost('update-app', hostDir);
+    mkdirSync(shots, { recursive: true });
+    feedDown = true;
+    ({ program, session } = await startCopy(home, marker, { QUILLET_TEST_ASSET_DIR: hostDir }));
+    await session.waitFor('!!window.updateApp');
+    await session.runAsync('await window.updateApp.seed(["Trip", "Trip", "Été"]);');
+  }, 180_000);
+  afterAll(async () => {
+    feedDown = false;
+    await session?.close();
+    home.remove();
+  });
+
+  const text = (selector: string) => session.run<string | null>(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null;`);
+  const click = (selector: string) => session.run(`document.querySelector(${JSON.stringify(selector)}).click();`);
+  const button = (label: string) =>
+    session.run(`[...document.querySelectorAll('.modal button')].find((b) => b.textContent === ${JSON.stringify(label)}).click();`);
+  const manualCheck = () => session.run(`window.dispatchEvent(new Event('qv:check-updates'));`);
+  const heading = () => text('.modal h2');
+  const waitHeading = async (want: string | null) => {
+    await expect.poll(heading, { timeout: 10_000 }).toBe(want);
+  };
+  const shot = (name: string) => x('import', '-window', 'root', join(shots, name));
+
+  it('stays silent on an unreachable automatic check and says so on a manual one', async () => {
+    await session.run('window.updateApp.remount();');
+    await sleep(6000);
+    expect(await heading()).toBeNull();
+    await manualCheck();
+    await waitHeading('Updates');
+    expect(await text('.modal .error-text')).toBe(
+      'Vellora could not reach the update service just now. Please try again in a little while. Your app keeps working as it is.',
+    );
+    await button('Close');
+    await waitHeading(null);
+  });
+
+  it('offers the update 5 s after start, Later puts it off, a manual check brings it back', async () => {
+    feedDown = false;
+    feed = offer('/package');
+    await session.run('window.updateApp.remount();');
+    await waitHeading('Update available');
+    await shot('desktop-update-available.png');
+    await button('Later');
+    await waitHeading(null);
+    const later = await session.run<string>('return localStorage.getItem("qv:update-later");');
+    expect(JSON.parse(later).version).toBe('1.0.10');
+    await manualCheck();
+    await waitHeading('Update available');
+  });
+
+  it('keeps a required update up, and a tampered package fails with the install sentence', async () => {
+    const before = sha(program);
+    feed = offer('/tampered', { required: true });
+    await manualCheck();
+    await waitHeading('Update required');
+    await click('.modal-backdrop');
+    await sleep(300);
+    expect(await heading()).toBe('Update required');
+    await button('Update now');
+    await expect.poll(() => text('.modal .error-text'), { timeout: 15_000 }).toBe(
+      "The update was not installed. Your notebooks were not changed. Please try again. Details: The update's signature does not match the downloaded file.",
+    );
+    await shot('desktop-update-failed.png');
+    expect(sha(program)).toBe(before);
+    // The safety copies of this attempt: one folder, one file per notebook.
+    const root = join(home.env.XDG_DATA_HOME!, 'com.quillet.app', 'update-backups');
+    const [stamp, ...others] = readdirSync(root);
+    expect(others).toEqual([]);
+    expect(stamp).toMatch(/^\d{8}T\d{6}-from-1\.0\.9$/);
+    const files = readdirSync(join(root, stamp));
+    expect(files).toHaveLength(3);
+    expect(files.filter((f) => f.startsWith('Trip'))).toHaveLength(2);
+    expect(JSON.parse(readFileSync(join(root, stamp, files[0]), 'utf8')).format).toBe('quillet-backup');
+  });
+
+  it('tries again with the signed package and restarts into it', async () => {
+    feed = offer('/package', { required: true });
+    await manualCheck();
+    await sleep(500);
+    await button('Try again');
+    expect(await waitForFile(marker)).toMatch(/^started /);
+    expect(readFileSync(program, 'utf8')).toBe(PACKAGE);
   });
 });
