@@ -51,6 +51,12 @@ beforeAll(async () => {
       res.writeHead(200, { 'Content-Type': 'application/json' });
       return void res.end(JSON.stringify(feed));
     }
+    if (req.url === '/redirect') return void res.writeHead(302, { Location: 'http://127.0.0.1:9/package' }).end();
+    if (req.url === '/truncated') {
+      res.writeHead(200, { 'Content-Length': Buffer.byteLength(PACKAGE) });
+      res.write(PACKAGE.slice(0, 20));
+      return void setTimeout(() => res.socket?.destroy(), 50);
+    }
     const body = req.url === '/package' ? PACKAGE : req.url === '/tampered' ? tampered : null;
     if (body === null) return void res.writeHead(404).end();
     res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': Buffer.byteLength(body) });
@@ -155,13 +161,22 @@ describe('the updater plug-in in the app', () => {
     });
   });
 
-  it('downloads a tampered package, refuses it and leaves the program as it was', async () => {
+  it('refuses a tampered, a truncated and a redirected package and leaves the program as it was', async () => {
     const before = sha(program);
     feed = offer('/tampered');
     const { value } = await call('updater:check');
     const { answer, events } = await install(value.id);
     expect(answer).toEqual({ ok: false, value: "The update's signature does not match the downloaded file." });
     expect(events.map((e) => e.event)).toContain('Progress');
+
+    feed = offer('/truncated');
+    const cut = await install((await call('updater:check')).value.id);
+    expect(cut.answer.ok).toBe(false);
+    expect(cut.answer.value).toMatch(/^The download (stopped|ended before the whole update arrived)/);
+
+    feed = offer('/redirect');
+    const moved = await install((await call('updater:check')).value.id);
+    expect(moved.answer).toEqual({ ok: false, value: 'The update was redirected to an address that is not secure.' });
     expect(sha(program)).toBe(before);
   });
 
