@@ -169,6 +169,14 @@ describe('the updater plug-in in the app', () => {
     expect(answer).toEqual({ ok: false, value: "The update's signature does not match the downloaded file." });
     expect(events.map((e) => e.event)).toContain('Progress');
 
+    // The two-step form checks the signature at download; nothing is left to install.
+    const second = (await call('updater:check')).value.id;
+    expect(await call('updater:download', { rid: second })).toEqual({
+      ok: false,
+      value: "The update's signature does not match the downloaded file.",
+    });
+    expect(await call('updater:install', { rid: second })).toEqual({ ok: false, value: 'The update has not been downloaded.' });
+
     feed = offer('/truncated');
     const cut = await install((await call('updater:check')).value.id);
     expect(cut.answer.ok).toBe(false);
