@@ -6,6 +6,7 @@
 
 #include <libsoup/soup.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -177,30 +178,83 @@ void progress(Shell& shell, int id, const char* event, json data) {
   emit_event(shell, kProgressEvent, json{{"id", id}, {"event", event}, {"data", std::move(data)}});
 }
 
+// --- verifying and installing, off the main loop --------------------------------
+
+/// Hashing and checking a large package and writing it to the disk take
+/// time; a worker thread does it so the window keeps drawing.
+struct PackageWork {
+  std::vector<std::uint8_t> bytes;
+  std::string signature;
+  MinisignPublicKey key;
+  bool write = false;  // install over the program, or only verify
+  std::optional<std::string> failure;
+  std::function<void(PackageWork&)> done;  // on the main loop
+};
+
+void package_work_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* w = static_cast<PackageWork*>(data);
+  w->failure = w->write ? install_program_update(running_program_path(), w->bytes, w->signature, w->key)
+                        : verify_minisign(w->bytes, w->signature, w->key);
+  g_task_return_boolean(task, TRUE);
+}
+
+void on_package_work_done(GObject*, GAsyncResult*, gpointer data) {
+  std::unique_ptr<PackageWork> w(static_cast<PackageWork*>(data));
+  w->done(*w);
+}
+
+void run_package_work(std::unique_ptr<PackageWork> work) {
+  PackageWork* w = work.release();
+  GTask* task = g_task_new(nullptr, nullptr, on_package_work_done, w);
+  g_task_set_task_data(task, w, nullptr);  // freed by on_package_work_done
+  g_task_run_in_thread(task, package_work_thread);
+  g_object_unref(task);
+}
+
+std::optional<MinisignPublicKey> build_key(const Shell& shell) {
+  return parse_minisign_public_key(settings_of(shell).pubkey);
+}
+
+constexpr const char* kUnreadableKeyText = "The update-signing key of this build is not readable.";
+
 void finish_download(std::unique_ptr<DownloadJob> job, std::optional<std::string> failure) {
   auto& updates = pending_updates();
   auto it = updates.find(job->id);
   if (it == updates.end()) return job->respond(CommandAnswer::failure("The update is no longer available."));
-  PendingUpdate& update = it->second;
-  update.busy = false;
-  if (failure) return job->respond(CommandAnswer::failure(*failure));
-  progress(*job->shell, job->id, "Finished", nullptr);
-
-  const Settings settings = settings_of(*job->shell);
-  const auto key = parse_minisign_public_key(settings.pubkey);
-  if (!key) return job->respond(CommandAnswer::failure("The update-signing key of this build is not readable."));
-  if (!job->install) {
-    // Checked now so that a later install has only verified bytes to write.
-    if (auto refused = verify_minisign(job->bytes, update.offer.signature, *key))
-      return job->respond(CommandAnswer::failure(*refused));
-    update.package = std::move(job->bytes);
-    update.downloaded = true;
-    return job->respond(CommandAnswer::success(nullptr));
+  if (failure) {
+    it->second.busy = false;
+    return job->respond(CommandAnswer::failure(*failure));
   }
-  if (auto refused = install_program_update(running_program_path(), job->bytes, update.offer.signature, *key))
-    return job->respond(CommandAnswer::failure(*refused));
-  updates.erase(it);
-  job->respond(CommandAnswer::success(nullptr));
+  progress(*job->shell, job->id, "Finished", nullptr);
+  const auto key = build_key(*job->shell);
+  if (!key) {
+    it->second.busy = false;
+    return job->respond(CommandAnswer::failure(kUnreadableKeyText));
+  }
+  auto work = std::make_unique<PackageWork>();
+  work->bytes = std::move(job->bytes);
+  work->signature = it->second.offer.signature;
+  work->key = *key;
+  // Verified when it arrives, so that a later install has only checked
+  // bytes to write; or verified and installed in one go.
+  work->write = job->install;
+  const int id = job->id;
+  work->done = [id, respond = job->respond](PackageWork& w) {
+    auto& all = pending_updates();
+    auto found = all.find(id);
+    if (found != all.end()) found->second.busy = false;
+    if (w.failure) return respond(CommandAnswer::failure(*w.failure));
+    if (found != all.end()) {
+      if (w.write) {
+        all.erase(found);
+      } else {
+        found->second.package = std::move(w.bytes);
+        found->second.downloaded = true;
+      }
+    }
+    respond(CommandAnswer::success(nullptr));
+  };
+  run_package_work(std::move(work));
 }
 
 void on_chunk(GObject* source, GAsyncResult* result, gpointer data);
@@ -281,12 +335,25 @@ void install(Shell& shell, const CommandRequest& r, const Responder& respond) {
   auto it = pending_updates().find(*id);
   if (it == pending_updates().end() || !it->second.downloaded)
     return respond(CommandAnswer::failure("The update has not been downloaded."));
-  const auto key = parse_minisign_public_key(settings_of(shell).pubkey);
-  if (!key) return respond(CommandAnswer::failure("The update-signing key of this build is not readable."));
-  if (auto refused = install_program_update(running_program_path(), it->second.package, it->second.offer.signature, *key))
-    return respond(CommandAnswer::failure(*refused));
-  pending_updates().erase(it);
-  respond(CommandAnswer::success(nullptr));
+  if (it->second.busy) return respond(CommandAnswer::failure("This update is already being installed."));
+  const auto key = build_key(shell);
+  if (!key) return respond(CommandAnswer::failure(kUnreadableKeyText));
+  it->second.busy = true;
+  auto work = std::make_unique<PackageWork>();
+  work->bytes = it->second.package;
+  work->signature = it->second.offer.signature;
+  work->key = *key;
+  work->write = true;
+  work->done = [id = *id, respond](PackageWork& w) {
+    auto& all = pending_updates();
+    auto found = all.find(id);
+    if (found != all.end()) {
+      if (w.failure) found->second.busy = false;
+      else all.erase(found);
+    }
+    respond(w.failure ? CommandAnswer::failure(*w.failure) : CommandAnswer::success(nullptr));
+  };
+  run_package_work(std::move(work));
 }
 
 }  // namespace

@@ -21,10 +21,14 @@ std::string folder_of(const std::string& path) {
 }  // namespace
 
 std::string running_program_path() {
-  std::array<char, 4096> buf{};
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return {};
-  return std::string(buf.data(), static_cast<std::size_t>(n));
+  // Read once: after the program has been replaced, /proc/self/exe names
+  // the old file with " (deleted)" appended, not the path to write again.
+  static const std::string path = [] {
+    std::array<char, 4096> buf{};
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    return n > 0 ? std::string(buf.data(), static_cast<std::size_t>(n)) : std::string();
+  }();
+  return path;
 }
 
 bool can_replace_program(const std::string& program_path) {

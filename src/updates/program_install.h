@@ -19,7 +19,8 @@ inline constexpr const char* kSystemManagedUpdateText =
     "This copy of Vellora is installed where only the system can change it, so it is updated by the "
     "system's package manager. Use it to get the newest version.";
 
-/// The running program's file, links resolved; empty when unknown.
+/// The running program's file, links resolved, as it was at the first call
+/// (the start); empty when unknown.
 std::string running_program_path();
 
 /// Whether this user may create files in the program's folder and replace
