@@ -57,6 +57,17 @@ beforeAll(async () => {
       res.write(PACKAGE.slice(0, 20));
       return void setTimeout(() => res.socket?.destroy(), 50);
     }
+    if (req.url === '/slow') {
+      // The signed package in four parts, so the dialog's percent steps show.
+      res.writeHead(200, { 'Content-Length': Buffer.byteLength(PACKAGE) });
+      const quarter = Math.ceil(PACKAGE.length / 4);
+      const send = (i: number) => {
+        if (i === 4) return void res.end();
+        res.write(PACKAGE.slice(i * quarter, (i + 1) * quarter));
+        setTimeout(() => send(i + 1), 700);
+      };
+      return send(0);
+    }
     const body = req.url === '/package' ? PACKAGE : req.url === '/tampered' ? tampered : null;
     if (body === null) return void res.writeHead(404).end();
     res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': Buffer.byteLength(body) });
@@ -290,11 +301,14 @@ describe('the Update dialog in the app', () => {
     expect(JSON.parse(readFileSync(join(root, stamp, files[0]), 'utf8')).format).toBe('quillet-backup');
   });
 
-  it('tries again with the signed package and restarts into it', async () => {
-    feed = offer('/package', { required: true });
+  it('tries again with the signed package, with percent steps, and restarts into it', async () => {
+    feed = offer('/slow', { required: true });
     await manualCheck();
     await sleep(500);
     await button('Try again');
+    await expect.poll(() => text('[role=status]'), { timeout: 10_000 }).toMatch(/^Downloading the update… [1-9]\d%$/);
+    expect(await text('.modal .btn.primary')).toBe('Updating…');
+    await shot('desktop-update-installing.png');
     expect(await waitForFile(marker)).toMatch(/^started /);
     expect(readFileSync(program, 'utf8')).toBe(PACKAGE);
   });
