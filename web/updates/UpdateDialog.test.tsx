@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { UpdateCheckResult } from './update-check';
+import { UpdateError } from './update-install';
 import type { ControllerPorts } from './update-controller';
 import { UpdateDialog } from './UpdateDialog';
 import type { UpdateHandle } from './updater-plugin';
@@ -96,5 +97,27 @@ describe('UpdateDialog', () => {
       'The update was not installed. Your notebooks were not changed. Please try again. Details: The update\u2019s signature does not match the downloaded file.',
     );
     expect(screen.getByRole('button', { name: 'Try again' })).toHaveProperty('disabled', false);
+  });
+
+  it('after a failed restart shows the installed view with Not now and Restart now', async () => {
+    mount(
+      { kind: 'available', version: '1.0.10', notes: '', required: true, update },
+      {
+        install: () => Promise.reject(new UpdateError('restart', 'exec failed')),
+        relaunch: () => Promise.reject(new UpdateError('restart', 'still failing')),
+      },
+    );
+    await ask();
+    await act(async () => void fireEvent.click(screen.getByRole('button', { name: 'Update now' })));
+    expect(screen.getByRole('heading').textContent).toBe('Update installed');
+    expect(dialog()?.textContent).toContain('Vellora 1.0.10 is installed. It needs a restart to start using it.');
+    await act(async () => void fireEvent.click(screen.getByRole('button', { name: 'Restart now' })));
+    expect(document.querySelector('.error-text')?.textContent).toBe(
+      'The update has been installed, but Vellora could not restart itself. Please close Vellora and open it again to finish. Details: still failing',
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Not now' }));
+    expect(dialog()).toBeNull();
+    await ask();
+    expect(screen.getByRole('heading').textContent).toBe('Update installed');
   });
 });
