@@ -6,6 +6,7 @@ import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, sleep, x } from './desktop-harness';
+import { fileManagerName } from '../../web/files/folder-summary';
 import { runFolderCommand } from './support/folder-commands-double';
 
 const home = makeHome();
@@ -59,6 +60,10 @@ it('chooses a folder through the real chooser', async () => {
   await sleep(600);
   x('xdotool', 'key', '--clearmodifiers', 'alt+o');
   expect(await picked).toEqual({ ok: true, value: folder });
+});
+
+it('names the Linux file manager on the reveal button', async () => {
+  expect(fileManagerName(await session.run<string>('return navigator.userAgent;'))).toBe('Files');
 });
 
 it('answers the folder commands as the double of the browser test does', async () => {
