@@ -39,29 +39,14 @@ try {
     reveal: async () => {},
   });
 
+  const { notebook, page } = await server.ssrLoadModule('/web/data/test-support/fixtures.ts');
   const paragraph = '<p>The quick brown fox jumps over the lazy dog, <strong>twice</strong> and <em>again</em>.</p>';
   const notebooks = [];
   const pages = [];
   for (let i = 0; i < NOTEBOOKS; i++) {
-    const id = `bench-notebook-${String(i).padStart(4, '0')}`;
-    notebooks.push({ id, title: `Notebook ${i}`, owner: '', startDate: '', theme: 'classic', createdAt: 1, updatedAt: 1 });
-    for (let p = 0; p < PAGES_EACH; p++) {
-      pages.push({
-        id: `${id}-page-${p}`,
-        notebookId: id,
-        pageNumber: p + 1,
-        title: '',
-        date: '',
-        contentHTML: paragraph.repeat(8),
-        images: [],
-        shapes: [],
-        ink: null,
-        tags: [],
-        bookmarked: false,
-        createdAt: 1,
-        updatedAt: 1,
-      });
-    }
+    const nb = notebook({ id: `bench-notebook-${String(i).padStart(4, '0')}`, title: `Notebook ${i}` });
+    notebooks.push(nb);
+    for (let p = 0; p < PAGES_EACH; p++) pages.push(page(nb.id, p + 1, { id: `${nb.id}-page-${p}`, contentHTML: paragraph.repeat(8) }));
   }
   await db.notebooks.bulkAdd(notebooks);
   await db.pages.bulkAdd(pages);
