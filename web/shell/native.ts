@@ -41,7 +41,9 @@ async function post<T>(name: string, args: CommandArgs | undefined, headers: Rec
   let body: BodyInit;
   const sent: Record<string, string> = { ...headers };
   if (isBytes(args)) {
-    body = args instanceof Uint8Array ? new Blob([args as Uint8Array<ArrayBuffer>]) : new Blob([args]);
+    // The bytes go as they are: in WebKitGTK 2.50 a custom-scheme request
+    // with a Blob body brings the page down and the call never answers.
+    body = (args instanceof Uint8Array ? args : new Uint8Array(args)) as Uint8Array<ArrayBuffer>;
     sent['Content-Type'] = 'application/octet-stream';
   } else {
     body = JSON.stringify(args ?? {});
