@@ -239,3 +239,18 @@ export function ensureWindowManager(): ChildProcess | null {
   spawnSync('sleep', ['1']);
   return wm;
 }
+
+/** Waits for a visible window with exactly this title (a GTK dialog) and answers its id. */
+export async function waitForDialog(title: string): Promise<string> {
+  const end = Date.now() + 15_000;
+  while (Date.now() < end) {
+    const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
+    const ids = r.stdout.split('\n').filter(Boolean);
+    if (ids.length) {
+      await sleep(400);
+      return ids[0];
+    }
+    await sleep(150);
+  }
+  throw new Error(`no "${title}" dialog appeared`);
+}
