@@ -1,4 +1,5 @@
 import type { PagePanelProps } from './ContentsPanel';
+import { PageEntry } from './PageEntry';
 import { Panel } from './Panel';
 import { bookmarkEntries, shownTitle } from './panel-logic';
 
@@ -12,19 +13,11 @@ export function BookmarksPanel({ pages, onGo, onClose }: PagePanelProps) {
       ) : (
         <ul className="toc">
           {entries.map((p) => (
-            <li key={p.id}>
-              <button
-                type="button"
-                onClick={() => {
-                  onGo(p.pageNumber);
-                  onClose();
-                }}
-              >
-                <span className="toc-title">
-                  Page {p.pageNumber} — {shownTitle(p)}
-                </span>
-              </button>
-            </li>
+            <PageEntry key={p.id} pageNumber={p.pageNumber} onGo={onGo} onClose={onClose}>
+              <span className="toc-title">
+                Page {p.pageNumber} — {shownTitle(p)}
+              </span>
+            </PageEntry>
           ))}
         </ul>
       )}

@@ -1,4 +1,5 @@
 import type { Page } from '../../data/records';
+import { PageEntry } from './PageEntry';
 import { Panel } from './Panel';
 import { contentsEntries } from './panel-logic';
 
@@ -18,19 +19,11 @@ export function ContentsPanel({ pages, onGo, onClose }: PagePanelProps) {
       ) : (
         <ul className="toc">
           {entries.map((p) => (
-            <li key={p.id}>
-              <button
-                type="button"
-                onClick={() => {
-                  onGo(p.pageNumber);
-                  onClose();
-                }}
-              >
-                <span className="toc-title">{p.title}</span>
-                <span className="toc-dots" aria-hidden="true" />
-                <span className="toc-page">{p.pageNumber}</span>
-              </button>
-            </li>
+            <PageEntry key={p.id} pageNumber={p.pageNumber} onGo={onGo} onClose={onClose}>
+              <span className="toc-title">{p.title}</span>
+              <span className="toc-dots" aria-hidden="true" />
+              <span className="toc-page">{p.pageNumber}</span>
+            </PageEntry>
           ))}
         </ul>
       )}

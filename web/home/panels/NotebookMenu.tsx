@@ -11,7 +11,14 @@ import { useApp } from '../../shell/useApp';
 import { FeedbackLinks } from '../FeedbackLinks';
 import { saveNotebookBackupFile } from './notebook-backup';
 import { Panel } from './Panel';
-import { LINE_SPACING_CHOICES, MARGIN_CHOICES, readNotebookSettings, settingChange, type NumericSetting } from './panel-logic';
+import {
+  LINE_SPACING_CHOICES,
+  MARGIN_CHOICES,
+  readNotebookSettings,
+  settingChange,
+  type NumericSetting,
+  type SettingChoice,
+} from './panel-logic';
 
 export interface NotebookMenuProps {
   notebook: Notebook;
@@ -57,26 +64,18 @@ export function NotebookMenu({ notebook, onClose, onCloseNotebook }: NotebookMen
           Reduce animations
         </label>
         <div className="menu-settings">
-          <label>
-            Line spacing
-            <select value={settings.lineSpacing} onChange={(e) => choose('lineSpacing', e.target.value)}>
-              {LINE_SPACING_CHOICES.map((c) => (
-                <option key={c.value} value={String(c.value)}>
-                  {c.label}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label>
-            Margins
-            <select value={settings.marginInset} onChange={(e) => choose('marginInset', e.target.value)}>
-              {MARGIN_CHOICES.map((c) => (
-                <option key={c.value} value={String(c.value)}>
-                  {c.label}
-                </option>
-              ))}
-            </select>
-          </label>
+          <SettingSelect
+            label="Line spacing"
+            value={settings.lineSpacing}
+            choices={LINE_SPACING_CHOICES}
+            onChange={(text) => choose('lineSpacing', text)}
+          />
+          <SettingSelect
+            label="Margins"
+            value={settings.marginInset}
+            choices={MARGIN_CHOICES}
+            onChange={(text) => choose('marginInset', text)}
+          />
           <label className="check">
             <input
               type="checkbox"
@@ -100,5 +99,29 @@ export function NotebookMenu({ notebook, onClose, onCloseNotebook }: NotebookMen
       <p className="dim">Everything is stored on this computer. Nothing leaves it unless you connect Google Drive.</p>
       <p className="dim menu-version">{versionLine()}</p>
     </Panel>
+  );
+}
+
+interface SettingSelectProps {
+  label: string;
+  /** The stored number as text. */
+  value: string;
+  choices: readonly SettingChoice[];
+  onChange: (text: string) => void;
+}
+
+/** A labelled select whose options carry the stored numbers as text. */
+function SettingSelect({ label, value, choices, onChange }: SettingSelectProps) {
+  return (
+    <label>
+      {label}
+      <select value={value} onChange={(e) => onChange(e.target.value)}>
+        {choices.map((c) => (
+          <option key={c.value} value={String(c.value)}>
+            {c.label}
+          </option>
+        ))}
+      </select>
+    </label>
   );
 }

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { searchPages, type SearchHit } from '../../data/store';
+import { PageEntry } from './PageEntry';
 import { Panel } from './Panel';
 import { formatLongDate, latestOnly, type LatestRunner, resultCountText, shownTitle } from './panel-logic';
 
@@ -43,21 +44,13 @@ export function SearchPanel({ notebookId, onGo, onClose }: SearchPanelProps) {
       {text.trim() !== '' && <p className="dim">{resultCountText(hits.length)}</p>}
       <ul className="results">
         {hits.map(({ page, snippet }) => (
-          <li key={page.id}>
-            <button
-              type="button"
-              onClick={() => {
-                onGo(page.pageNumber);
-                onClose();
-              }}
-            >
-              <strong>{shownTitle(page)}</strong>
-              <span className="dim">
-                {formatLongDate(page.date)} · Page {page.pageNumber}
-              </span>
-              <span className="snippet">{snippet}</span>
-            </button>
-          </li>
+          <PageEntry key={page.id} pageNumber={page.pageNumber} onGo={onGo} onClose={onClose}>
+            <strong>{shownTitle(page)}</strong>
+            <span className="dim">
+              {formatLongDate(page.date)} · Page {page.pageNumber}
+            </span>
+            <span className="snippet">{snippet}</span>
+          </PageEntry>
         ))}
       </ul>
     </Panel>
