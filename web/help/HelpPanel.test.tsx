@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { listenForEscape } from '../shell/escape-layers';
 import { HelpPanel } from './HelpPanel';
@@ -8,13 +8,16 @@ afterEach(cleanup);
 
 const openTopics = () =>
   [...document.querySelectorAll('.help-topic.open .help-topic-head')].map((h) => h.firstChild!.textContent);
-const head = (title: string) => screen.getByRole('button', { name: new RegExp(`^${title.replace(/[()]/g, '\\$&')}`) });
+// Found by their text: role queries over seventeen topics are slow in jsdom.
+const head = (title: string) =>
+  [...document.querySelectorAll<HTMLElement>('.help-topic-head')].find((h) => h.firstChild!.textContent === title)!;
 
 describe('HelpPanel', () => {
   it('opens on "Getting started" alone, and keeps one topic open at a time', () => {
     render(<HelpPanel onClose={() => {}} />);
-    expect(screen.getByRole('dialog', { name: 'Help and tutorial' })).toBeTruthy();
-    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Help & tutorial');
+    const dialog = document.querySelector('[role="dialog"]')!;
+    expect(dialog.getAttribute('aria-label')).toBe('Help and tutorial');
+    expect(dialog.querySelector('h2')!.textContent).toBe('Help & tutorial');
     expect(openTopics()).toEqual(['Getting started']);
     expect(document.querySelectorAll('.help-topic')).toHaveLength(17);
     expect(document.querySelectorAll('.help-body li')).toHaveLength(5);
