@@ -12,7 +12,7 @@ import { BINARY, DesktopSession, ensureWindowManager, makeHome, sleep, waitForDi
 
 const HOST_DIST = resolve('build/panel-host-webkit');
 const SHOTS = resolve('build/screenshots');
-const KEY = { Escape: '\uE00C' } as const;
+const KEY = { Escape: '\uE00C', Enter: '\uE007', Backspace: '\uE003' } as const;
 const haveApp = existsSync(BINARY) && !!process.env.DISPLAY;
 
 const home = makeHome();
@@ -69,6 +69,24 @@ describe.skipIf(!haveApp)('panels in the app window', () => {
     await screenshot('desktop-search.png');
     await press(KEY.Escape);
     expect(await layers()).toEqual([]);
+  });
+
+  it('lists contents and bookmarks, and goes to a page in range only', async () => {
+    await open('contents');
+    await session!.waitFor(`!!document.querySelector('.toc')`);
+    expect(await text('.toc .toc-title')).toEqual(['Spring garden', 'Letters home', expect.stringMatching(/^A very long title/)]);
+    await inPage(`document.querySelector('.toc button').click();`);
+    await open('bookmarks');
+    await session!.waitFor(`!!document.querySelector('.toc')`);
+    expect(await text('.toc .toc-title')).toEqual(['Page 3 — Untitled', 'Page 4 — Letters home']);
+    await press(KEY.Escape);
+    await open('goto');
+    await session!.waitFor(`document.activeElement?.getAttribute('aria-label') === 'Page number'`);
+    await press('8' + KEY.Enter);
+    expect(await layers()).toEqual(['goto']);
+    await press(KEY.Backspace + '7' + KEY.Enter);
+    expect(await layers()).toEqual([]);
+    expect((await inPage<number[]>(`return window.__panels.went();`)).slice(-2)).toEqual([1, 7]);
   });
 
   it('closes one layer per Escape with two open', async () => {
