@@ -71,6 +71,7 @@ export async function buildFlowHost(outDir: string): Promise<void> {
 export async function buildPanelHost(outDir: string): Promise<void> {
   const { build } = await import('vite');
   const { default: react } = await import('@vitejs/plugin-react');
+  const { default: app } = await import('../../vite.config');
   const root = resolve('tests/e2e/fixtures/panel-host');
   // The React plugin picks its JSX runtime from NODE_ENV, which the test
   // runner sets to "test"; the bundle is a production one throughout.
@@ -84,7 +85,8 @@ export async function buildPanelHost(outDir: string): Promise<void> {
     logLevel: 'warn',
     plugins: [react()],
     mode: 'production',
-    define: { 'process.env.NODE_ENV': '"production"' },
+    // The app's build settings, so the host's code reads as the app's does.
+    define: { ...app.define, 'process.env.NODE_ENV': '"production"' },
     build: {
       outDir,
       emptyOutDir: true,
