@@ -1,6 +1,6 @@
 // Serves the web build over http on 127.0.0.1 and opens it in Debian's
 // Chromium through playwright-core: the interface as a plain browser sees it.
-import { createReadStream, existsSync, statSync } from 'node:fs';
+import { copyFileSync, createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium, type Browser } from 'playwright-core';
@@ -65,4 +65,44 @@ export async function buildFixtureHost(fixture: string, outDir: string): Promise
  */
 export function buildFlowHost(outDir: string): Promise<void> {
   return buildFixtureHost('flow-host', outDir);
+}
+
+/**
+ * Builds the panel test host (tests/e2e/fixtures/panel-host) as one script,
+ * `panel-host.js` with its `panel-host.css`, beside a page that loads both:
+ * the page serves Chromium, and the script alone can be put into the real
+ * app's page. Not shipped.
+ */
+export async function buildPanelHost(outDir: string): Promise<void> {
+  const { build } = await import('vite');
+  const { default: react } = await import('@vitejs/plugin-react');
+  const { default: app } = await import('../../vite.config');
+  const root = resolve('tests/e2e/fixtures/panel-host');
+  // The React plugin picks its JSX runtime from NODE_ENV, which the test
+  // runner sets to "test"; the bundle is a production one throughout.
+  const env = process.env.NODE_ENV;
+  process.env.NODE_ENV = 'production';
+  try {
+    await build({
+    configFile: false,
+    root,
+    base: './',
+    logLevel: 'warn',
+    plugins: [react()],
+    mode: 'production',
+    // The app's build settings, so the host's code reads as the app's does.
+    define: { ...app.define, 'process.env.NODE_ENV': '"production"' },
+    build: {
+      outDir,
+      emptyOutDir: true,
+      assetsInlineLimit: 0,
+      target: 'es2022',
+      chunkSizeWarningLimit: 4000,
+      lib: { entry: join(root, 'main.tsx'), formats: ['iife'], name: 'PanelHost', fileName: () => 'panel-host.js', cssFileName: 'panel-host' },
+    },
+  });
+  } finally {
+    process.env.NODE_ENV = env;
+  }
+  copyFileSync(join(root, 'index.html'), join(outDir, 'index.html'));
 }
