@@ -88,7 +88,7 @@ describe('write chain', () => {
     let releaseFirst!: () => void;
     const first = chain(
       () =>
-        new Promise<void>((resolve, reject) => {
+        new Promise<void>((_resolve, reject) => {
           log.push('start 1');
           releaseFirst = () => {
             log.push('end 1');
