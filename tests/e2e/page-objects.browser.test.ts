@@ -267,9 +267,14 @@ describe('sticky notes', () => {
     const id = await host<string>(o, 'addShape', 0, { kind: 'note', x: 100, y: 100 });
     await o.page.waitForSelector('.note-input');
     await o.page.locator('.note-input').click();
-    await o.page.keyboard.type('last words');
+    // The note is held over the facing page while the words are typed, then let go at once.
     const grip = await centreOf(o, '.note-grip');
-    await drag(o, grip, await at(o, 1, 100, 100), { steps: 5 });
+    const target = await at(o, 1, 100, 100);
+    await drag(o, grip, { x: target.x - 5, y: target.y }, { steps: 5, release: false });
+    expect(await o.page.evaluate(() => document.activeElement?.className)).toBe('note-input');
+    await o.page.keyboard.type('last words');
+    await o.page.mouse.move(target.x, target.y);
+    await o.page.mouse.up();
     const right = (await until(() => objects(o, 1), (v) => v.shapes.length === 1 && !!v.shapes[0].text)).shapes;
     expect(right.map((s) => [s.id, s.text])).toEqual([[id, 'last words']]);
     await o.page.waitForTimeout(900);
@@ -412,19 +417,20 @@ describe('ink', () => {
   });
 
   it('writes drawings in order when an early save is slow', async () => {
-    // The first PNG takes 800 ms to encode; later ones are quick.
+    // The first PNG takes 3 s to encode; later ones are quick.
     const slow = `(() => {
       const toBlob = HTMLCanvasElement.prototype.toBlob;
       let n = 0;
       HTMLCanvasElement.prototype.toBlob = function (cb, ...rest) {
         const late = n++ === 0;
-        toBlob.call(this, (b) => (late ? setTimeout(() => cb(b), 800) : cb(b)), ...rest);
+        toBlob.call(this, (b) => (late ? setTimeout(() => cb(b), 3000) : cb(b)), ...rest);
       };
     })();`;
     const o = await open(1, slow);
     await host(o, 'setPen', { tool: 'pen', size: 3 });
     await stroke(o, 0, [[100, 100], [200, 100]]);
     await stroke(o, 0, [[100, 300], [200, 300]]);
+    expect(await host(o, 'saveState')).toBe('saving');
     await saved(o);
     await o.page.waitForTimeout(200);
     expect([await host(o, 'inkAlpha', 0, 300, 200), await host(o, 'inkAlpha', 0, 300, 600)]).toEqual([255, 255]);
