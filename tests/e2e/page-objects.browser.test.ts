@@ -244,6 +244,16 @@ describe('sticky notes', () => {
     await o.context.close();
   });
 
+  it('a note added from the toolbar is selected and has the focus once drawn', async () => {
+    const o = await open(1);
+    await host(o, 'addShape', 1, { kind: 'note', x: 200, y: 200 }, true);
+    await o.page.waitForSelector('.placed-note.selected');
+    expect(await o.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Sticky note text');
+    await o.page.keyboard.type('hi');
+    expect((await until(() => objects(o, 1), (v) => v.shapes[0].text === 'hi')).shapes[0].text).toBe('hi');
+    await o.context.close();
+  });
+
   it('Backspace edits the text while it has the focus and deletes the selected note otherwise', async () => {
     const o = await open(1);
     await host(o, 'addShape', 0, { kind: 'note', x: 100, y: 100, text: 'hello' });
