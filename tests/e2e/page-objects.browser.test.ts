@@ -33,13 +33,13 @@ interface Opened {
   scale: number;
 }
 
-async function open(scale = 1, initScript?: string, context?: BrowserContext): Promise<Opened> {
+async function open(scale = 1, initScript?: string, context?: BrowserContext, query = ''): Promise<Opened> {
   context ??= await browser.newContext({ viewport: { width: 1400, height: 950 }, hasTouch: true });
   if (initScript) await context.addInitScript(initScript);
   const page = context.pages()[0] ?? (await context.newPage());
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${served.url}index.html?scale=${scale}`);
+  await page.goto(`${served.url}index.html?scale=${scale}${query}`);
   await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length === 2 && (window as any).__host?.ready());
   return { context, page, errors, scale };
 }
@@ -58,8 +58,7 @@ const objects = (o: Opened, i: number) => host<Objects>(o, 'objects', i);
 
 /** Screen point of page unit (x, y) on page i. */
 async function at(o: Opened, i: number, x: number, y: number): Promise<{ x: number; y: number }> {
-  const ids = await host<string[]>(o, 'pageIds');
-  const box = (await o.page.locator(`.page[data-page-id="${ids[i]}"]`).boundingBox())!;
+  const box = (await o.page.locator(await host<string>(o, 'pageSelector', i)).boundingBox())!;
   return { x: box.x + x * o.scale, y: box.y + y * o.scale };
 }
 
@@ -335,6 +334,15 @@ describe('ink', () => {
     const paper = await colourAt(z, shot, await at(z, 0, 200, 212));
     expect(red[0] - red[1]).toBeGreaterThan(80);
     expect(paper[0] - paper[1]).toBeLessThan(40);
+
+    // Drawn read-only, as on a print sheet, the picture of the drawing lines up the same way.
+    const s = await open(0.8, undefined, o.context, '&static=1');
+    await s.page.waitForFunction(() => document.querySelectorAll('img.ink-static').length === 2 && [...document.querySelectorAll('img.ink-static')].every((i) => (i as HTMLImageElement).complete));
+    const sheet = await s.page.screenshot({ type: 'png' });
+    const onSheet = await colourAt(s, sheet, await at(s, 1, 50, 650));
+    const offSheet = await colourAt(s, sheet, await at(s, 1, 62, 650));
+    expect(onSheet[0] - onSheet[1]).toBeGreaterThan(80);
+    expect(offSheet[0] - offSheet[1]).toBeLessThan(40);
     await o.context.close();
   });
 

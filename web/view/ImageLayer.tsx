@@ -1,9 +1,10 @@
 // Pictures placed freely on a page: select, move, resize, rotate, delete,
 // drop onto the facing page, and put into the text.
 
-import { useRef, type CSSProperties } from 'react';
-import type { Page, PlacedImage } from '../data/records';
+import { useRef, type CSSProperties, type ReactNode, type RefObject } from 'react';
+import type { Page, PlacedImage, PlacedShape } from '../data/records';
 import { putPictureInText } from './inline-picture';
+import { objectBox } from './object-box';
 import { useKeyedObjectUrl } from './useKeyedObjectUrl';
 import { useObjectLayer, type ObjectLayer } from './useObjectLayer';
 
@@ -14,16 +15,9 @@ export interface ObjectLayerProps {
   interactive: boolean;
 }
 
-/** The box of a placed object on its page. */
-export function placedBox(o: { x: number; y: number; width: number; height: number; rotation?: number }, interactive: boolean): CSSProperties {
-  return {
-    left: o.x,
-    top: o.y,
-    width: o.width,
-    height: o.height,
-    transform: `rotate(${o.rotation ?? 0}deg)`,
-    pointerEvents: interactive ? 'auto' : 'none',
-  };
+/** The box of a live object, taking the pointer only while the layer is interactive. */
+export function placedBox(o: Parameters<typeof objectBox>[0], interactive: boolean): CSSProperties {
+  return { ...objectBox(o), pointerEvents: interactive ? 'auto' : 'none' };
 }
 
 /** Stops a press on a button from reaching the object, so it never starts a gesture. */
@@ -61,23 +55,7 @@ function PlacedImageView({ image, layer, pageId, interactive }: PlacedImageViewP
     >
       <img src={url} alt="Inserted photograph" draggable={false} />
       {selected && (
-        <>
-          <button
-            type="button"
-            className="img-handle resize"
-            title="Resize"
-            aria-label="Resize image"
-            onPointerDown={(e) => layer.press(e, 'resize', image, el.current)}
-          />
-          <button
-            type="button"
-            className="img-handle rotate"
-            title="Rotate (hold Shift for 15° steps)"
-            aria-label="Rotate image"
-            onPointerDown={(e) => layer.press(e, 'rotate', image, el.current)}
-          >
-            <RotateArrow />
-          </button>
+        <ObjectHandles what="image" layer={layer} object={image} objectEl={el}>
           <button
             type="button"
             className="img-inline"
@@ -87,19 +65,53 @@ function PlacedImageView({ image, layer, pageId, interactive }: PlacedImageViewP
           >
             In line with text
           </button>
-          <button
-            type="button"
-            className="img-handle delete"
-            title="Delete image"
-            aria-label="Delete image"
-            onPointerDown={keepFromObject}
-            onClick={() => void layer.remove(image.id).catch(() => undefined)}
-          >
-            ×
-          </button>
-        </>
+        </ObjectHandles>
       )}
     </div>
+  );
+}
+
+interface ObjectHandlesProps<T extends PlacedImage | PlacedShape> {
+  what: 'image' | 'shape';
+  layer: ObjectLayer<T>;
+  object: T;
+  objectEl: RefObject<HTMLDivElement | null>;
+  /** Buttons between the rotate and the delete handle. */
+  children?: ReactNode;
+}
+
+/** The resize, rotate and delete handles of a selected object. */
+export function ObjectHandles<T extends PlacedImage | PlacedShape>({ what, layer, object, objectEl, children }: ObjectHandlesProps<T>) {
+  return (
+    <>
+      <button
+        type="button"
+        className="img-handle resize"
+        title="Resize"
+        aria-label={`Resize ${what}`}
+        onPointerDown={(e) => layer.press(e, 'resize', object, objectEl.current)}
+      />
+      <button
+        type="button"
+        className="img-handle rotate"
+        title="Rotate (hold Shift for 15° steps)"
+        aria-label={`Rotate ${what}`}
+        onPointerDown={(e) => layer.press(e, 'rotate', object, objectEl.current)}
+      >
+        <RotateArrow />
+      </button>
+      {children}
+      <button
+        type="button"
+        className="img-handle delete"
+        title={`Delete ${what}`}
+        aria-label={`Delete ${what}`}
+        onPointerDown={keepFromObject}
+        onClick={() => void layer.remove(object.id).catch(() => undefined)}
+      >
+        ×
+      </button>
+    </>
   );
 }
 

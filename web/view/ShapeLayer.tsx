@@ -4,7 +4,7 @@
 
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { clampNoteSize, NOTE_COLORS, NOTE_MAX_SIZE, NOTE_TEXT_MAX, noteFillOrDefault, type PlacedShape } from '../data/records';
-import { keepFromObject, placedBox, RotateArrow, type ObjectLayerProps } from './ImageLayer';
+import { keepFromObject, ObjectHandles, placedBox, type ObjectLayerProps } from './ImageLayer';
 import { NoteEdits, type NoteChanges } from './note-edits';
 import { noteToFocus } from './note-focus';
 import { NOTE_GRIP_HEIGHT, SHAPE_BAR_GAP } from './object-geometry';
@@ -97,36 +97,7 @@ function PlacedShapeView({ shape, layer, interactive, onEdit, onLeaveText }: Pla
       ) : (
         <ShapeView shape={shape} />
       )}
-      {selected && (
-        <>
-          <button
-            type="button"
-            className="img-handle resize"
-            title="Resize"
-            aria-label="Resize shape"
-            onPointerDown={(e) => layer.press(e, 'resize', shape, el.current)}
-          />
-          <button
-            type="button"
-            className="img-handle rotate"
-            title="Rotate (hold Shift for 15° steps)"
-            aria-label="Rotate shape"
-            onPointerDown={(e) => layer.press(e, 'rotate', shape, el.current)}
-          >
-            <RotateArrow />
-          </button>
-          <button
-            type="button"
-            className="img-handle delete"
-            title="Delete shape"
-            aria-label="Delete shape"
-            onPointerDown={keepFromObject}
-            onClick={() => void layer.remove(shape.id).catch(() => undefined)}
-          >
-            ×
-          </button>
-        </>
-      )}
+      {selected && <ObjectHandles what="shape" layer={layer} object={shape} objectEl={el} />}
     </div>
   );
 }

@@ -60,19 +60,19 @@ export class SnapshotHistory<T> {
 
   /** The snapshot to paint for undo, with `current` kept for redo; null with nothing to undo. */
   undo(current: T): T | null {
-    const taken = this.undoStack.pop();
-    if (taken === undefined) return null;
-    this.redoStack.push(current);
-    if (this.redoStack.length > this.cap) this.redoStack.shift();
-    return taken;
+    return this.step(this.undoStack, this.redoStack, current);
   }
 
   /** The snapshot to paint for redo, with `current` kept for undo; null with nothing to redo. */
   redo(current: T): T | null {
-    const taken = this.redoStack.pop();
+    return this.step(this.redoStack, this.undoStack, current);
+  }
+
+  private step(from: T[], to: T[], current: T): T | null {
+    const taken = from.pop();
     if (taken === undefined) return null;
-    this.undoStack.push(current);
-    if (this.undoStack.length > this.cap) this.undoStack.shift();
+    to.push(current);
+    if (to.length > this.cap) to.shift();
     return taken;
   }
 
