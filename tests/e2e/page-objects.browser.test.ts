@@ -410,11 +410,11 @@ describe('ink', () => {
   });
 
   it('ignores a press until the stored drawing is painted, so it is never saved over', async () => {
-    // Stored drawings load 1.5 s late, as on a busy machine.
+    // Stored drawings load 4 s late, as on a busy machine.
     const slow = `(() => {
       const d = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, 'src');
       Object.defineProperty(HTMLImageElement.prototype, 'src', { configurable: true, get() { return d.get.call(this); },
-        set(v) { if (String(v).startsWith('blob:') && !window.__fastImages) setTimeout(() => d.set.call(this, v), 1500); else d.set.call(this, v); } });
+        set(v) { if (String(v).startsWith('blob:')) setTimeout(() => d.set.call(this, v), 4000); else d.set.call(this, v); } });
     })();`;
     const o = await open(1, slow);
     await host(o, 'setPen', { tool: 'pen', size: 3 });
@@ -431,6 +431,17 @@ describe('ink', () => {
     expect(await host(r, 'inkAlpha', 0, 300, 200)).toBe(255);
     expect(await host(r, 'inkAlpha', 0, 300, 800)).toBe(0);
     expect(await host(r, 'canvasAlpha', 0, 300, 200)).toBe(255);
+
+    // "Clear drawing on this page" before the drawing is painted clears it once it is.
+    const c = await open(1, undefined, o.context);
+    await host(c, 'setActivePage', 0);
+    await host(c, 'clearInk');
+    await c.page.waitForFunction(() => (document.querySelector('canvas.ink-layer') as HTMLElement).dataset.ready === 'true');
+    await saved(c);
+    expect(await until(() => host<number>(c, 'inkAlpha', 0, 300, 200), (v) => v === 0)).toBe(0);
+    expect(await host(c, 'canvasAlpha', 0, 300, 200)).toBe(0);
+    expect(await host(c, 'undo')).toBe(true);
+    expect(await host(c, 'canvasAlpha', 0, 300, 200)).toBe(255);
     await o.context.close();
   });
 

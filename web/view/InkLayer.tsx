@@ -6,8 +6,9 @@
 //
 // Strokes draw straight onto the canvas on every pointer event, with no
 // re-render. A press is ignored until the stored drawing has been painted,
-// since a stroke on the still-empty canvas would be saved over it. Saves are
-// chained: each PNG is written after the one before it has landed.
+// since a stroke on the still-empty canvas would be saved over it, and a
+// clearing asked for meanwhile waits for it, or the drawing would come back.
+// Saves are chained: each PNG is written after the one before it has landed.
 
 import { useEffect, useRef, useState } from 'react';
 import type { Page } from '../data/records';
@@ -80,14 +81,30 @@ export function InkLayer({ page }: { page: Page }) {
     recordInkStep(pageId);
   };
 
+  const clearNow = () => {
+    newStep();
+    context()?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
+    save();
+  };
+  /** A clearing asked for before the stored drawing was painted; it runs once it is. */
+  const clearWhenReady = useRef(false);
+
   // The stored drawing, painted once when the layer comes for its page.
   useEffect(() => {
     setReady(false);
     history.current = new SnapshotHistory<ImageData>();
     const ink = inkRef.current;
     let live = true;
-    if (!ink) {
+    const becomeReady = () => {
+      readyRef.current = true;
       setReady(true);
+      if (clearWhenReady.current) {
+        clearWhenReady.current = false;
+        clearNow();
+      }
+    };
+    if (!ink) {
+      becomeReady();
       return;
     }
     loadPicture(ink).then(
@@ -96,11 +113,11 @@ export function InkLayer({ page }: { page: Page }) {
         const ctx = context();
         ctx?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
         ctx?.drawImage(img, 0, 0, INK_WIDTH, INK_HEIGHT);
-        setReady(true);
+        becomeReady();
       },
       () => {
         // An unreadable drawing leaves the canvas empty; the next stroke stores over it.
-        if (live) setReady(true);
+        if (live) becomeReady();
       },
     );
     return () => {
@@ -132,9 +149,8 @@ export function InkLayer({ page }: { page: Page }) {
   useEffect(() => {
     if (inkClearSignal === baseline.current) return;
     if (activePageId === pageId) {
-      newStep();
-      context()?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
-      save();
+      if (readyRef.current) clearNow();
+      else clearWhenReady.current = true;
     }
     baseline.current = inkClearSignal;
   }, [inkClearSignal]); // eslint-disable-line react-hooks/exhaustive-deps
