@@ -106,3 +106,11 @@ export async function buildPanelHost(outDir: string): Promise<void> {
   }
   copyFileSync(join(root, 'index.html'), join(outDir, 'index.html'));
 }
+
+/**
+ * Builds the objects test host (tests/e2e/fixtures/objects-host): the two
+ * live pages of one spread, each other's facing page. Not shipped.
+ */
+export function buildObjectsHost(outDir: string): Promise<void> {
+  return buildFixtureHost('objects-host', outDir);
+}
