@@ -1,7 +1,7 @@
 // Serves the web build over http on 127.0.0.1 and opens it in Debian's
 // Chromium through playwright-core: the interface as a plain browser sees it.
 import { copyFileSync, createReadStream, existsSync, statSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium, type Browser } from 'playwright-core';
 
@@ -15,9 +15,17 @@ const TYPES: Record<string, string> = {
   '.json': 'application/json',
 };
 
-export async function serveWebBuild(dir = 'build/web-dist'): Promise<{ url: string; server: Server }> {
+/**
+ * Serves a build over http on 127.0.0.1; `handle` may answer a request
+ * first (resolving true when it did).
+ */
+export async function serveWebBuild(
+  dir = 'build/web-dist',
+  handle?: (req: IncomingMessage, res: ServerResponse) => Promise<boolean>,
+): Promise<{ url: string; server: Server }> {
   const root = resolve(dir);
-  const server = createServer((req, res) => {
+  const server = createServer(async (req, res) => {
+    if (handle && (await handle(req, res))) return;
     const path = normalize(decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname));
     let file = join(root, path);
     if (!file.startsWith(root) || !existsSync(file) || statSync(file).isDirectory()) file = join(root, 'index.html');
