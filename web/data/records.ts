@@ -216,6 +216,7 @@ export function newId(): string {
 }
 
 // The C0 controls and DEL.
+// eslint-disable-next-line no-control-regex -- matching control characters is the point
 const CONTROL_RUN = /[\u0000-\u001f\u007f]+/g;
 // Unicode White_Space plus U+FEFF. JavaScript's \s covers all of it except
 // U+0085 (NEXT LINE), which is added by hand.

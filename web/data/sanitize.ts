@@ -28,7 +28,7 @@ export const SANITIZE_PROFILE: Config = {
   FORBID_TAGS: ['style', 'script', 'form', 'input', 'button', 'textarea', 'select', 'iframe', 'object', 'embed', 'svg', 'math'],
   // Values with a scheme must name one of these; plain values (sizes,
   // colours, flags) pass. Addresses are checked again below by element.
-  ALLOWED_URI_REGEXP: /^(?:(?:https?|ftp|mailto|tel|blob):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i,
+  ALLOWED_URI_REGEXP: /^(?:(?:https?|ftp|mailto|tel|blob):|[^a-z]|[a-z+.-]+(?:[^a-z+.:-]|$))/i,
   ADD_DATA_URI_TAGS: ['img', 'figure'],
 };
 

@@ -316,6 +316,8 @@ export function PageEditor(props: PageEditorProps) {
   }, [showDate, showTitle, showTags]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // Layout before every paint: the title's height on the line grid and the top of the editor wrap.
+  // No dependency list on purpose: the heights follow any render; setWrapTop settles once equal.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     const ta = titleRef.current;
     if (ta) {
