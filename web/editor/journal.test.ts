@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { makeFixture, note, picture, type Fixture } from './journal-fixture';
+import { makeFixture, note, picture, type Fixture } from './test-support/journal-fixture';
 
 let fx: Fixture;
 beforeEach(async () => {

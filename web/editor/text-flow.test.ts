@@ -8,7 +8,7 @@ import { TextSelection } from '@tiptap/pm/state';
 import type { Page } from '../data/records';
 import { page } from '../data/test-support/fixtures';
 import { htmlToDoc } from './content';
-import { gridGeometry } from './flow-grid-geometry';
+import { gridGeometry } from './test-support/flow-grid-geometry';
 import { hasVisibleText, isEmptyPage, planPushCut, prependOverflowHtml, prependOverflowRecord } from './flow-plan';
 import { pageExtensions } from './page-extensions';
 import { joinWithNext, prependOverflow, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';

@@ -11,8 +11,8 @@ import {
   type SheetSide,
 } from './booklet';
 import { writePdfBytes, type RenderedSheet } from './pdf-writer';
-import { blobBytes, readPdf, type ReadPage } from './pdf-test-reader';
-import { expectedBookletFiles, LONG_EDGE_SHEETS } from './booklet.fixtures';
+import { blobBytes, readPdf, type ReadPage } from './test-support/pdf-test-reader';
+import { expectedBookletFiles, LONG_EDGE_SHEETS } from './test-support/booklet-fixtures';
 
 const latin1 = new TextDecoder('latin1');
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formatPdfDecimal, imagesToPdf, writePdf, writePdfBytes, type PdfPage, type RenderedSheet } from './pdf-writer';
-import { blobBytes, readPdf } from './pdf-test-reader';
+import { blobBytes, readPdf } from './test-support/pdf-test-reader';
 
 const latin1 = new TextDecoder('latin1');
 

@@ -17,7 +17,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, type ExpectStatic } from 'vitest';
 import { bookletPdfs, type BookletPrinter, type PaperSize, type ReadingDirection } from './booklet';
-import { expectedBookletFiles, LONG_EDGE_SHEETS } from './booklet.fixtures';
+import { expectedBookletFiles, LONG_EDGE_SHEETS } from './test-support/booklet-fixtures';
 import { imagesToPdf, type RenderedSheet } from './pdf-writer';
 
 const TOOLS: ReadonlyArray<readonly [string, string]> = [

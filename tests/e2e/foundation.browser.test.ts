@@ -127,7 +127,7 @@ describe('stylesheet', () => {
   });
 
   it('gives each of the nine themes its eleven values, and nothing outside them', async () => {
-    const expected = JSON.parse(readFileSync(new URL('./themes.fixture.json', import.meta.url), 'utf8')) as Record<
+    const expected = JSON.parse(readFileSync(new URL('./fixtures/themes.json', import.meta.url), 'utf8')) as Record<
       string,
       Record<string, string>
     >;
