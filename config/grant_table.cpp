@@ -91,9 +91,7 @@ std::optional<std::vector<Grant>> check_call(const GrantTable& table, std::strin
   return matching;
 }
 
-std::string acl_refusal_text(std::string_view key) {
-  return "Command " + std::string(key) + " not allowed by ACL";
-}
+std::string acl_refusal_text(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
 
 bool glob_match(std::string_view pattern, std::string_view text) {
   // Iterative wildcard match with one backtrack point: linear in practice.

@@ -83,8 +83,8 @@ constexpr Range kOtherAlphabetic[] = {
 
 bool is_other_alphabetic(gunichar c) {
   const auto* end = std::end(kOtherAlphabetic);
-  const auto* it = std::upper_bound(std::begin(kOtherAlphabetic), end, c,
-                                    [](gunichar v, const Range& r) { return v < r.first; });
+  const auto* it =
+      std::upper_bound(std::begin(kOtherAlphabetic), end, c, [](gunichar v, const Range& r) { return v < r.first; });
   if (it == std::begin(kOtherAlphabetic)) return false;
   --it;
   return c >= it->first && c <= it->last;
@@ -96,10 +96,8 @@ bool is_kept(gunichar c) {
   switch (g_unichar_type(c)) {
     case G_UNICODE_DECIMAL_NUMBER:
     case G_UNICODE_LETTER_NUMBER:
-    case G_UNICODE_OTHER_NUMBER:
-      return true;
-    default:
-      return is_other_alphabetic(c);
+    case G_UNICODE_OTHER_NUMBER: return true;
+    default: return is_other_alphabetic(c);
   }
 }
 

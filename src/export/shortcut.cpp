@@ -58,8 +58,12 @@ std::string desktop_entry_text(const std::string& name, const std::string& id) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + escape_entry_value(name) + "\n"
-         "Exec=xdg-open quillet://open/" + id + "\n"
+         "Name=" +
+         escape_entry_value(name) +
+         "\n"
+         "Exec=xdg-open quillet://open/" +
+         id +
+         "\n"
          "Icon=com.quillet.app\n"
          "Terminal=false\n";
 }

@@ -6,8 +6,7 @@
 
 namespace quillet {
 
-bool is_sandboxed(const std::optional<std::string>& app_sandbox_container_id,
-                  const std::optional<std::string>& home) {
+bool is_sandboxed(const std::optional<std::string>& app_sandbox_container_id, const std::optional<std::string>& home) {
   if (app_sandbox_container_id) return true;
   if (!home || !is_utf8(*home)) return false;
   if (home->find("/Library/Containers/") == std::string::npos) return false;

@@ -35,9 +35,7 @@ type Modules = { mods: Record<string, any> };
  * goes in as text: inside a function Vitest would rewrite it for Node.
  */
 async function loadModules(page: Page, ...paths: string[]): Promise<void> {
-  await page.evaluate(
-    `Promise.all(${JSON.stringify(paths)}.map((p) => import(p).then((m) => { (window.mods ??= {})[p] = m; })))`,
-  );
+  await page.evaluate(`Promise.all(${JSON.stringify(paths)}.map((p) => import(p).then((m) => { (window.mods ??= {})[p] = m; })))`);
 }
 
 async function openApp(): Promise<Page> {
@@ -113,7 +111,10 @@ describe('stylesheet', () => {
         caveat700: faces.find((f) => f.family.replace(/['"]/g, '') === 'Caveat' && f.weight === '700')?.status,
         swap: faces.every((f) => f.display === 'swap'),
         ranges: [...new Set(faces.map((f) => f.unicodeRange))],
-        inter: faces.filter((f) => f.family.replace(/['"]/g, '') === 'Inter').map((f) => f.weight).sort(),
+        inter: faces
+          .filter((f) => f.family.replace(/['"]/g, '') === 'Inter')
+          .map((f) => f.weight)
+          .sort(),
       };
     });
     expect(fonts).toEqual({
@@ -135,8 +136,7 @@ describe('stylesheet', () => {
     const names = Object.keys(Object.values(expected)[0]);
     const seen = await page.evaluate(
       ({ themes, names }) => {
-        const read = (el: Element) =>
-          Object.fromEntries(names.map((n) => [n, getComputedStyle(el).getPropertyValue(n).trim()]));
+        const read = (el: Element) => Object.fromEntries(names.map((n) => [n, getComputedStyle(el).getPropertyValue(n).trim()]));
         const out: Record<string, Record<string, string>> = {};
         for (const t of [...themes, 'bogus']) {
           const el = document.createElement('div');

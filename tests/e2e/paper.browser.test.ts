@@ -97,7 +97,12 @@ function measure(): Promise<Measured> {
   return tab.evaluate(() => {
     const pageEl = document.querySelector('.page') as HTMLElement;
     const origin = pageEl.getBoundingClientRect();
-    const rel = (r: DOMRect) => ({ top: r.top - origin.top, bottom: r.bottom - origin.top, left: r.left - origin.left, right: r.right - origin.left });
+    const rel = (r: DOMRect) => ({
+      top: r.top - origin.top,
+      bottom: r.bottom - origin.top,
+      left: r.left - origin.left,
+      right: r.right - origin.left,
+    });
     const body = rel(pageEl.querySelector('.page-body')!.getBoundingClientRect());
     const rules = [...pageEl.querySelectorAll('.rule')].map((r) => rel(r.getBoundingClientRect()).top);
     const left = pageEl.querySelector('.margin-rule.left');
@@ -183,7 +188,16 @@ describe('ruled paper', () => {
     await call(
       'showPage',
       notebook({ theme: 'classic' }),
-      page(2, { contentHTML: TEXT, date: '2024-03-07', showDate: true, title: 'A day out', showTitle: true, tags: ['travel', 'notes'], showTags: true, bookmarked: true }),
+      page(2, {
+        contentHTML: TEXT,
+        date: '2024-03-07',
+        showDate: true,
+        title: 'A day out',
+        showTitle: true,
+        tags: ['travel', 'notes'],
+        showTags: true,
+        bookmarked: true,
+      }),
     );
     const file = join(out, 'paper.png');
     await tab.locator('.page').screenshot({ path: file });
@@ -351,9 +365,18 @@ describe('pictures in the text', () => {
   });
 
   it('scales a 4000 × 3000 PNG to 900 × 675 and re-encodes a long one as JPEG', async () => {
-    const plain = await call<{ w: number; h: number; natural: number[]; kind: string }>('encode', { width: 4000, height: 3000, type: 'image/png' });
+    const plain = await call<{ w: number; h: number; natural: number[]; kind: string }>('encode', {
+      width: 4000,
+      height: 3000,
+      type: 'image/png',
+    });
     expect(plain).toMatchObject({ w: 900, h: 675, natural: [900, 675], kind: 'data:image/png' });
-    const noisy = await call<{ w: number; h: number; kind: string; length: number }>('encode', { width: 4000, height: 3000, type: 'image/png', noise: true });
+    const noisy = await call<{ w: number; h: number; kind: string; length: number }>('encode', {
+      width: 4000,
+      height: 3000,
+      type: 'image/png',
+      noise: true,
+    });
     expect(noisy).toMatchObject({ w: 900, h: 675, kind: 'data:image/jpeg' });
   });
 

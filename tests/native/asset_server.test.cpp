@@ -19,12 +19,9 @@ const unsigned char kScript[] = "console.log(1)";
 const unsigned char kCss[] = "body{}";
 
 const AssetEntry kEntries[] = {
-    {"/assets/index-a.css", kCss, sizeof kCss - 1},
-    {"/assets/index-b.js", kScript, sizeof kScript - 1},
-    {"/docs.html", kDocs, sizeof kDocs - 1},
-    {"/guide/index.html", kDocs, sizeof kDocs - 1},
-    {"/index.html", kIndex, sizeof kIndex - 1},
-    {"/nonced.html", kNonced, sizeof kNonced - 1},
+    {"/assets/index-a.css", kCss, sizeof kCss - 1}, {"/assets/index-b.js", kScript, sizeof kScript - 1},
+    {"/docs.html", kDocs, sizeof kDocs - 1},        {"/guide/index.html", kDocs, sizeof kDocs - 1},
+    {"/index.html", kIndex, sizeof kIndex - 1},     {"/nonced.html", kNonced, sizeof kNonced - 1},
 };
 const std::string_view kHashes[] = {"'sha256-AAA='", "'sha256-BBB='"};
 const AssetTable kTable{kEntries, kHashes, {}};

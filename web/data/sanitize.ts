@@ -8,12 +8,14 @@
 
 import DOMPurify, { type Config } from 'dompurify';
 
+// prettier-ignore
 const TAGS = [
   'p', 'h1', 'h2', 'h3', 'br', 'hr', 'strong', 'b', 'em', 'i', 'u', 's', 'del', 'strike', 'code', 'pre',
   'blockquote', 'ul', 'ol', 'li', 'a', 'span', 'mark', 'figure', 'img',
   'table', 'colgroup', 'col', 'thead', 'tbody', 'tr', 'td', 'th', 'div',
 ];
 
+// prettier-ignore
 const ATTRIBUTES = [
   'style', 'class', 'href', 'target', 'rel', 'src', 'width', 'height', 'alt', 'draggable',
   'start', 'type', 'colspan', 'rowspan', 'colwidth', 'data-colwidth',

@@ -346,8 +346,7 @@ describe('placed objects and the journal', () => {
     const id = pages[0].id;
     const pic = newPlacedImage(new Blob(['p']), 0, 0, 50, 50);
     await db.pages.update(id, { images: [pic] });
-    const move = (dx: number) =>
-      queuePageObjectsUpdate(id, (p) => ({ images: p.images.map((o) => ({ ...o, x: o.x + dx })) }));
+    const move = (dx: number) => queuePageObjectsUpdate(id, (p) => ({ images: p.images.map((o) => ({ ...o, x: o.x + dx })) }));
     await Promise.all([move(10), move(5)]);
     expect((await db.pages.get(id))!.images[0].x).toBe(15);
     expect(journal.recordObjectsChange).toHaveBeenCalledTimes(2);

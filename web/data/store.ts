@@ -114,12 +114,7 @@ export async function nextDefaultNotebookTitle(): Promise<string> {
 // ---------------------------------------------------------------- notebooks
 
 /** Adds a notebook with a unique title and its first page; resolves to the notebook as written. */
-export async function createNotebook(
-  title: string,
-  owner: string,
-  startDate: string,
-  theme: string,
-): Promise<Notebook> {
+export async function createNotebook(title: string, owner: string, startDate: string, theme: string): Promise<Notebook> {
   const now = Date.now();
   const notebook: Notebook = {
     id: newId(),
@@ -336,10 +331,7 @@ function ignore(): void {}
  * through the page's queue and re-applies the change to the stored lists, so
  * two quick inserts from the same copy both stay.
  */
-export function updatePageObjects(
-  page: Pick<Page, 'id' | 'images' | 'shapes'>,
-  changes: ObjectListChanges,
-): Promise<void> {
+export function updatePageObjects(page: Pick<Page, 'id' | 'images' | 'shapes'>, changes: ObjectListChanges): Promise<void> {
   return queuePageObjectsUpdate(page.id, (fresh) => rebaseObjectChanges(page, changes, fresh));
 }
 
@@ -347,11 +339,7 @@ export function updatePageObjects(
  * Records a header step (merged with the previous one when `coalesce`), then
  * writes the header fields.
  */
-export async function updatePageMeta(
-  pageId: string,
-  changes: Partial<PageHeaderFields>,
-  coalesce = false,
-): Promise<void> {
+export async function updatePageMeta(pageId: string, changes: Partial<PageHeaderFields>, coalesce = false): Promise<void> {
   const page = await db.pages.get(pageId);
   if (page) {
     const keys = Object.keys(changes).sort().join(',');

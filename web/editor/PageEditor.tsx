@@ -26,14 +26,7 @@ import { META_RESTORED_EVENT, attachEditor, detachEditor, syncTextDepth, type Me
 import { bodyMetrics, lineUnit, pageStyle } from './page-geometry';
 import { pageExtensions } from './page-extensions';
 import { PaperLines } from './PaperLines';
-import {
-  NO_PULL_META,
-  joinWithNext,
-  pullBack,
-  pushOverflow,
-  type FlowContext,
-  type NextPage,
-} from './text-flow';
+import { NO_PULL_META, joinWithNext, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
 import { applyTypingStyle, rememberTypingStyle } from './typing-style';
 import { endTypingHold, holdBackspace, holdText, isHoldingPage } from './typing-hold';
 import { reportSaveError, useAutosave } from './useAutosave';

@@ -132,9 +132,7 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
   function dropRedo(pageId: string, j: PJ): void {
     for (const [otherId, other] of journals) {
       if (otherId === pageId || other.redo.length === 0) continue;
-      const kept = other.redo.filter(
-        (e) => !(e.kind === 'objects' && e.ref?.before.some((b) => b.pageId === pageId)),
-      );
+      const kept = other.redo.filter((e) => !(e.kind === 'objects' && e.ref?.before.some((b) => b.pageId === pageId)));
       if (kept.length !== other.redo.length) other.redo = kept;
     }
     j.redo = [];

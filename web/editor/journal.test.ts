@@ -211,9 +211,7 @@ describe('undo journal scenarios', () => {
       'applies a move recorded inside a group once, so it can still be redone',
       async ({ ids: [p1, p2], journal, ...f }) => {
         await f.db.pages.update(p1, { images: [picture('pic')] });
-        await journal.withUndoGroup(() =>
-          f.setObjects({ [p1]: { images: [] }, [p2]: { images: [picture('pic', 400)] } }),
-        );
+        await journal.withUndoGroup(() => f.setObjects({ [p1]: { images: [] }, [p2]: { images: [picture('pic', 400)] } }));
         expect(await journal.journalUndo()).toBe(true);
         expect((await f.page(p1)).images.map((i) => i.id)).toEqual(['pic']);
         expect([journal.peekPage(p1)!.redo.length, journal.peekPage(p2)!.redo.length]).toEqual([1, 1]);
@@ -251,11 +249,7 @@ describe('undo journal scenarios', () => {
         expect(await journal.journalUndo()).toBe(true);
         expect([f.text(p1), f.text(p2), (await f.page(p2)).shapes]).toEqual(['start before', 'start', []]);
         expect(await journal.journalRedo()).toBe(true);
-        expect([f.text(p1), f.text(p2), (await f.page(p2)).shapes]).toEqual([
-          'start before left',
-          'start right',
-          [note('n')],
-        ]);
+        expect([f.text(p1), f.text(p2), (await f.page(p2)).shapes]).toEqual(['start before left', 'start right', [note('n')]]);
       },
     ],
     [
@@ -279,10 +273,40 @@ describe('undo journal scenarios', () => {
 describe('header steps', () => {
   type Op = ['title', string, number] | ['text', number] | ['remove', number];
   it.each<[string, Op[], string[]]>([
-    ['one burst with pauses under 1200 ms is one step', [['title', 'a', 0], ['title', 'ab', 1100], ['title', 'abc', 2200]], ['']],
-    ['a pause of 1200 ms starts a new step', [['title', 'a', 0], ['title', 'ab', 1200]], ['a', '']],
-    ['typing text in between splits the burst', [['title', 'a', 0], ['text', 100], ['title', 'ab', 200]], ['a', 'a', '']],
-    ['removing the field is a step of its own', [['title', 'a', 0], ['remove', 100]], ['a', '']],
+    [
+      'one burst with pauses under 1200 ms is one step',
+      [
+        ['title', 'a', 0],
+        ['title', 'ab', 1100],
+        ['title', 'abc', 2200],
+      ],
+      [''],
+    ],
+    [
+      'a pause of 1200 ms starts a new step',
+      [
+        ['title', 'a', 0],
+        ['title', 'ab', 1200],
+      ],
+      ['a', ''],
+    ],
+    [
+      'typing text in between splits the burst',
+      [
+        ['title', 'a', 0],
+        ['text', 100],
+        ['title', 'ab', 200],
+      ],
+      ['a', 'a', ''],
+    ],
+    [
+      'removing the field is a step of its own',
+      [
+        ['title', 'a', 0],
+        ['remove', 100],
+      ],
+      ['a', ''],
+    ],
   ])('%s', async (_name, ops, titlesAfterEachUndo) => {
     const [p1] = fx.ids;
     fx.mount(p1);

@@ -56,11 +56,9 @@ export const clearJournal: () => void = journal.clearJournal;
  * stored header, `keys` the changed field names sorted and joined by ",";
  * with `coalesce`, edits of the same keys less than 1200 ms apart merge.
  */
-export const recordMetaChange: (pageId: string, before: PageMeta, keys: string, coalesce?: boolean) => void =
-  journal.recordMetaChange;
+export const recordMetaChange: (pageId: string, before: PageMeta, keys: string, coalesce?: boolean) => void = journal.recordMetaChange;
 /** Records one objects step on every page of `change.before`, before the store writes it. */
-export const recordObjectsChange: (change: import('./journal-types').ObjectsChange) => void =
-  journal.recordObjectsChange;
+export const recordObjectsChange: (change: import('./journal-types').ObjectsChange) => void = journal.recordObjectsChange;
 /** Registers the ink layer of a page. */
 export const attachInk = journal.attachInk;
 /** Unregisters the ink layer (only if it is the registered one) and drops the page's ink steps. */

@@ -9,15 +9,7 @@
 import { db } from '../data/db';
 import { normalizeTitle } from '../data/records';
 import { sanitizeHtml } from '../data/sanitize';
-import {
-  clipText,
-  DEFAULT_RESTORED_TITLE,
-  entryFields,
-  hasBackupShape,
-  parseJson,
-  readBackupText,
-  type JsonObject,
-} from './backup-format';
+import { clipText, DEFAULT_RESTORED_TITLE, entryFields, hasBackupShape, parseJson, readBackupText, type JsonObject } from './backup-format';
 import { isPictureDataUrl } from './picture-data-url';
 
 /** Longest page title a restore keeps, in UTF-16 code units. */
