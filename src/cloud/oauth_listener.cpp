@@ -15,7 +15,7 @@
 
 #include <glib.h>
 
-#include "files/os_error.h"
+#include "lib/os_error.h"
 #include "lib/percent_decode.h"
 
 namespace quillet {

@@ -8,8 +8,8 @@
 
 #include <libsecret/secret.h>
 
-#include "files/os_error.h"
-#include "files/utf8_check.h"
+#include "lib/os_error.h"
+#include "lib/utf8_check.h"
 
 namespace quillet {
 namespace {

@@ -9,7 +9,7 @@
 #include <glib.h>
 
 #include "export/launcher_name.h"
-#include "files/os_error.h"
+#include "lib/os_error.h"
 
 namespace quillet {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 
 namespace quillet {
 

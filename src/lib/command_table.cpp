@@ -10,7 +10,7 @@
 #include "export/shortcut.h"
 #include "files/file_commands.h"
 #include "files/sandbox.h"
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 #include "lib/percent_decode.h"
 #include "updates/update_backup.h"
 

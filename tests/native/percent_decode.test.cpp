@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 #include "lib/percent_decode.h"
 
 namespace quillet {

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "config/shell_config.h"
 #include "lib/startup.h"
 
 namespace quillet {
