@@ -74,7 +74,7 @@ export function fixPictureOnPage(request: FixPictureRequest, context: FixPicture
     editor.view.dispatch(editor.state.tr.delete(target.pos, target.pos + target.node.nodeSize));
     context.cancelPendingSave();
     await updatePage(context.pageId, { contentHTML: editor.getHTML() });
-  });
+  }, [context.pageId]);
   return context.trackSave(work).then(
     () => undefined,
     () => undefined,

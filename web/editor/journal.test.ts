@@ -245,7 +245,7 @@ describe('undo journal scenarios', () => {
           f.type(p1, ' left');
           await f.setObjects({ [p2]: { shapes: [note('n')] } });
           f.type(p2, ' right');
-        });
+        }, [p2]);
         expect(await journal.journalUndo()).toBe(true);
         expect([f.text(p1), f.text(p2), (await f.page(p2)).shapes]).toEqual(['start before', 'start', []]);
         expect(await journal.journalRedo()).toBe(true);
@@ -410,14 +410,35 @@ describe('groups', () => {
     expect(after.grp).toBeUndefined();
   });
 
+  it('keeps typing on another page out of a group that waits on the database', async () => {
+    const [p1, p2] = fx.ids;
+    fx.mount(p2);
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const work = fx.journal.withUndoGroup(async () => {
+      await gate;
+      await fx.setObjects({ [p1]: { shapes: [note('n')] } });
+    }, [p1]);
+    fx.type(p2, ' typed');
+    release();
+    await work;
+    expect(fx.journal.peekPage(p2)!.order.map((e) => e.grp)).toEqual([undefined]);
+    // The group is the newest step: undoing it leaves the typing in place.
+    expect(await fx.journal.journalUndo()).toBe(true);
+    expect([(await fx.page(p1)).shapes, fx.text(p2)]).toEqual([[], 'start typed']);
+    expect(await fx.journal.journalUndo()).toBe(true);
+    expect(fx.text(p2)).toBe('start');
+  });
+
   it('lets a nested group join the outer one and resolves to the result', async () => {
     const [p1, p2] = fx.ids;
     const result = await fx.journal.withUndoGroup(async () => {
       fx.journal.recordInkStep(p1);
       await fx.journal.withUndoGroup(() => fx.journal.recordInkStep(p2));
       fx.journal.recordInkStep(p1);
+      fx.journal.recordInkStep(p2);
       return 7;
-    });
+    }, [p2]);
     expect(result).toBe(7);
     const groups = new Set([...fx.journal.peekPage(p1)!.order, ...fx.journal.peekPage(p2)!.order].map((e) => e.grp));
     expect(groups.size).toBe(1);

@@ -45,8 +45,12 @@ const journal = createJournalCore<Editor>({
   },
 });
 
-/** Runs fn so every entry recorded until it settles is one undo step; resolves to fn's result. */
-export const withUndoGroup: <T>(fn: () => T | Promise<T>) => Promise<T> = journal.withUndoGroup;
+/**
+ * Runs fn so the entries it records are one undo step; resolves to fn's
+ * result. While fn waits, entries join only on `pages` and the pages fn has
+ * already changed, so typing elsewhere stays a step of its own.
+ */
+export const withUndoGroup: <T>(fn: () => T | Promise<T>, pages?: readonly string[]) => Promise<T> = journal.withUndoGroup;
 /** Sets (or clears with null) the function that shows a page before a step changes it. */
 export const setPageOpener: (fn: PageOpener | null) => void = journal.setPageOpener;
 /** Forgets every page's journal (the notebook closed) and closes the open group. */
