@@ -8,6 +8,24 @@ import globals from 'globals';
 // Test-support files: fixtures, readers and builders that only tests use.
 const testSupport = ['**/test-support/**', '**/*.fixture.*', '**/*.fixtures.*', '**/*.test.*'];
 
+const testSupportPatterns = [
+  { group: ['**/test-support/**', '**/test-support'], message: 'Test support is for tests only.' },
+  { group: ['**/*.fixture', '**/*.fixture.*', '**/*.fixtures', '**/*.fixtures.*'], message: 'Fixtures are for tests only.' },
+  { group: ['**/tests/**'], message: 'Product code never imports from tests/.' },
+];
+
+// Every database access goes through the store in web/data.
+const databasePatterns = [{ group: ['**/data/db'], allowTypeImports: true, message: 'Read and write through web/data.' }];
+
+// drive-flags is a leaf module over local storage that the store's delete
+// queues a remote removal through; it imports nothing.
+const aboveData = [
+  {
+    group: ['../*', '!../data', '!../cloud', '../cloud/*', '!../cloud/drive-flags'],
+    message: 'web/data depends on nothing above it; pass a port in instead.',
+  },
+];
+
 export default tseslint.config(
   { ignores: ['build/**', 'node_modules/**', 'web/public/**'] },
   js.configs.recommended,
@@ -41,18 +59,14 @@ export default tseslint.config(
   {
     // Product code never reaches for test support: it would ship in the bundle.
     files: ['web/**/*.{ts,tsx}'],
+    ignores: [...testSupport, 'web/data/**'],
+    rules: { '@typescript-eslint/no-restricted-imports': ['error', { patterns: [...testSupportPatterns, ...databasePatterns] }] },
+  },
+  {
+    // The data layer depends on nothing above it: undo reaches it through
+    // the recorder port (undo-recorder.ts).
+    files: ['web/data/**/*.{ts,tsx}'],
     ignores: testSupport,
-    rules: {
-      'no-restricted-imports': [
-        'error',
-        {
-          patterns: [
-            { group: ['**/test-support/**', '**/test-support'], message: 'Test support is for tests only.' },
-            { group: ['**/*.fixture', '**/*.fixture.*', '**/*.fixtures', '**/*.fixtures.*'], message: 'Fixtures are for tests only.' },
-            { group: ['**/tests/**'], message: 'Product code never imports from tests/.' },
-          ],
-        },
-      ],
-    },
+    rules: { 'no-restricted-imports': ['error', { patterns: [...testSupportPatterns, ...aboveData] }] },
   },
 );

@@ -5,8 +5,9 @@
 // Drive backup must copy. Opening, trashing, bookmarking, renumbering and the
 // title clean-up at start leave it alone. "Now" is read once per operation.
 //
-// Undo: header and object changes are recorded in the journal before they
-// are written, from the page as stored just then.
+// Undo: header and object changes are reported to the undo recorder (the
+// editor's journal installs itself, see undo-recorder.ts) before they are
+// written, from the page as stored just then.
 
 import { db } from './db';
 import {
@@ -23,8 +24,7 @@ import {
 import { rebaseObjectChanges, type ObjectListChanges } from './object-changes';
 import { collapseWhiteSpace, htmlToText, snippetAround } from './page-text';
 import { queueDriveRemoval } from '../cloud/drive-flags';
-import { pageMetaSnapshot, recordMetaChange, recordObjectsChange } from '../editor/journal';
-import type { ObjectsSnapshot } from '../editor/journal-types';
+import { undoRecorder, type PageObjectsSnapshot } from './undo-recorder';
 
 export { htmlToText } from './page-text';
 export type { ObjectListChanges } from './object-changes';
@@ -35,6 +35,21 @@ export const MERGE_TOO_FEW = 'Choose at least two notebooks to merge.';
 export interface SearchHit {
   page: Page;
   snippet: string;
+}
+
+/** The stored notebook, or undefined. */
+export function getNotebook(id: string): Promise<Notebook | undefined> {
+  return db.notebooks.get(id);
+}
+
+/** Every stored notebook, the Trash included, in no set order. */
+export function listAllNotebooks(): Promise<Notebook[]> {
+  return db.notebooks.toArray();
+}
+
+/** The stored page as it is, or undefined. */
+export function getPage(id: string): Promise<Page | undefined> {
+  return db.pages.get(id);
 }
 
 /** Any notebook fields; a field given as undefined is removed from the record. */
@@ -192,6 +207,14 @@ export async function deleteNotebookForever(id: string): Promise<void> {
   });
 }
 
+/** Adds a notebook and its pages at once (a restored backup); nothing is added if either fails. */
+export async function addNotebookWithPages(notebook: Notebook, pages: readonly Page[]): Promise<void> {
+  await db.transaction('rw', db.notebooks, db.pages, async () => {
+    await db.notebooks.add(notebook);
+    await db.pages.bulkAdd([...pages]);
+  });
+}
+
 // ---------------------------------------------------------------- pages
 
 /** The notebook's pages by page number, each with its shapes list filled in. */
@@ -288,16 +311,20 @@ export interface PageObjectsEntry {
 
 /**
  * One undo step over the objects of several pages: snapshots every stored
- * page first, records the step, then writes all pages together.
+ * page first, records the step, then writes all pages, in one transaction so
+ * a failed write leaves every page as it was.
  */
 export async function updateObjectsOfPages(entries: readonly PageObjectsEntry[]): Promise<void> {
-  const before: ObjectsSnapshot[] = [];
-  for (const { page } of entries) {
-    const fresh = await db.pages.get(page.id);
-    if (fresh) before.push({ pageId: fresh.id, images: fresh.images ?? [], shapes: fresh.shapes ?? [] });
-  }
-  if (before.length > 0) recordObjectsChange({ before });
-  await Promise.all(entries.map((e) => updatePage(e.page.id, e.changes)));
+  await db.transaction('rw', db.pages, async () => {
+    const before: PageObjectsSnapshot[] = [];
+    for (const { page } of entries) {
+      const fresh = await db.pages.get(page.id);
+      if (fresh) before.push({ pageId: fresh.id, images: fresh.images ?? [], shapes: fresh.shapes ?? [] });
+    }
+    if (before.length > 0) undoRecorder()?.recordObjectsChange({ before });
+    const now = Date.now();
+    for (const e of entries) await db.pages.update(e.page.id, { ...withoutId(e.changes), updatedAt: now });
+  });
 }
 
 const pendingObjectUpdates = new Map<string, Promise<void>>();
@@ -343,7 +370,7 @@ export async function updatePageMeta(pageId: string, changes: Partial<PageHeader
   const page = await db.pages.get(pageId);
   if (page) {
     const keys = Object.keys(changes).sort().join(',');
-    recordMetaChange(pageId, pageMetaSnapshot(page), keys, coalesce);
+    undoRecorder()?.recordMetaChange(page, keys, coalesce);
   }
   await updatePage(pageId, changes);
 }

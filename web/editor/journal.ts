@@ -4,6 +4,7 @@
  * database, the clock and the window, and exports its operations.
  */
 import type { Editor } from '@tiptap/core';
+import { setUndoRecorder } from '../data/undo-recorder';
 import { createJournalCore, type PageOpener } from './journal-core';
 import { databasePagePort, pageMetaSnapshot } from './journal-pages';
 import { tiptapEditorPort } from './journal-tiptap';
@@ -43,6 +44,12 @@ const journal = createJournalCore<Editor>({
     if (typeof window === 'undefined') return;
     window.dispatchEvent(new CustomEvent<MetaRestoredDetail>(META_RESTORED_EVENT, { detail: { pageId, snap } }));
   },
+});
+
+// The store reports header and object changes here before writing them.
+setUndoRecorder({
+  recordMetaChange: (page, keys, coalesce) => journal.recordMetaChange(page.id, pageMetaSnapshot(page), keys, coalesce),
+  recordObjectsChange: (change) => journal.recordObjectsChange(change),
 });
 
 /**

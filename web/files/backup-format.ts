@@ -8,7 +8,7 @@
 // key the stored record lacks is left out, never written as null; the one
 // null is a page's `ink` when the page has none.
 
-import { db } from '../data/db';
+import { getNotebook, listPages } from '../data/store';
 import type { Notebook, Page, PlacedImage, PlacedShape } from '../data/records';
 import { pictureToDataUrl } from './picture-data-url';
 
@@ -221,10 +221,9 @@ async function pageObject(page: Page): Promise<BackupPage> {
 
 /** The backup document of a stored notebook (the Trash included); fails with "Notebook not found". */
 export async function backupDocument(notebookId: string): Promise<BackupFile> {
-  const record = await db.notebooks.get(notebookId);
+  const record = await getNotebook(notebookId);
   if (!record) throw new Error(NOTEBOOK_NOT_FOUND);
-  const [notebook, stored] = await Promise.all([notebookObject(record), db.pages.where('notebookId').equals(notebookId).toArray()]);
-  stored.sort((a, b) => a.pageNumber - b.pageNumber);
+  const [notebook, stored] = await Promise.all([notebookObject(record), listPages(notebookId)]);
   const pages = await Promise.all(stored.map(pageObject));
   return { format: BACKUP_FORMAT, version: BACKUP_VERSION, notebook, pages };
 }
