@@ -53,6 +53,7 @@ WindowIcon draw_window_icon() {
 
 ShellConfig build_app_context(const AssetTable& assets) {
   ShellConfig config;
+  config.version = kAppVersion;
   config.identifier = kAppIdentifier;
   config.windows.push_back(WindowConfig{});
   config.release_csp = std::string(RELEASE_CSP);

@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include "config/build_settings.h"
 #include "export/launcher_name.h"
 #include "lib/os_error.h"
 
@@ -64,7 +65,9 @@ std::string desktop_entry_text(const std::string& name, const std::string& id) {
          "Exec=xdg-open quillet://open/" +
          id +
          "\n"
-         "Icon=com.quillet.app\n"
+         "Icon=" +
+         kAppIdentifier +
+         "\n"
          "Terminal=false\n";
 }
 
