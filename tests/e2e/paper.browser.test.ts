@@ -184,7 +184,7 @@ describe('ruled paper', () => {
     expect(look).toEqual({ bg: 'rgb(255, 255, 255)', grain: 'none', shade: 'none', rules: 0 });
   });
 
-  it('looks like ruled paper with text on it', async () => {
+  it('looks like ruled paper with text on it: every part shown, inside the page, none over another', async () => {
     await call(
       'showPage',
       notebook({ theme: 'classic' }),
@@ -200,8 +200,41 @@ describe('ruled paper', () => {
       }),
     );
     const file = join(out, 'paper.png');
-    await tab.locator('.page').screenshot({ path: file });
+    const png = await tab.locator('.page').screenshot({ path: file });
     process.stdout.write(`paper screenshot: ${file}\n`);
+    // PNG signature, then the IHDR width and height: the whole 560 × 760 sheet.
+    expect(png.subarray(1, 4).toString('latin1')).toBe('PNG');
+    expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([560, 760]);
+    const parts = await tab.evaluate(() => {
+      const pageEl = document.querySelector('.page')!;
+      const o = pageEl.getBoundingClientRect();
+      const box = (sel: string) => {
+        const el = pageEl.querySelector(sel) as HTMLElement | null;
+        if (!el) return null;
+        const r = el.getBoundingClientRect();
+        return { top: r.top - o.top, bottom: r.bottom - o.top, left: r.left - o.left, right: r.right - o.left, text: el.innerText };
+      };
+      return {
+        date: box('.page-date'),
+        title: box('.page-title-static'),
+        text: box('.ProseMirror > p'),
+        tags: box('.page-tags-static'),
+        number: box('.page-number'),
+        ribbon: box('.ribbon'),
+      };
+    });
+    for (const [name, b] of Object.entries(parts)) {
+      expect(b, name).not.toBeNull();
+      expect(b!.bottom - b!.top, `${name} has height`).toBeGreaterThan(0);
+      // The ribbon hangs from above the top edge; only its end has to show on the page.
+      const top = name === 'ribbon' ? b!.bottom - 1 : b!.top;
+      expect(top >= 0 && b!.left >= 0 && b!.bottom <= 760 && b!.right <= 560, `${name} inside the page`).toBe(true);
+    }
+    expect(parts.title!.text).toBe('A day out');
+    expect(parts.tags!.text).toBe('travel, notes');
+    // Date, title, first line of text and the tags row follow each other down the page.
+    const rows = [parts.date!, parts.title!, parts.text!, parts.tags!];
+    for (let i = 1; i < rows.length; i++) expect(rows[i].top).toBeGreaterThanOrEqual(rows[i - 1].bottom - 0.05);
   });
 });
 
