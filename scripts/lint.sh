@@ -9,9 +9,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 native=$(git ls-files -- 'src/*.cpp' 'src/*.h' 'config/*.cpp' 'config/*.h' 'tests/*.cpp' 'tests/*.h' 'tests/*.c')
 
 echo "prettier"
-npx prettier --check --log-level warn .
+npx prettier --check --cache --log-level warn .
 echo "eslint"
-npx eslint --max-warnings 0 .
+npx eslint --cache --cache-location node_modules/.cache/eslint/ --max-warnings 0 .
 echo "clang-format"
 clang-format --dry-run --Werror $native
 echo "clang-tidy"
