@@ -9,6 +9,11 @@ export default defineConfig({
   publicDir: 'public',
   base: '/',
   plugins: [react()],
+  // Settings of the build, read from the environment when the web part is
+  // built, each with the value a plain build uses.
+  define: {
+    __QUILLET_SUPPORT_EMAIL__: JSON.stringify(process.env.QUILLET_SUPPORT_EMAIL ?? 'support@quillet.app'),
+  },
   build: {
     outDir: '../build/web-dist',
     emptyOutDir: true,

@@ -162,7 +162,7 @@ describe('the page in the window', () => {
 
   it('shows the start page', async () => {
     expect(await session.run<string>('return document.title;')).toBe('Vellora: Quillet');
-    await session.waitFor('document.querySelector("#root").textContent.includes("Vellora: Quillet")');
+    await session.waitFor('document.querySelector("#root h1")?.textContent === "My Notebooks"');
     // The app's scheme counts as secure, so Web Crypto is there.
     const digest = await session.runAsync<number>(
       `const d = await crypto.subtle.digest('SHA-256', new TextEncoder().encode('x')); return d.byteLength;`,
