@@ -68,7 +68,12 @@ export function TrashView({ trash, confirm, onConfirm, onRestore, onDeleteConfir
                   </div>
                   <div className="trash-actions">
                     {confirm === n.id ? (
-                      <Question text="Delete forever?" answer="Delete forever" onCancel={() => onConfirm(null)} onAnswer={onDeleteConfirmed} />
+                      <Question
+                        text="Delete forever?"
+                        answer="Delete forever"
+                        onCancel={() => onConfirm(null)}
+                        onAnswer={onDeleteConfirmed}
+                      />
                     ) : (
                       <>
                         <button type="button" className="btn primary" onClick={() => onRestore(n.id)}>

@@ -181,13 +181,7 @@ export function CoverScreen({ notebookId, onOpen, onBack }: CoverScreenProps) {
             {pictureMessage}
           </span>
         )}
-        <input
-          ref={fileInput}
-          type="file"
-          hidden
-          accept={COVER_PICTURE_TYPES.join(',')}
-          onChange={(e) => void choosePicture(e)}
-        />
+        <input ref={fileInput} type="file" hidden accept={COVER_PICTURE_TYPES.join(',')} onChange={(e) => void choosePicture(e)} />
       </div>
     </main>
   );
