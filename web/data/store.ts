@@ -47,6 +47,16 @@ export function listAllNotebooks(): Promise<Notebook[]> {
   return db.notebooks.toArray();
 }
 
+/** Every stored notebook, the Trash included, the most recently changed first. */
+export function listNotebooksByChange(): Promise<Notebook[]> {
+  return db.notebooks.orderBy('updatedAt').reverse().toArray();
+}
+
+/** How many pages the notebook has, counted through the notebookId index. */
+export function countPages(notebookId: string): Promise<number> {
+  return db.pages.where('notebookId').equals(notebookId).count();
+}
+
 /** The stored page as it is, or undefined. */
 export function getPage(id: string): Promise<Page | undefined> {
   return db.pages.get(id);

@@ -1,6 +1,6 @@
 import { useLiveQuery } from 'dexie-react-hooks';
-import { db } from '../data/db';
 import type { Notebook } from '../data/records';
+import { countPages } from '../data/store';
 import { Backdrop } from './Backdrop';
 import { trashRowLine } from './shelf-rules';
 
@@ -12,7 +12,7 @@ function useTrashPageCounts(trash: readonly Notebook[]): Record<string, number> 
   const key = trash.map((n) => n.id).join(',');
   return useLiveQuery(async () => {
     const counts: Record<string, number> = {};
-    for (const id of key === '' ? [] : key.split(',')) counts[id] = await db.pages.where('notebookId').equals(id).count();
+    for (const id of key === '' ? [] : key.split(',')) counts[id] = await countPages(id);
     return counts;
   }, [key]);
 }
