@@ -192,7 +192,12 @@ describe('the page in the window', () => {
     expect(directives['form-action']).toEqual(["'none'"]);
     // The default build's Drive endpoints are Google's: its two hosts, nothing else remote.
     expect(directives['connect-src']).toEqual([
-      "'self'", 'data:', 'ipc:', 'http://ipc.localhost', 'https://oauth2.googleapis.com', 'https://www.googleapis.com',
+      "'self'",
+      'data:',
+      'ipc:',
+      'http://ipc.localhost',
+      'https://oauth2.googleapis.com',
+      'https://www.googleapis.com',
     ]);
   });
 
