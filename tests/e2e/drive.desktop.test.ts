@@ -3,7 +3,7 @@
 // Secret Service and the shell's own loopback listener. The system browser
 // is a handler that writes down each address it is given and follows the
 // consent page's redirect, as a browser would.
-import { spawn, type ChildProcess } from 'node:child_process';
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
@@ -18,7 +18,7 @@ const LISTENER_LIFE_MS = 4000;
 
 let wm: ReturnType<typeof ensureWindowManager> = null;
 const home = makeHome();
-let keyring: ChildProcess;
+let keyring: ChildProcess[] = [];
 let oauth: OAuthStandIn;
 let drive: DriveStandIn;
 let session: DesktopSession;
@@ -51,8 +51,22 @@ if (new URL(url).hostname === '127.0.0.1') await fetch(url).then((r) => r.text()
   return recorded;
 }
 
-/** A Secret Service with an unlocked keyring on the test's own bus. */
-async function startKeyring(): Promise<ChildProcess> {
+/**
+ * A Secret Service with an unlocked keyring on a bus of this file's own, so
+ * a keyring daemon that an earlier test woke on the shared bus (without a
+ * login collection) is never the one the app talks to.
+ */
+async function startKeyring(): Promise<ChildProcess[]> {
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const address = await new Promise<string>((ok, fail) => {
+    let text = '';
+    bus.stdout!.on('data', (chunk: Buffer) => {
+      text += chunk.toString();
+      if (text.includes('\n')) ok(text.trim());
+    });
+    bus.on('exit', () => fail(new Error('the test bus did not start')));
+  });
+  home.env.DBUS_SESSION_BUS_ADDRESS = address;
   const dir = join(home.dir, 'keyring');
   mkdirSync(dir, { recursive: true, mode: 0o700 });
   const child = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
@@ -60,8 +74,38 @@ async function startKeyring(): Promise<ChildProcess> {
     stdio: ['pipe', 'ignore', 'ignore'],
   });
   child.stdin!.end('quillet-test-keyring');
-  await sleep(700);
-  return child;
+  // The daemon takes its name and makes the login collection a moment after
+  // it starts, later on a busy machine. Ask for the owner first: a call to
+  // the service itself would wake another daemon through bus activation.
+  const gdbus = (...args: string[]) => spawnSync('gdbus', ['call', '--session', ...args], { encoding: 'utf8', env: home.env });
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    const owned = gdbus(
+      '--dest',
+      'org.freedesktop.DBus',
+      '--object-path',
+      '/org/freedesktop/DBus',
+      '--method',
+      'org.freedesktop.DBus.NameHasOwner',
+      'org.freedesktop.secrets',
+    );
+    const unlocked =
+      owned.stdout.includes('true') &&
+      gdbus(
+        '--dest',
+        'org.freedesktop.secrets',
+        '--object-path',
+        '/org/freedesktop/secrets/collection/login',
+        '--method',
+        'org.freedesktop.DBus.Properties.Get',
+        'org.freedesktop.Secret.Collection',
+        'Locked',
+      ).stdout.includes('false');
+    if (unlocked) break;
+    if (Date.now() > deadline) throw new Error('the test keyring never came up');
+    await sleep(100);
+  }
+  return [child, bus];
 }
 
 const opened = () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []);
@@ -105,7 +149,7 @@ afterAll(async () => {
   await session?.close();
   await oauth?.close();
   await drive?.close();
-  keyring?.kill();
+  for (const child of keyring.reverse()) child.kill();
   wm?.kill();
   home.remove();
 });
