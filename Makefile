@@ -2,14 +2,14 @@
 BUILD := build/native
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test serve bench build web native setup-run setup-test test-native test-web test-e2e clean
+.PHONY: run test serve bench build web native drive-test-build setup-run setup-test test-native test-web test-e2e clean
 
 run: setup-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display to show the window on; try: xvfb-run -a make run"; exit 1; fi
 	$(BUILD)/quillet
 
-test: setup-test build test-native test-web test-e2e
+test: setup-test build drive-test-build test-native test-web test-e2e
 
 serve: setup-run
 	npm run serve
@@ -29,6 +29,11 @@ web:
 native:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
+
+# The app on the Drive test web build, for the desktop Drive tests.
+drive-test-build: native
+	npm run build:drive-test
+	cmake --build $(BUILD) -j$(JOBS) --target quillet-drive-test
 
 setup-run:
 	@scripts/setup.sh run

@@ -38,9 +38,14 @@ std::string request_target(std::string_view request_bytes);
 /// The shell's text when the host cannot send events to the page.
 inline constexpr const char* kNoEventsText = "Events cannot reach the page from here.";
 
+/// The life of the listeners the command opens: SIGN_IN_WAIT, unless a test
+/// executable shortened it at start with set_sign_in_wait.
+std::chrono::milliseconds sign_in_wait();
+void set_sign_in_wait(std::chrono::milliseconds life);
+
 /// Opens the listener and starts its thread; answers the port as a number,
 /// or the system's error text. `life` and `read_limit` exist for tests.
-CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds life = SIGN_IN_WAIT,
+CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds life = sign_in_wait(),
                            std::chrono::milliseconds read_limit = CONNECTION_READ_LIMIT);
 
 }  // namespace quillet

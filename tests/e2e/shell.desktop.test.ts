@@ -186,6 +186,10 @@ describe('the page in the window', () => {
     expect(directives['style-src']).toEqual(["'self'", "'unsafe-inline'"]);
     expect(directives['base-uri']).toEqual(["'self'"]);
     expect(directives['form-action']).toEqual(["'none'"]);
+    // The default build's Drive endpoints are Google's: its two hosts, nothing else remote.
+    expect(directives['connect-src']).toEqual([
+      "'self'", 'data:', 'ipc:', 'http://ipc.localhost', 'https://oauth2.googleapis.com', 'https://www.googleapis.com',
+    ]);
   });
 
   it('does not run an inline script but applies an inline style', async () => {
