@@ -1,13 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { ScreenSwitch } from './shell/ScreenSwitch';
+import { App } from './shell/App';
 import './styles/base.css';
 
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <ScreenSwitch />
+      <App />
     </StrictMode>,
   );
 }

@@ -111,7 +111,10 @@ void on_open(GApplication*, GFile** files, gint n_files, const gchar*, gpointer 
     ensure_window(*shell);
   } else {
     gtk_window_present(shell->window);
-    deliver_deep_links(*shell, urls);
+    // A page that is still starting has not subscribed yet: the link waits
+    // with the start links, the newest delivery replacing an older one.
+    if (shell->links_taken) deliver_deep_links(*shell, urls);
+    else shell->start_links = urls;
   }
 }
 
