@@ -109,7 +109,7 @@ describe('an open notebook in the app window', () => {
 
     // Words typed past the bottom of the right page go on to a new spread.
     const typed: string[] = [];
-    for (const word of SENTENCE.split(' ').concat(SENTENCE.split(' '))) {
+    for (const word of Array.from({ length: 6 }, () => SENTENCE.split(' ')).flat()) {
       if ((await pageInfo()) !== 'Page 1–2 / 2') break;
       await press(...word, ' ');
       typed.push(word);
