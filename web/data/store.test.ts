@@ -13,6 +13,7 @@ import {
   markNotebookOpened,
   mergeNotebooks,
   nextDefaultNotebookTitle,
+  queueObjectsOfPagesUpdate,
   queuePageObjectsUpdate,
   replacePageTextIf,
   restoreNotebook,
@@ -363,6 +364,32 @@ describe('placed objects and the journal', () => {
       updatePageObjects(held, { shapes: [...(held.shapes ?? []), b] }),
     ]);
     expect((await db.pages.get(held.id))!.shapes!.map((s) => s.kind)).toEqual(['star', 'heart']);
+  });
+
+  it('an update over two pages waits for both queues, reads both fresh and is one step', async () => {
+    const { pages } = await seedNotebook({}, 2);
+    const [a, b] = pages.map((p) => p.id);
+    const moving = newPlacedShape('star', 0, 0, 50, 50, '#000000');
+    await db.pages.update(a, { shapes: [moving] });
+    vi.mocked(journal.recordObjectsChange).mockClear();
+    const landed = newPlacedShape('heart', 1, 1, 50, 50, '#000000');
+    const inserts = [
+      queuePageObjectsUpdate(b, (p) => ({ shapes: [...(p.shapes ?? []), landed] })),
+      queuePageObjectsUpdate(a, (p) => ({ shapes: (p.shapes ?? []).map((s) => ({ ...s, color: '#ff0000' })) })),
+    ];
+    const move = queueObjectsOfPagesUpdate([a, b], ([from, to]) => {
+      const fresh = from.shapes!.find((s) => s.id === moving.id)!;
+      return [{ shapes: from.shapes!.filter((s) => s.id !== moving.id) }, { shapes: [...to.shapes!, { ...fresh, x: 10 }] }];
+    });
+    const after = queuePageObjectsUpdate(b, (p) => ({ shapes: p.shapes!.map((s) => ({ ...s, y: 99 })) }));
+    await Promise.all([...inserts, move, after]);
+    expect((await db.pages.get(a))!.shapes).toEqual([]);
+    expect((await db.pages.get(b))!.shapes!.map((s) => [s.id, s.color, s.x, s.y])).toEqual([
+      [landed.id, '#000000', 1, 99],
+      [moving.id, '#ff0000', 10, 99],
+    ]);
+    expect(journal.recordObjectsChange).toHaveBeenCalledTimes(4);
+    expect(vi.mocked(journal.recordObjectsChange).mock.calls[2][0].before.map((x) => x.pageId)).toEqual([a, b]);
   });
 
   it('a queued update of a missing page writes nothing and records no step', async () => {

@@ -313,17 +313,36 @@ const pendingObjectUpdates = new Map<string, Promise<void>>();
  * this update is written and carries its failure.
  */
 export function queuePageObjectsUpdate(pageId: string, fn: (page: Page) => ObjectListChanges): Promise<void> {
-  const previous = pendingObjectUpdates.get(pageId);
+  return queueObjectsOfPagesUpdate([pageId], ([page]) => [fn(page)]);
+}
+
+/**
+ * One objects update over several pages, as one undo step: it waits for the
+ * pending update of every page, reads them all fresh, and writes the
+ * changes `fn` computes from those copies (one entry per page, in order).
+ * Nothing happens when a page is missing or `fn` answers null. Later
+ * updates of any of the pages wait for this one.
+ */
+export function queueObjectsOfPagesUpdate(
+  pageIds: readonly string[],
+  fn: (pages: Page[]) => ObjectListChanges[] | null,
+): Promise<void> {
+  const previous = pageIds.map((id) => pendingObjectUpdates.get(id));
   const run = (async () => {
-    if (previous) await previous.then(ignore, ignore);
-    const stored = await db.pages.get(pageId);
-    if (!stored) return;
-    const page = withShapes(stored);
-    await updateObjectsOfPages([{ page, changes: fn(page) }]);
+    for (const p of previous) if (p) await p.then(ignore, ignore);
+    const pages: Page[] = [];
+    for (const id of pageIds) {
+      const stored = await db.pages.get(id);
+      if (!stored) return;
+      pages.push(withShapes(stored));
+    }
+    const changes = fn(pages);
+    if (!changes) return;
+    await updateObjectsOfPages(pages.map((page, i) => ({ page, changes: changes[i] ?? {} })));
   })();
-  pendingObjectUpdates.set(pageId, run);
+  for (const id of pageIds) pendingObjectUpdates.set(id, run);
   const drop = () => {
-    if (pendingObjectUpdates.get(pageId) === run) pendingObjectUpdates.delete(pageId);
+    for (const id of pageIds) if (pendingObjectUpdates.get(id) === run) pendingObjectUpdates.delete(id);
   };
   run.then(drop, drop);
   return run;

@@ -17,6 +17,9 @@ import { pageFieldVisible, shapesOf, type Notebook, type Page, type PageHeaderFi
 import { setPageBookmarked, updatePageMeta } from '../data/store';
 import { openExternalUrl } from '../shell/open-external';
 import { useApp } from '../shell/useApp';
+import { ImageLayer } from '../view/ImageLayer';
+import { InkLayer } from '../view/InkLayer';
+import { ShapeLayer } from '../view/ShapeLayer';
 import { WrapFloats } from '../view/WrapFloats';
 import { insertTypedText, placeCaret, settleEndOfPage } from './caret';
 import { DateFields } from './DateFields';
@@ -421,6 +424,9 @@ export function PageEditor(props: PageEditorProps) {
           <EditorContent editor={editor} className="tiptap-content" />
         </div>
       </div>
+      <ShapeLayer page={page} facingPage={props.facingPage} interactive={app.pen.tool === 'off'} />
+      <ImageLayer page={page} facingPage={props.facingPage} interactive={app.pen.tool === 'off'} />
+      <InkLayer page={page} />
       {showTags && (
         <div className="page-tags-row">
           <input

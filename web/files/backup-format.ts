@@ -123,7 +123,11 @@ export function entryFields(entry: unknown): JsonObject {
 export async function readBackupText(file: Blob): Promise<string> {
   // The decoder keeps the mark (ignoreBOM) so exactly one is skipped here;
   // left to itself it would drop one and this line a second.
-  const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(await file.arrayBuffer());
+  return withoutByteOrderMark(new TextDecoder('utf-8', { ignoreBOM: true }).decode(await file.arrayBuffer()));
+}
+
+/** A file's text without its one leading byte-order mark, if it has one. */
+export function withoutByteOrderMark(text: string): string {
   return text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
 }
 
