@@ -65,6 +65,19 @@ async function settled(info: string): Promise<void> {
   await sleep(900);
 }
 
+/** Each stored page's blocks as text, by page number, read from the app's own database. */
+const storedBlocks = () =>
+  session.runAsync<string[][]>(
+    `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+     const all = await new Promise((ok) => { const q = db.transaction('pages').objectStore('pages').getAll(); q.onsuccess = () => ok(q.result); });
+     db.close();
+     const nb = all[0].notebookId;
+     return all.filter((p) => p.notebookId === nb).sort((a, b) => a.pageNumber - b.pageNumber).map((p) => {
+       const doc = new DOMParser().parseFromString(p.contentHTML || '', 'text/html');
+       return [...doc.body.children].map((b) => b.textContent);
+     });`,
+  );
+
 /** Where the caret stands: the side of its page, its block's index and the text before it in that block. */
 const caret = () =>
   session.run<{ side: string; block: number; before: string } | null>(
@@ -117,9 +130,10 @@ describe('an open notebook in the app window', () => {
     await settled('Page 3–4 / 4');
     await press(...'END');
     await sleep(600);
-    const right = await halfText('right');
     const left = await halfText('left');
-    const lastOfPage2 = right[right.length - 1];
+    const page2 = (await storedBlocks())[1];
+    const lastOfPage2 = page2[page2.length - 1];
+    expect(await session.run(`return document.querySelector('.page-number')?.textContent;`)).toBe('3');
     expect(lastOfPage2).not.toContain('END');
     // The carried words and the typed ones continue the sentence on page 3, the caret after them.
     const streamed = `${lastOfPage2.trimEnd()} ${left[0]}`.replace(/\s+/g, ' ');

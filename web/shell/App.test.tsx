@@ -21,7 +21,7 @@ vi.mock('./shell-api', () => ({
   },
 }));
 
-const { closeTopmostDialog, openNotebookLinks } = await import('./App');
+const { openNotebookLinks } = await import('./App');
 
 beforeEach(async () => {
   await clearDatabase();
@@ -75,22 +75,5 @@ describe('notebook links', () => {
     expect(notices).toEqual([LINK_NOT_FOUND, LINK_NOT_FOUND]);
     expect(shown).toEqual([]);
     expect(await db.notebooks.count()).toBe(1);
-  });
-});
-
-describe('Escape', () => {
-  it('clicks the topmost backdrop but never the name-clash one', () => {
-    document.body.innerHTML = `<div class="modal-backdrop" id="a"></div><div class="modal-backdrop" id="b"></div><div class="modal-backdrop clash-backdrop" id="c"></div>`;
-    const clicked: string[] = [];
-    for (const el of document.querySelectorAll('.modal-backdrop')) el.addEventListener('click', () => clicked.push(el.id));
-    closeTopmostDialog(new KeyboardEvent('keydown', { key: 'Escape' }));
-    const prevented = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true });
-    prevented.preventDefault();
-    closeTopmostDialog(prevented);
-    closeTopmostDialog(new KeyboardEvent('keydown', { key: 'Enter' }));
-    expect(clicked).toEqual(['b']);
-    document.body.innerHTML = `<div class="modal-backdrop clash-backdrop" id="c"></div>`;
-    closeTopmostDialog(new KeyboardEvent('keydown', { key: 'Escape' }));
-    expect(clicked).toEqual(['b']);
   });
 });

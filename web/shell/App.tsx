@@ -8,11 +8,14 @@ import { useEffect, useRef, useState } from 'react';
 import { db } from '../data/db';
 import { dedupeNotebookTitles, markNotebookOpened } from '../data/store';
 import { NameClashDialog } from '../files/NameClashDialog';
+import { startFolderSyncOnLaunch } from '../files/folder';
 import { HomeScreen } from '../home/HomeScreen';
 import { CoverScreen } from '../view/CoverScreen';
+import { UpdateDialog } from '../updates/UpdateDialog';
 import { NotebookView } from '../view/NotebookView';
 import { AppProvider } from './AppContext';
 import { FullscreenBar } from './FullscreenBar';
+import { listenForEscape } from './escape-layers';
 import { listenForMenuUndoRedo } from './menu-undo-redo';
 import { isDesktopApp } from './native';
 import { LINK_NOT_FOUND, notebookIdOfLinks } from './notebook-links';
@@ -20,13 +23,6 @@ import { onOpenLinks, startLinks } from './shell-api';
 import { registeredStartupTasks, startTasks, type StartupTask } from './startup-tasks';
 
 export type ScreenState = { name: 'home' } | { name: 'cover'; id: string } | { name: 'notebook'; id: string };
-
-/** Escape closes the topmost dialog by clicking its backdrop; the name-clash question stays. */
-export function closeTopmostDialog(e: KeyboardEvent): void {
-  if (e.key !== 'Escape' || e.defaultPrevented) return;
-  const backdrops = document.querySelectorAll<HTMLElement>('.modal-backdrop:not(.clash-backdrop)');
-  backdrops[backdrops.length - 1]?.click();
-}
 
 /**
  * Opens the cover named by notebook links: first the links the app was
@@ -80,15 +76,10 @@ export function openNotebookLinks(show: (id: string) => void, notice: (text: str
 function rootTasks(show: (id: string) => void, notice: (text: string) => void): StartupTask[] {
   return [
     { name: 'menu bridge', order: 10, start: listenForMenuUndoRedo },
-    {
-      name: 'Escape rule',
-      order: 20,
-      start: () => {
-        window.addEventListener('keydown', closeTopmostDialog);
-        return () => window.removeEventListener('keydown', closeTopmostDialog);
-      },
-    },
+    { name: 'Escape rule', order: 20, start: () => listenForEscape() },
     { name: 'title pass', order: 30, start: () => void dedupeNotebookTitles().catch(() => {}) },
+    // The Drive timer (order 40) is registered by the Drive sync with registerStartupTask.
+    { name: 'Notebooks folder', order: 50, desktopOnly: true, start: startFolderSyncOnLaunch },
     { name: 'notebook links', order: 60, desktopOnly: true, start: () => openNotebookLinks(show, notice) },
   ];
 }
@@ -107,7 +98,7 @@ export function App() {
   return (
     <>
       <FullscreenBar />
-      {/* The update dialog mounts here, without properties. */}
+      <UpdateDialog />
       <NameClashDialog />
       <AppProvider>
         {notice !== '' && (

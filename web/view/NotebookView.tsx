@@ -42,6 +42,7 @@ import {
   spreadSelectionContent,
 } from '../editor/extensions/spread-selection';
 import { TopBanner } from '../home/TopBanner';
+import { BookmarksPanel, ContentsPanel, GoToPagePanel, NotebookMenu, SearchPanel } from '../home/panels';
 import { newBannerMessage, type BannerMessage } from '../home/banner';
 import { useApp } from '../shell/useApp';
 import { MENU_UNDO_REDO_EVENT, type UndoRedo } from '../shell/menu-undo-redo';
@@ -671,11 +672,19 @@ interface PanelProps {
   onCloseNotebook: () => void;
 }
 
-// The panels and dialogs opened over the view. Contents, Bookmarks, Search,
-// Go To and the notebook menu mount here with (pages | notebookId | total,
-// onGo, onClose); Print / PDF with (notebook, pages, currentPage, onClose).
-// A panel whose component is not in this build leaves its button disabled.
-const PANELS: Partial<Record<PanelName, (props: PanelProps) => ReactElement>> = {};
+// The panels and dialogs opened over the view. "Print / PDF" mounts
+// PrintExportPanel here with (notebook, pages, currentPage, onClose), the
+// current page being the active page when it belongs to this notebook, else
+// the left page; until that panel is part of the build its button is disabled.
+const PANELS: Partial<Record<PanelName, (props: PanelProps) => ReactElement>> = {
+  contents: ({ pages, onGo, onClose }) => <ContentsPanel pages={pages} onGo={onGo} onClose={onClose} />,
+  bookmarks: ({ pages, onGo, onClose }) => <BookmarksPanel pages={pages} onGo={onGo} onClose={onClose} />,
+  search: ({ notebook, onGo, onClose }) => <SearchPanel notebookId={notebook.id} onGo={onGo} onClose={onClose} />,
+  goto: ({ pages, onGo, onClose }) => <GoToPagePanel total={pages.length} onGo={onGo} onClose={onClose} />,
+  menu: ({ notebook, onClose, onCloseNotebook }) => (
+    <NotebookMenu notebook={notebook} onClose={onClose} onCloseNotebook={onCloseNotebook} />
+  ),
+};
 
 function NotebookPanel(props: PanelProps) {
   const Panel = PANELS[props.panel];
