@@ -10,7 +10,8 @@ const shell = vi.hoisted(() => ({
   deliver: null as ((urls: string[]) => void) | null,
   startAsked: () => {},
 }));
-vi.mock('./shell-api', () => ({
+vi.mock('./shell-api', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('./shell-api')>()),
   startLinks: async () => {
     shell.startAsked();
     return shell.start;

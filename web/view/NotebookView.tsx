@@ -52,7 +52,6 @@ import {
   BOOK_WIDTH,
   FLOW_TURN_PAUSE_MS,
   PAGE_TURN_MS,
-  TURN_PAUSE_MS,
   createUndoFilter,
   firstSpread,
   isSwipeExempt,
@@ -62,11 +61,11 @@ import {
   spreadOfPage,
   spreadScale,
   swipeTurn,
-  turnDestination,
   wheelTurn,
   type TurnDir,
 } from './notebook-rules';
 import { installSpreadPointerSelection } from './spread-pointer';
+import { createTurner, type Turner } from './spread-turn';
 import { StaticPage } from './StaticPage';
 
 export interface NotebookViewProps {
@@ -136,7 +135,6 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
   const spreadRef = useRef(0);
   const turnRef = useRef<PageTurn | null>(null);
   const panelRef = useRef<PanelName | null>(null);
-  const turning = useRef(false);
   const addingPages = useRef(false);
   const liveEditors = useRef(new Map<string, Editor>());
   const lastWheelTurn = useRef(0);
@@ -179,43 +177,26 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
 
   // ------------------------------------------------------------ turning
 
-  const turnToSpread = useCallback(
-    async (target: number) => {
-      const list = pagesRef.current;
-      if (turning.current || !list || target === spreadRef.current || target < 0) return;
-      turning.current = true;
-      let animating = false;
-      try {
-        window.dispatchEvent(new Event(NOTEBOOK_FLUSH_EVENT));
-        setActiveEditor(null);
-        setActivePageId(null);
-        if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
-        const { to, append } = turnDestination(target, list.length);
-        if (append) {
-          await insertPage(notebookId);
-          await insertPage(notebookId);
-        }
-        const dir: TurnDir = to > spreadRef.current ? 'next' : 'prev';
-        await sleep(TURN_PAUSE_MS);
-        if (reduceMotionRef.current) {
-          setSpreadIndex(to);
-          return;
-        }
-        setTurn({ dir, to });
-        animating = true;
-        setTimeout(() => {
-          setSpreadIndex(to);
-          setTurn(null);
-          turning.current = false;
-        }, PAGE_TURN_MS);
-      } catch {
-        // A failed append leaves the view on its spread, free to turn again.
-      } finally {
-        if (!animating) turning.current = false;
-      }
-    },
-    [notebookId, setActiveEditor, setActivePageId, setSpreadIndex, setTurn],
-  );
+  const turner = useRef<Turner | null>(null);
+  const leave = useRef(() => {});
+  leave.current = () => {
+    window.dispatchEvent(new Event(NOTEBOOK_FLUSH_EVENT));
+    setActiveEditor(null);
+    setActivePageId(null);
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+  };
+  turner.current ??= createTurner({
+    count: () => pagesRef.current?.length ?? null,
+    spread: () => spreadRef.current,
+    reduceMotion: () => reduceMotionRef.current,
+    leave: () => leave.current(),
+    appendPage: () => insertPage(notebookId),
+    show: setSpreadIndex,
+    setLeaf: setTurn,
+    sleep,
+    later: (ms, fn) => void setTimeout(fn, ms),
+  });
+  const turnToSpread = turner.current.turnTo;
   const turnRefFn = useRef(turnToSpread);
   turnRefFn.current = turnToSpread;
 
@@ -344,7 +325,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
       const page = pagesRef.current?.find((p) => p.id === pageId);
       if (!page) return;
       const r = spreadOfPage(page.pageNumber);
-      for (let i = 0; i < 40 && turning.current; i++) await sleep(50);
+      for (let i = 0; i < 40 && turner.current!.turning; i++) await sleep(50);
       if (spreadRef.current === r) return;
       void turnRefFn.current(r);
       for (let i = 0; i < 60 && spreadRef.current !== r; i++) await sleep(50);
