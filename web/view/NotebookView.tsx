@@ -33,7 +33,7 @@ import { clearJournal, journalRedo, journalUndo, setPageOpener } from '../editor
 import { lineUnit } from '../editor/page-geometry';
 import { pageExtensions } from '../editor/page-extensions';
 import { prependOverflow } from '../editor/text-flow';
-import { endTypingHold } from '../editor/typing-hold';
+import { endTypingHold, holdBackspace, holdText, typingHold } from '../editor/typing-hold';
 import {
   deleteSpreadSelection,
   getSpreadSelection,
@@ -98,6 +98,24 @@ let fallbackSchema: Schema | null = null;
 function pageSchema(): Schema {
   fallbackSchema ??= getSchema(pageExtensions({ unit: () => 32, onFix: null }));
   return fallbackSchema;
+}
+
+/**
+ * Keys typed while a turn carries the caret to a page not yet mounted: the
+ * turn takes the focus away and unmounts the page that started the hold, so
+ * no editor hears them. They join the typing hold, which the page that
+ * receives the caret types out. True when the key was taken.
+ */
+function holdsTypingOutsideEditors(e: KeyboardEvent, target: Element | null): boolean {
+  if (!typingHold.hold || e.ctrlKey || e.metaKey || e.altKey || e.isComposing) return false;
+  if (target?.closest('input, textarea, select, [contenteditable="true"]')) return false;
+  if (e.key.length === 1) holdText(e.key);
+  else if (e.key === 'Enter') holdText('\n');
+  else if (e.key === 'Backspace') holdBackspace();
+  else return false;
+  e.preventDefault();
+  e.stopImmediatePropagation();
+  return true;
 }
 
 function isLive(editor: Editor | null | undefined): editor is Editor {
@@ -360,6 +378,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     };
     const onKey = (e: KeyboardEvent) => {
       const target = e.target instanceof Element ? e.target : null;
+      if (holdsTypingOutsideEditors(e, target)) return;
       const [left, right] = spreadEditors();
       const action = keyAction(e, {
         panelOpen: panelRef.current !== null,
