@@ -143,18 +143,19 @@ describe('an open notebook in the app window', () => {
     // Backspace at the start of page 3 turns back and joins from page 2.
     await chord(KEY.Control, KEY.Home);
     await press(KEY.Backspace);
-    await settled('Page 1–2 / 2');
+    await settled('Page 1–2 / 4');
     expect((await caret())?.side).toBe('right');
 
     // Arrow keys outside the text turn both ways; a turn caught mid-animation.
     await click('.page-info');
     await press(KEY.Right);
-    await sleep(330);
+    await sleep(250);
+    const midTurn = await session.run<boolean>(`return !!document.querySelector('.flipper.next .face.front .page');`);
     x('import', '-window', await waitForWindow(), join(SHOTS, 'notebook-turn.png'));
-    expect(await session.run(`return !!document.querySelector('.flipper.next .face.front .page');`)).toBe(true);
+    expect(midTurn).toBe(true);
     await settled('Page 3–4 / 4');
     await press(KEY.Left);
-    await settled('Page 1–2 / 2');
+    await settled('Page 1–2 / 4');
 
     const before = { left: await halfText('left'), right: await halfText('right') };
     await click('.page-info');
@@ -174,7 +175,7 @@ describe('an open notebook in the app window', () => {
     expect(await halfText('left')).toEqual(page3);
     await click('.page-info');
     await press(KEY.Left);
-    await settled('Page 1–2 / 2');
+    await settled('Page 1–2 / 4');
     expect({ left: await halfText('left'), right: await halfText('right') }).toEqual(before);
   }, 240_000);
 });

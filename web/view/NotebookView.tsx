@@ -28,12 +28,11 @@ import type { Notebook, Page } from '../data/records';
 import { insertPage, listPages } from '../data/store';
 import { JOIN_FROM_NEXT_EVENT, NOTEBOOK_FLUSH_EVENT, PageEditor, type BackKey } from '../editor/PageEditor';
 import { SAVE_ERROR_EVENT, type SaveErrorDetail } from '../editor/autosave';
-import { insertTypedText, placeCaret, settleEndOfPage } from '../editor/caret';
+import { insertTypedText, settleEndOfPage } from '../editor/caret';
 import { clearJournal, journalRedo, journalUndo, setPageOpener } from '../editor/journal';
 import { lineUnit } from '../editor/page-geometry';
 import { pageExtensions } from '../editor/page-extensions';
-import { prependOverflow } from '../editor/text-flow';
-import { endTypingHold, holdBackspace, holdText, typingHold } from '../editor/typing-hold';
+import { holdBackspace, holdText, typingHold } from '../editor/typing-hold';
 import {
   deleteSpreadSelection,
   getSpreadSelection,
@@ -46,7 +45,7 @@ import { BookmarksPanel, ContentsPanel, GoToPagePanel, NotebookMenu, SearchPanel
 import { newBannerMessage, type BannerMessage } from '../home/banner';
 import { useApp } from '../shell/useApp';
 import { MENU_UNDO_REDO_EVENT, type UndoRedo } from '../shell/menu-undo-redo';
-import { FlowQueue, storeFlowPorts } from './flow-queue';
+import { FlowQueue, prependIntoLiveEditor, storeFlowPorts } from './flow-queue';
 import {
   BOOK_HEIGHT,
   BOOK_WIDTH,
@@ -259,12 +258,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
       const nextPage = pageAfter(page, 1);
       const editor = nextPage ? liveEditors.current.get(nextPage.id) : undefined;
       if (isLive(editor) && !turnRef.current) {
-        const caret = prependOverflow(editor, html, caretFromEnd);
-        if (caretMoved) {
-          placeCaret(editor, caret);
-          const held = endTypingHold();
-          if (held !== '') insertTypedText(editor, held);
-        }
+        prependIntoLiveEditor(editor, html, caretMoved, caretFromEnd);
         return;
       }
       const from = liveEditors.current.get(page.id);

@@ -9,11 +9,15 @@
 // what the page holds now, never over it. Items run one at a time, in the
 // order they came; overflow that arrives during a run joins the queue.
 
+import type { Editor } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import { db } from '../data/db';
 import type { Page } from '../data/records';
 import { insertPage, listPages, replacePageTextIf } from '../data/store';
+import { insertTypedText, placeCaret } from '../editor/caret';
 import { prependOverflowRecord } from '../editor/flow-plan';
+import { prependOverflow } from '../editor/text-flow';
+import { endTypingHold } from '../editor/typing-hold';
 
 /** One overflow waiting for its page. */
 export interface FlowItem {
@@ -133,4 +137,17 @@ export function storeFlowPorts(notebookId: string): Pick<FlowPorts, 'listPages' 
     replaceTextIf: replacePageTextIf,
     prepend: (item, stored) => prependOverflowRecord(item.schema, item.html, stored),
   };
+}
+
+/**
+ * Puts pushed text in front of the following page's live editor, as a step
+ * of that editor's own undo history; when the caret went along, it lands
+ * there and the typing held meanwhile is typed at it.
+ */
+export function prependIntoLiveEditor(editor: Editor, html: string, caretMoved: boolean, caretFromEnd: number): void {
+  const caret = prependOverflow(editor, html, caretFromEnd);
+  if (!caretMoved) return;
+  placeCaret(editor, caret);
+  const held = endTypingHold();
+  if (held !== '') insertTypedText(editor, held);
 }
