@@ -42,6 +42,15 @@ export function getNotebook(id: string): Promise<Notebook | undefined> {
   return db.notebooks.get(id);
 }
 
+/**
+ * Remembers the left page of the spread on show without touching the change
+ * stamp, so neither the folder sync nor the Drive backup writes the notebook
+ * again for it.
+ */
+export async function setLastPage(id: string, pageNumber: number): Promise<void> {
+  await db.notebooks.update(id, { lastPage: pageNumber });
+}
+
 /** Every stored notebook, the Trash included, in no set order. */
 export function listAllNotebooks(): Promise<Notebook[]> {
   return db.notebooks.toArray();
@@ -355,10 +364,7 @@ export function queuePageObjectsUpdate(pageId: string, fn: (page: Page) => Objec
  * Nothing happens when a page is missing or `fn` answers null. Later
  * updates of any of the pages wait for this one.
  */
-export function queueObjectsOfPagesUpdate(
-  pageIds: readonly string[],
-  fn: (pages: Page[]) => ObjectListChanges[] | null,
-): Promise<void> {
+export function queueObjectsOfPagesUpdate(pageIds: readonly string[], fn: (pages: Page[]) => ObjectListChanges[] | null): Promise<void> {
   const previous = pageIds.map((id) => pendingObjectUpdates.get(id));
   const run = (async () => {
     for (const p of previous) if (p) await p.then(ignore, ignore);

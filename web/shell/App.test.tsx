@@ -42,7 +42,10 @@ describe('notebook links', () => {
     const { nb: b } = await seedNotebook({ title: 'B' }, 1);
     shell.start = [`quillet://open/${a.id}?from=desktop`, `quillet://open/${b.id}`];
     const shown: string[] = [];
-    const stop = openNotebookLinks((id) => shown.push(id), () => {});
+    const stop = openNotebookLinks(
+      (id) => shown.push(id),
+      () => {},
+    );
     await until(() => shown.length === 1);
     shell.deliver!([`quillet://open/${b.id}`]);
     await until(() => shown.length === 2);
@@ -57,7 +60,10 @@ describe('notebook links', () => {
     shell.start = [`quillet://open/${a.id}`];
     shell.startAsked = () => shell.deliver!([`quillet://open/${b.id}`]);
     const shown: string[] = [];
-    openNotebookLinks((id) => shown.push(id), () => {});
+    openNotebookLinks(
+      (id) => shown.push(id),
+      () => {},
+    );
     await until(() => shown.length === 2);
     expect(shown).toEqual([a.id, b.id]);
   });
@@ -66,7 +72,10 @@ describe('notebook links', () => {
     const { nb } = await seedNotebook({ title: 'Old', deletedAt: 5 }, 1);
     const notices: string[] = [];
     const shown: string[] = [];
-    openNotebookLinks((id) => shown.push(id), (t) => notices.push(t));
+    openNotebookLinks(
+      (id) => shown.push(id),
+      (t) => notices.push(t),
+    );
     await until(() => shell.deliver !== null);
     shell.deliver!([`quillet://open/${nb.id}`]);
     shell.deliver!(['quillet://open/no-such-notebook']);

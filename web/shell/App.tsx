@@ -5,8 +5,7 @@
 // and everything else behaves the same.
 
 import { useEffect, useRef, useState } from 'react';
-import { db } from '../data/db';
-import { dedupeNotebookTitles, markNotebookOpened } from '../data/store';
+import { dedupeNotebookTitles, getNotebook, markNotebookOpened } from '../data/store';
 import { NameClashDialog } from '../files/NameClashDialog';
 import { startFolderSyncOnLaunch } from '../files/folder';
 import { HomeScreen } from '../home/HomeScreen';
@@ -39,7 +38,7 @@ export function openNotebookLinks(show: (id: string) => void, notice: (text: str
     const id = notebookIdOfLinks(urls);
     if (!id) return;
     try {
-      const notebook = await db.notebooks.get(id);
+      const notebook = await getNotebook(id);
       if (stopped) return;
       if (!notebook || notebook.deletedAt) {
         notice(LINK_NOT_FOUND);

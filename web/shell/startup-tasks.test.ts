@@ -24,7 +24,16 @@ describe('start-up tasks', () => {
     expect(log).toEqual(['start menu', 'start escape', 'stop escape', 'stop menu']);
     log.length = 0;
     startTasks(tasks, true)();
-    expect(log).toEqual(['start menu', 'start escape', 'start drive', 'start links', 'stop links', 'stop drive', 'stop escape', 'stop menu']);
+    expect(log).toEqual([
+      'start menu',
+      'start escape',
+      'start drive',
+      'start links',
+      'stop links',
+      'stop drive',
+      'stop escape',
+      'stop menu',
+    ]);
   });
 
   it('ticks a timer task at its delay and then at its interval from the start, until stopped', () => {

@@ -23,9 +23,8 @@ import {
 import { useLiveQuery } from 'dexie-react-hooks';
 import { getSchema, type Editor } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
-import { db } from '../data/db';
 import type { Notebook, Page } from '../data/records';
-import { insertPage, listPages } from '../data/store';
+import { getNotebook, insertPage, listPages, setLastPage } from '../data/store';
 import { JOIN_FROM_NEXT_EVENT, NOTEBOOK_FLUSH_EVENT, PageEditor, type BackKey } from '../editor/PageEditor';
 import { SAVE_ERROR_EVENT, type SaveErrorDetail } from '../editor/autosave';
 import { insertTypedText, settleEndOfPage } from '../editor/caret';
@@ -126,7 +125,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
   const { saveState, reduceMotion, pen, trackSave, setActiveEditor, setActivePageId } = useApp();
 
   // The last answer of each query stays in use while a query has none.
-  const liveNotebook = useLiveQuery(() => db.notebooks.get(notebookId), [notebookId]);
+  const liveNotebook = useLiveQuery(() => getNotebook(notebookId), [notebookId]);
   const livePages = useLiveQuery(() => listPages(notebookId), [notebookId]);
   const lastNotebook = useRef<Notebook | undefined>(undefined);
   const lastPages = useRef<Page[] | undefined>(undefined);
@@ -313,7 +312,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     if (!ready) return;
     const left = pagesRef.current?.[2 * spreadIndex];
     if (left && left.pageNumber !== notebookRef.current?.lastPage) {
-      void db.notebooks.update(notebookId, { lastPage: left.pageNumber }).catch(() => {});
+      void setLastPage(notebookId, left.pageNumber).catch(() => {});
     }
   }, [ready, spreadIndex, notebookId]);
 

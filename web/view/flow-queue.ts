@@ -11,9 +11,8 @@
 
 import type { Editor } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
-import { db } from '../data/db';
 import type { Page } from '../data/records';
-import { insertPage, listPages, replacePageTextIf } from '../data/store';
+import { getPage, insertPage, listPages, replacePageTextIf } from '../data/store';
 import { insertTypedText, placeCaret } from '../editor/caret';
 import { prependOverflowRecord } from '../editor/flow-plan';
 import { prependOverflow } from '../editor/text-flow';
@@ -131,7 +130,7 @@ export function storeFlowPorts(notebookId: string): Pick<FlowPorts, 'listPages' 
     listPages: () => listPages(notebookId),
     appendPage: () => insertPage(notebookId),
     readText: async (pageId) => {
-      const page = await db.pages.get(pageId);
+      const page = await getPage(pageId);
       return page ? (page.contentHTML ?? '') : null;
     },
     replaceTextIf: replacePageTextIf,

@@ -144,15 +144,7 @@ export interface KeyContext {
  * goes on); null when none applies.
  */
 export type KeyAction =
-  | 'search'
-  | 'select-both'
-  | 'delete-selection'
-  | 'type-over-selection'
-  | 'clear-selection'
-  | 'undo'
-  | 'redo'
-  | 'next'
-  | 'prev';
+  'search' | 'select-both' | 'delete-selection' | 'type-over-selection' | 'clear-selection' | 'undo' | 'redo' | 'next' | 'prev';
 
 const SELECTION_MOVES = new Set(['Escape', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End']);
 
