@@ -10,6 +10,8 @@
 // written, from the page as stored just then.
 
 import { db } from './db';
+
+export { onTableWrite } from './db';
 import {
   newId,
   normalizeTitle,
