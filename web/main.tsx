@@ -1,13 +1,28 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { ScreenSwitch } from './shell/ScreenSwitch';
+import { App } from './shell/App';
 import './styles/base.css';
+
+// The faces the shelf draws first. Waiting for them (they are embedded, so
+// this takes a few ms) draws the first text once, in its own face, instead
+// of in a fallback face and again; font-display swap stays for the rest.
+const FIRST_FACES = ['400 16px Inter', '500 16px Inter', '600 16px Inter', '500 16px Caveat', '700 16px Caveat'];
+/** Longest wait for those faces before the interface shows anyway, in ms. */
+const FACE_WAIT_MS = 1500;
+
+function firstFacesLoaded(): Promise<unknown> {
+  if (typeof document === 'undefined' || !document.fonts) return Promise.resolve();
+  const loads = Promise.all(FIRST_FACES.map((face) => document.fonts.load(face))).catch(() => {});
+  return Promise.race([loads, new Promise((resolve) => setTimeout(resolve, FACE_WAIT_MS))]);
+}
 
 const root = document.getElementById('root');
 if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <ScreenSwitch />
-    </StrictMode>,
+  void firstFacesLoaded().then(() =>
+    createRoot(root).render(
+      <StrictMode>
+        <App />
+      </StrictMode>,
+    ),
   );
 }

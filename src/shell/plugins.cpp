@@ -246,6 +246,7 @@ bool run_plugin_command(Shell& shell, const CommandRequest& r, const Responder& 
       respond(CommandAnswer::success(nullptr));
     }
   } else if (key == "deep-link:get_current") {
+    shell.links_taken = true;
     respond(CommandAnswer::success(shell.start_links.empty() ? json(nullptr) : json(shell.start_links)));
   } else if (key == "dialog:open") {
     show_dialog(shell, r, false, respond);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/startup.h"
+#include "shell/gobject_ptr.h"
 #include "shell/paths.h"
 #include "shell/shell.h"
 #include "shell/window_state_tracker.h"
@@ -34,6 +35,17 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
   g_object_unref(pixbuf);
 }
 
+// The interface's desk colour (the stylesheet's --ui-bg).
+constexpr GdkRGBA kDeskColour{0x1c / 255.0, 0x1a / 255.0, 0x17 / 255.0, 1.0};
+
+void paint_desk_colour(GtkWidget* window) {
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new(), adopt);
+  gtk_css_provider_load_from_data(css.get(), "window.quillet-main { background-color: #1c1a17; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_style_context_add_class(gtk_widget_get_style_context(window), "quillet-main");
+}
+
 void create_main_window(Shell& shell) {
   const WindowConfig& wc = shell.config->windows.front();
   GtkWidget* window = gtk_application_window_new(shell.app);
@@ -52,12 +64,17 @@ void create_main_window(Shell& shell) {
   shell.accels = gtk_accel_group_new();
   gtk_window_add_accel_group(shell.window, shell.accels);
 
+  // The window and the web view carry the desk's dark colour from their
+  // first frame, so the start shows no light area before the page paints.
+  paint_desk_colour(window);
+
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   // The standard menu first; the setup hook then puts in the app's own.
   shell.menu_bar = build_menu_bar(shell, standard_menu(shell.config->product_name, shell.config->version));
   gtk_box_pack_start(GTK_BOX(box), shell.menu_bar, FALSE, FALSE, 0);
   create_web_context(shell);
   WebKitWebView* view = create_web_view(shell);
+  webkit_web_view_set_background_color(view, &kDeskColour);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
 
@@ -112,7 +129,10 @@ void on_open(GApplication*, GFile** files, gint n_files, const gchar*, gpointer 
     ensure_window(*shell);
   } else {
     gtk_window_present(shell->window);
-    deliver_deep_links(*shell, urls);
+    // A page that is still starting has not subscribed yet: the link waits
+    // with the start links, the newest delivery replacing an older one.
+    if (shell->links_taken) deliver_deep_links(*shell, urls);
+    else shell->start_links = urls;
   }
 }
 

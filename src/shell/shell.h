@@ -36,6 +36,10 @@ struct Shell {
   int exit_status = 0;
   bool restart_requested = false;
   std::vector<std::string> start_links;
+  // Set once the page has asked for its start links; until then a link
+  // handed over by a second start is kept as the start links, as the page
+  // has nobody listening for it yet.
+  bool links_taken = false;
   GrantTable grants;
   UrlScope open_url_scope;
 };

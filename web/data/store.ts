@@ -44,6 +44,15 @@ export function getNotebook(id: string): Promise<Notebook | undefined> {
   return db.notebooks.get(id);
 }
 
+/**
+ * Remembers the left page of the spread on show without touching the change
+ * stamp, so neither the folder sync nor the Drive backup writes the notebook
+ * again for it.
+ */
+export async function setLastPage(id: string, pageNumber: number): Promise<void> {
+  await db.notebooks.update(id, { lastPage: pageNumber });
+}
+
 /** Every stored notebook, the Trash included, in no set order. */
 export function listAllNotebooks(): Promise<Notebook[]> {
   return db.notebooks.toArray();

@@ -1,0 +1,126 @@
+// The root of the interface: which of the three screens shows (the shelf,
+// one notebook's cover, one open notebook), the start-up tasks, notebook
+// links and the one-line notice. Screens live only in memory: every start
+// shows the shelf. In a plain browser the desktop-only tasks do not start
+// and everything else behaves the same.
+
+import { useEffect, useRef, useState } from 'react';
+import { dedupeNotebookTitles, getNotebook, markNotebookOpened } from '../data/store';
+import { NameClashDialog } from '../files/NameClashDialog';
+import { startFolderSyncOnLaunch } from '../files/folder';
+import { HomeScreen } from '../home/HomeScreen';
+import { CoverScreen } from '../view/CoverScreen';
+import { UpdateDialog } from '../updates/UpdateDialog';
+import { NotebookView } from '../view/NotebookView';
+import { AppProvider } from './AppContext';
+import { FullscreenBar } from './FullscreenBar';
+import { listenForEscape } from './escape-layers';
+import { listenForMenuUndoRedo } from './menu-undo-redo';
+import { isDesktopApp } from './native';
+import { LINK_NOT_FOUND, notebookIdOfLinks } from './notebook-links';
+import { onOpenLinks, startLinks } from './shell-api';
+import { registeredStartupTasks, startTasks, type StartupTask } from './startup-tasks';
+
+export type ScreenState = { name: 'home' } | { name: 'cover'; id: string } | { name: 'notebook'; id: string };
+
+/**
+ * Opens the cover named by notebook links: first the links the app was
+ * started with (the shell keeps there a link handed over before the page
+ * listened), then each delivery while it runs. The subscription comes
+ * first and holds deliveries back until the start links are handled, so a
+ * link arriving in between is neither lost nor overtaken.
+ */
+export function openNotebookLinks(show: (id: string) => void, notice: (text: string) => void): () => void {
+  let stopped = false;
+  let started = false;
+  const early: string[][] = [];
+  const handle = async (urls: readonly string[] | null) => {
+    const id = notebookIdOfLinks(urls);
+    if (!id) return;
+    try {
+      const notebook = await getNotebook(id);
+      if (stopped) return;
+      if (!notebook || notebook.deletedAt) {
+        notice(LINK_NOT_FOUND);
+        return;
+      }
+      void markNotebookOpened(id).catch(() => {});
+      show(id);
+    } catch {
+      // A failed read shows nothing.
+    }
+  };
+  let unsubscribe: (() => void) | null = null;
+  void (async () => {
+    try {
+      const stop = await onOpenLinks((urls) => {
+        if (started) void handle(urls);
+        else early.push(urls);
+      });
+      if (stopped) return stop();
+      unsubscribe = stop;
+      await handle(await startLinks());
+    } catch {
+      // Without the deep-link plug-in nothing happens.
+    }
+    started = true;
+    for (const urls of early.splice(0)) await handle(urls);
+  })();
+  return () => {
+    stopped = true;
+    unsubscribe?.();
+  };
+}
+
+function rootTasks(show: (id: string) => void, notice: (text: string) => void): StartupTask[] {
+  return [
+    { name: 'menu bridge', order: 10, start: listenForMenuUndoRedo },
+    { name: 'Escape rule', order: 20, start: () => listenForEscape() },
+    { name: 'title pass', order: 30, start: () => void dedupeNotebookTitles().catch(() => {}) },
+    // The Drive timer (order 40) is registered by the Drive sync with registerStartupTask.
+    { name: 'Notebooks folder', order: 50, desktopOnly: true, start: startFolderSyncOnLaunch },
+    { name: 'notebook links', order: 60, desktopOnly: true, start: () => openNotebookLinks(show, notice) },
+  ];
+}
+
+/** The interface root, rendered once for the life of the page. */
+export function App() {
+  const [screen, setScreen] = useState<ScreenState>({ name: 'home' });
+  const [notice, setNotice] = useState('');
+  const showCover = useRef((id: string) => setScreen({ name: 'cover', id }));
+
+  useEffect(() => {
+    const tasks = [...rootTasks(showCover.current, setNotice), ...registeredStartupTasks()];
+    return startTasks(tasks, isDesktopApp());
+  }, []);
+
+  return (
+    <>
+      <FullscreenBar />
+      <UpdateDialog />
+      <NameClashDialog />
+      <AppProvider>
+        {notice !== '' && (
+          <div className="notice-bar" role="status">
+            {notice}{' '}
+            <button type="button" className="link-btn" onClick={() => setNotice('')}>
+              Dismiss
+            </button>
+          </div>
+        )}
+        {screen.name === 'home' && <HomeScreen onOpen={(id) => setScreen({ name: 'cover', id })} />}
+        {screen.name === 'cover' && (
+          <CoverScreen
+            key={screen.id}
+            notebookId={screen.id}
+            onOpen={() => setScreen({ name: 'notebook', id: screen.id })}
+            onBack={() => setScreen({ name: 'home' })}
+          />
+        )}
+        {screen.name === 'notebook' && (
+          <NotebookView key={screen.id} notebookId={screen.id} onClose={() => setScreen({ name: 'cover', id: screen.id })} />
+        )}
+      </AppProvider>
+    </>
+  );
+}
