@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ChainedCommands } from '@tiptap/core';
-import { linkAddress, notePlace, pictureDisplaySize, picturePlace, recordingChain, shapeBox, tableSize } from './toolbar-logic';
+import { linkAddress, notePlace, pictureDisplaySize, picturePlace, shapeBox, tableSize } from './toolbar-logic';
 
 describe('link addresses', () => {
   it.each([
@@ -59,29 +58,5 @@ describe('placement', () => {
     expect(pictureDisplaySize(100, 50)).toEqual({ width: 100, height: 50 });
     expect(pictureDisplaySize(900, 675)).toEqual({ width: 260, height: 195 });
     expect(pictureDisplaySize(900, 301)).toEqual({ width: 260, height: 87 });
-  });
-});
-
-describe('recording chain', () => {
-  it('replays the noted commands in order with their arguments, skipping focus', () => {
-    let replay: ((c: ChainedCommands) => ChainedCommands) | null = null;
-    const ran = recordingChain((r) => {
-      replay = r;
-      return true;
-    })
-      .focus()
-      .setFontFamily("'Lora', serif")
-      .toggleBold()
-      .run();
-    expect(ran).toBe(true);
-    const seen: unknown[][] = [];
-    const target = new Proxy({} as ChainedCommands, {
-      get: (_t, name) => (...args: unknown[]) => {
-        seen.push([name, ...args]);
-        return target;
-      },
-    });
-    replay!(target);
-    expect(seen).toEqual([['setFontFamily', "'Lora', serif"], ['toggleBold']]);
   });
 });

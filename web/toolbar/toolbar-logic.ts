@@ -1,8 +1,6 @@
 // The toolbar's decisions that need no React: link addresses, table sizes,
-// where new shapes, notes and pictures land, and the two-page runner's
-// command recorder.
+// where new shapes, notes and pictures land.
 
-import type { ChainedCommands } from '@tiptap/core';
 import type { ShapeKind } from '../data/records';
 import { isOpenableUrl } from '../shell/open-external';
 
@@ -56,29 +54,4 @@ const PICTURE_DISPLAY_WIDTH = 260;
 export function pictureDisplaySize(width: number, height: number): { width: number; height: number } {
   const w = Math.min(PICTURE_DISPLAY_WIDTH, width);
   return { width: w, height: Math.round((w * height) / width) };
-}
-
-type Call = { name: string; args: unknown[] };
-
-/**
- * A stand-in for an editor command chain that notes every command called on
- * it. `replay` runs the noted calls on a real chain, so the same commands
- * can be applied to each range of a two-page selection.
- */
-export function recordingChain(onRun: (replay: (chain: ChainedCommands) => ChainedCommands) => boolean): ChainedCommands {
-  const calls: Call[] = [];
-  const replay = (chain: ChainedCommands) =>
-    calls.reduce((c, { name, args }) => (c as unknown as Record<string, (...a: unknown[]) => ChainedCommands>)[name](...args), chain);
-  const proxy: ChainedCommands = new Proxy({} as ChainedCommands, {
-    get(_target, name) {
-      if (name === 'run') return () => onRun(replay);
-      // The spread's own ranges are selected per editor; focusing is the active editor's business.
-      if (name === 'focus') return () => proxy;
-      return (...args: unknown[]) => {
-        calls.push({ name: String(name), args });
-        return proxy;
-      };
-    },
-  });
-  return proxy;
 }
