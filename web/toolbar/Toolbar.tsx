@@ -13,6 +13,7 @@ import { journalCanStep, journalUndoWithin } from '../editor/journal';
 import { imageToDataUrl } from '../editor/picture-data';
 import { useJournalVersion } from '../editor/useJournalVersion';
 import { useApp } from '../shell/useApp';
+import { noteToFocus } from '../view/note-focus';
 import { hexToRgb, type Rgb } from './color';
 import { EmojiPicker } from './EmojiPicker';
 import type { EmojiCategoryId } from './emoji';
@@ -226,7 +227,10 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
     const write = queuePageObjectsUpdate(target.id, (page) => {
       const shapes = shapesOf(page);
       const at = notePlace(shapes.filter((s) => s.kind === 'note').length);
-      return { shapes: [...shapes, newStickyNote(at.x, at.y, NOTE_COLORS[0].value)] };
+      const note = newStickyNote(at.x, at.y, NOTE_COLORS[0].value);
+      // The note layer selects it and puts the caret in it once it is shown.
+      noteToFocus.id = note.id;
+      return { shapes: [...shapes, note] };
     });
     app.trackSave(write).then(close, () => {});
   };
