@@ -12,12 +12,12 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import * as prettier from 'prettier';
 
 const require = createRequire(import.meta.url);
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const annotations = require('cldr-annotations-full/annotations/en/annotations.json').annotations.annotations;
-const derived = require('cldr-annotations-derived-full/annotationsDerived/en/annotations.json').annotationsDerived
-  .annotations;
+const derived = require('cldr-annotations-derived-full/annotationsDerived/en/annotations.json').annotationsDerived.annotations;
 const { categories, flagRegions } = JSON.parse(readFileSync(join(root, 'web/toolbar/emoji-categories.json'), 'utf8'));
 
 // Information is left to its tab: its CLDR words ("i", "information") would
@@ -66,6 +66,9 @@ export const EMOJI_KEYWORDS: ReadonlyMap<string, string> = new Map([
 ${body}
 ]);
 `;
-writeFileSync(join(root, 'web/toolbar/emoji-keywords.ts'), out);
+// Laid out as the house formatter would, so a run over unchanged input changes nothing.
+const target = join(root, 'web/toolbar/emoji-keywords.ts');
+const options = (await prettier.resolveConfig(target)) ?? {};
+writeFileSync(target, await prettier.format(out, { ...options, filepath: target }));
 const all = new Set([...entries.values()].flatMap((v) => v.split(' ')));
 console.log(`${entries.size} entries, ${all.size} distinct words`);

@@ -54,19 +54,55 @@ async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms = 5000):
 const stored = (page: Page) => Promise.all([host<string>(page, 'storedHtml', 0), host<string>(page, 'storedHtml', 1)]);
 
 type Step = (page: Page) => Promise<void>;
-const press = (title: string): Step => (page) => page.click(`.toolbar [title="${title}"]`);
+const press =
+  (title: string): Step =>
+  (page) =>
+    page.click(`.toolbar [title="${title}"]`);
 
 const spreadCases: [string, Step, RegExp][] = [
   ['bold', press('Bold (Ctrl/Cmd+B)'), /<strong>/],
-  ['font', (p) => p.selectOption('.toolbar select[title="Font"]', FONTS[22].value).then(() => undefined), /font-family: (?:&quot;|')?Pacifico(?:&quot;|')?, cursive/],
+  [
+    'font',
+    (p) => p.selectOption('.toolbar select[title="Font"]', FONTS[22].value).then(() => undefined),
+    /font-family: (?:&quot;|')?Pacifico(?:&quot;|')?, cursive/,
+  ],
   ['size', (p) => p.selectOption('.toolbar select[title="Font size"]', '24px').then(() => undefined), /font-size: 24px/],
-  ['colour', async (p) => { await press('Text color')(p); await p.click('.color-pop [aria-label="Text color #1f4e8c"]'); }, /(?<!-)color: (?:#1f4e8c|rgb\(31, 78, 140\))/],
-  ['highlight', async (p) => { await press('Highlighter: pick a colour, then drag across words')(p); await p.click('.highlight-pop [title="Green highlighter"]'); }, /data-highlight="#a8f0a0"/],
+  [
+    'colour',
+    async (p) => {
+      await press('Text color')(p);
+      await p.click('.color-pop [aria-label="Text color #1f4e8c"]');
+    },
+    /(?<!-)color: (?:#1f4e8c|rgb\(31, 78, 140\))/,
+  ],
+  [
+    'highlight',
+    async (p) => {
+      await press('Highlighter: pick a colour, then drag across words')(p);
+      await p.click('.highlight-pop [title="Green highlighter"]');
+    },
+    /data-highlight="#a8f0a0"/,
+  ],
   ['alignment', press('Align center'), /text-align: center/],
   ['list', press('Bullet list'), /<ul>/],
   ['heading', (p) => p.selectOption('.toolbar select[title="Text style"]', '2').then(() => undefined), /<h2>/],
-  ['table', async (p) => { await press('Insert table')(p); await p.click('.table-pop .btn.primary'); }, /<table/],
-  ['emoji', async (p) => { await press('Insert emoji')(p); await p.fill('.emoji-pop input', 'tea'); await p.click('.emoji-pop .emoji-btn >> nth=1'); }, /🍵/],
+  [
+    'table',
+    async (p) => {
+      await press('Insert table')(p);
+      await p.click('.table-pop .btn.primary');
+    },
+    /<table/,
+  ],
+  [
+    'emoji',
+    async (p) => {
+      await press('Insert emoji')(p);
+      await p.fill('.emoji-pop input', 'tea');
+      await p.click('.emoji-pop .emoji-btn >> nth=1');
+    },
+    /🍵/,
+  ],
 ];
 
 describe('formatting a two-page selection', () => {
@@ -78,14 +114,26 @@ describe('formatting a two-page selection', () => {
       await host(page, 'clearSelection');
       await host(page, 'setText', 0, '<p>Left words</p>');
       await host(page, 'setText', 1, '<p>Right words</p>');
-      const before = await until(() => stored(page), ([a, b]) => a === '<p>Left words</p>' && b === '<p>Right words</p>');
+      const before = await until(
+        () => stored(page),
+        ([a, b]) => a === '<p>Left words</p>' && b === '<p>Right words</p>',
+      );
       expect(before, name).toEqual(['<p>Left words</p>', '<p>Right words</p>']);
       await host(page, 'selectBoth');
       await step(page);
-      const after = await until(() => stored(page), ([a, b]) => shows.test(a) && shows.test(b));
-      expect(after.map((h) => shows.test(h)), `${name}: ${after.join(' | ')}`).toEqual([true, true]);
+      const after = await until(
+        () => stored(page),
+        ([a, b]) => shows.test(a) && shows.test(b),
+      );
+      expect(
+        after.map((h) => shows.test(h)),
+        `${name}: ${after.join(' | ')}`,
+      ).toEqual([true, true]);
       await host(page, 'undo');
-      const undone = await until(() => stored(page), ([a, b]) => a === before[0] && b === before[1]);
+      const undone = await until(
+        () => stored(page),
+        ([a, b]) => a === before[0] && b === before[1],
+      );
       expect(undone, `${name} undone in one step`).toEqual(before);
     }
     expect(errors).toEqual([]);
@@ -146,41 +194,54 @@ describe('objects and ink from the toolbar', () => {
     await page.mouse.down();
     await page.mouse.move(box.x + 260, box.y + 360, { steps: 8 });
     await page.mouse.up();
-    expect(await until(() => host<number>(page, 'inkedPixels', 0), (n) => n > 0)).toBeGreaterThan(0);
+    expect(
+      await until(
+        () => host<number>(page, 'inkedPixels', 0),
+        (n) => n > 0,
+      ),
+    ).toBeGreaterThan(0);
     await host(page, 'activate', 1);
     await press('Undo stroke')(page);
-    expect(await until(() => host<number>(page, 'inkedPixels', 0), (n) => n === 0)).toBe(0);
+    expect(
+      await until(
+        () => host<number>(page, 'inkedPixels', 0),
+        (n) => n === 0,
+      ),
+    ).toBe(0);
   }, 30_000);
 });
 
 describe('font menu', () => {
   it('draws every embedded font choice in its own face, not its fallback', async () => {
     const { page } = await open();
-    const widths = await page.evaluate(async (fonts) => {
-      const generic = (value: string) => value.split(',').pop()!.trim();
-      const probe = document.createElement('div');
-      probe.style.cssText = 'position:absolute;left:0;top:0;font-size:40px;white-space:nowrap';
-      document.body.append(probe);
-      const width = (family: string, text: string) => {
-        const span = document.createElement('span');
-        span.style.fontFamily = family;
-        span.textContent = text;
-        probe.append(span);
-        const w = span.getBoundingClientRect().width;
-        span.remove();
-        return w;
-      };
-      await Promise.all(fonts.map((f) => document.fonts.load(`40px ${f.value}`, f.label)));
-      // A label alone can happen to match its fallback's width; a sample line besides it cannot.
-      const sample = (label: string) => `${label} Handgloves 0123456789`;
-      return fonts.map((f) => ({
-        label: f.label,
-        own: width(f.value, f.label),
-        fallback: width(generic(f.value), f.label),
-        ownSample: width(f.value, sample(f.label)),
-        fallbackSample: width(generic(f.value), sample(f.label)),
-      }));
-    }, FONTS.map((f) => ({ label: f.label, value: f.value })));
+    const widths = await page.evaluate(
+      async (fonts) => {
+        const generic = (value: string) => value.split(',').pop()!.trim();
+        const probe = document.createElement('div');
+        probe.style.cssText = 'position:absolute;left:0;top:0;font-size:40px;white-space:nowrap';
+        document.body.append(probe);
+        const width = (family: string, text: string) => {
+          const span = document.createElement('span');
+          span.style.fontFamily = family;
+          span.textContent = text;
+          probe.append(span);
+          const w = span.getBoundingClientRect().width;
+          span.remove();
+          return w;
+        };
+        await Promise.all(fonts.map((f) => document.fonts.load(`40px ${f.value}`, f.label)));
+        // A label alone can happen to match its fallback's width; a sample line besides it cannot.
+        const sample = (label: string) => `${label} Handgloves 0123456789`;
+        return fonts.map((f) => ({
+          label: f.label,
+          own: width(f.value, f.label),
+          fallback: width(generic(f.value), f.label),
+          ownSample: width(f.value, sample(f.label)),
+          fallbackSample: width(generic(f.value), sample(f.label)),
+        }));
+      },
+      FONTS.map((f) => ({ label: f.label, value: f.value })),
+    );
     // Only these six name faces of the system rather than embedded ones.
     const system = new Set(['Mono', 'Georgia', 'Times', 'Trebuchet', 'Verdana', 'Courier']);
     // The same face gives the same width to the last fraction; monospace faces differ only by hundredths.

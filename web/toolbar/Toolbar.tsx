@@ -21,7 +21,16 @@ import { BinIcon, CalendarIcon, EraserIcon, HighlighterIcon, ImageIcon, NoteIcon
 import { Popover } from './Popover';
 import { ColorPopover, HighlightPopover, LinkPopover, PageInfoPopover, ShapePopover, TablePopover, type PageRow } from './toolbar-popovers';
 import { linkAddress, notePlace, pictureDisplaySize, picturePlace, shapeBox, tableSize } from './toolbar-logic';
-import { DEFAULT_FONT_SIZE, DEFAULT_TEXT_COLOR, FONT_GROUPS, FONT_SIZES, FONTS, INK_COLORS, TEXT_STYLES, type ShapeMenuEntry } from './toolbar-tables';
+import {
+  DEFAULT_FONT_SIZE,
+  DEFAULT_TEXT_COLOR,
+  FONT_GROUPS,
+  FONT_SIZES,
+  FONTS,
+  INK_COLORS,
+  TEXT_STYLES,
+  type ShapeMenuEntry,
+} from './toolbar-tables';
 import { runUndoRedo } from './undo-redo';
 import { useHighlighter } from './useHighlighter';
 import './toolbar.css';
@@ -169,10 +178,16 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
     if (!target) return;
     const changes =
       row === 'date'
-        ? on ? { showDate: true } : { showDate: false, date: '' }
+        ? on
+          ? { showDate: true }
+          : { showDate: false, date: '' }
         : row === 'title'
-          ? on ? { showTitle: true } : { showTitle: false, title: '' }
-          : on ? { showTags: true } : { showTags: false, tags: [] };
+          ? on
+            ? { showTitle: true }
+            : { showTitle: false, title: '' }
+          : on
+            ? { showTags: true }
+            : { showTags: false, tags: [] };
     void app.trackSave(updatePageMeta(target.id, changes)).catch(() => {});
   };
 
@@ -284,10 +299,22 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
         <TbButton title="Bold (Ctrl/Cmd+B)" label="Bold" on={isOn('bold')} disabled={noEditor} onClick={() => run((c) => c.toggleBold())}>
           <b>B</b>
         </TbButton>
-        <TbButton title="Italic (Ctrl/Cmd+I)" label="Italic" on={isOn('italic')} disabled={noEditor} onClick={() => run((c) => c.toggleItalic())}>
+        <TbButton
+          title="Italic (Ctrl/Cmd+I)"
+          label="Italic"
+          on={isOn('italic')}
+          disabled={noEditor}
+          onClick={() => run((c) => c.toggleItalic())}
+        >
           <i>I</i>
         </TbButton>
-        <TbButton title="Underline (Ctrl/Cmd+U)" label="Underline" on={isOn('underline')} disabled={noEditor} onClick={() => run((c) => c.toggleUnderline())}>
+        <TbButton
+          title="Underline (Ctrl/Cmd+U)"
+          label="Underline"
+          on={isOn('underline')}
+          disabled={noEditor}
+          onClick={() => run((c) => c.toggleUnderline())}
+        >
           <u>U</u>
         </TbButton>
       </div>
@@ -408,7 +435,13 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
 
       <div className="tb-group">
         {(['left', 'center', 'right'] as const).map((a, i) => (
-          <TbButton key={a} title={`Align ${a}`} on={isOn('paragraph', { textAlign: a }) || isOn('heading', { textAlign: a })} disabled={noEditor} onClick={() => run((c) => c.setTextAlign(a))}>
+          <TbButton
+            key={a}
+            title={`Align ${a}`}
+            on={isOn('paragraph', { textAlign: a }) || isOn('heading', { textAlign: a })}
+            disabled={noEditor}
+            onClick={() => run((c) => c.setTextAlign(a))}
+          >
             {['⇤', '↔', '⇥'][i]}
           </TbButton>
         ))}
@@ -424,7 +457,12 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
         <TbButton title="Undo (Ctrl/Cmd+Z)" label="Undo" disabled={!journalCanStep('undo')} onClick={() => void runUndoRedo('undo')}>
           ↶
         </TbButton>
-        <TbButton title="Redo (Ctrl+Y or Cmd+Shift+Z)" label="Redo" disabled={!journalCanStep('redo')} onClick={() => void runUndoRedo('redo')}>
+        <TbButton
+          title="Redo (Ctrl+Y or Cmd+Shift+Z)"
+          label="Redo"
+          disabled={!journalCanStep('redo')}
+          onClick={() => void runUndoRedo('redo')}
+        >
           ↷
         </TbButton>
       </div>
@@ -446,7 +484,16 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
         </TbButton>
         {open === 'link' && (
           <Popover className="link-pop">
-            <LinkPopover text={linkText} url={linkUrl} onText={setLinkText} onUrl={setLinkUrl} inLink={inLink} onApply={applyLink} onRemove={removeLink} onCancel={close} />
+            <LinkPopover
+              text={linkText}
+              url={linkUrl}
+              onText={setLinkText}
+              onUrl={setLinkUrl}
+              inLink={inLink}
+              onApply={applyLink}
+              onRemove={removeLink}
+              onCancel={close}
+            />
           </Popover>
         )}
       </div>
@@ -524,7 +571,12 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
       </div>
 
       <div className="tb-group">
-        <TbButton title="Pen (experimental)" label="Pen" on={pen.tool === 'pen'} onClick={() => setPen({ tool: pen.tool === 'pen' ? 'off' : 'pen' })}>
+        <TbButton
+          title="Pen (experimental)"
+          label="Pen"
+          on={pen.tool === 'pen'}
+          onClick={() => setPen({ tool: pen.tool === 'pen' ? 'off' : 'pen' })}
+        >
           ✒️
         </TbButton>
         <TbButton title="Eraser" on={pen.tool === 'eraser'} onClick={() => setPen({ tool: pen.tool === 'eraser' ? 'off' : 'eraser' })}>
@@ -532,7 +584,15 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
         </TbButton>
         {pen.tool !== 'off' && (
           <>
-            <input type="range" className="tb-slider" min={1} max={12} value={pen.size} title="Stroke size" onChange={(e) => setPen({ size: Number(e.target.value) })} />
+            <input
+              type="range"
+              className="tb-slider"
+              min={1}
+              max={12}
+              value={pen.size}
+              title="Stroke size"
+              onChange={(e) => setPen({ size: Number(e.target.value) })}
+            />
             {INK_COLORS.map((c) => (
               <button
                 key={c}
@@ -544,7 +604,15 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
                 onClick={() => setPen({ color: c, tool: 'pen' })}
               />
             ))}
-            <TbButton title="Undo stroke" onClick={() => void journalUndoWithin('ink', pages.map((p) => p.id))}>
+            <TbButton
+              title="Undo stroke"
+              onClick={() =>
+                void journalUndoWithin(
+                  'ink',
+                  pages.map((p) => p.id),
+                )
+              }
+            >
               ↶
             </TbButton>
             <TbButton title="Clear drawing on this page" label="Clear drawing" onClick={app.requestInkClear}>

@@ -60,10 +60,7 @@ describe('emoji tables', () => {
   it.each([
     ['😀', 'grinning face cheerful cheery grin happy laugh nice smile smiling teeth'],
     ['😘', 'face blowing a kiss adorbs bae flirt heart ily love lover miss muah romantic smooch xoxo you'],
-    [
-      '🤣',
-      'rolling on the floor laughing crying face funny haha happy hehe hilarious joy laugh lmao lol rofl roflmao tear',
-    ],
+    ['🤣', 'rolling on the floor laughing crying face funny haha happy hehe hilarious joy laugh lmao lol rofl roflmao tear'],
     ['❤', 'red heart emotion love'],
     [`🧑${ZWJ}💻`, 'technologist coder computer developer inventor software'],
     ['☕', 'hot beverage cafe caffeine chai coffee drink morning steaming tea'],

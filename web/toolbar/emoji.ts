@@ -6,16 +6,7 @@ import { EMOJI_KEYWORDS } from './emoji-keywords';
 
 export { EMOJI_KEYWORDS };
 
-export type EmojiCategoryId =
-  | 'smileys'
-  | 'people'
-  | 'hearts'
-  | 'nature'
-  | 'food'
-  | 'activities'
-  | 'travel'
-  | 'objects'
-  | 'flags';
+export type EmojiCategoryId = 'smileys' | 'people' | 'hearts' | 'nature' | 'food' | 'activities' | 'travel' | 'objects' | 'flags';
 
 export interface EmojiCategory {
   id: EmojiCategoryId;

@@ -54,7 +54,14 @@ export function ColorPopover({ customShown, onToggleCustom, custom, onCustom, on
     <>
       <div className="swatch-grid">
         {TEXT_COLORS.map((c) => (
-          <button key={c} type="button" className="swatch" style={{ background: c }} aria-label={`Text color ${c}`} onClick={() => onApply(c)} />
+          <button
+            key={c}
+            type="button"
+            className="swatch"
+            style={{ background: c }}
+            aria-label={`Text color ${c}`}
+            onClick={() => onApply(c)}
+          />
         ))}
       </div>
       <div className="pop-actions">
@@ -180,7 +187,14 @@ export function LinkPopover({ text, url, onText, onUrl, inLink, onApply, onRemov
     <>
       <label>
         Text to show
-        <input ref={first} type="text" placeholder="What the link should say" aria-label="Link text" value={text} onChange={(e) => onText(e.target.value)} />
+        <input
+          ref={first}
+          type="text"
+          placeholder="What the link should say"
+          aria-label="Link text"
+          value={text}
+          onChange={(e) => onText(e.target.value)}
+        />
       </label>
       <label>
         Link URL

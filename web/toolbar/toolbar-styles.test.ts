@@ -25,7 +25,10 @@ const cases: [string, (c: ChainedCommands) => ChainedCommands][] = [
   ['custom colour', (c) => c.setColor('#0a0b0c')],
   ...HIGHLIGHT_COLORS.map((h): [string, (c: ChainedCommands) => ChainedCommands] => [h.name, (c) => c.setHighlight(h.value)]),
   ...(['left', 'center', 'right'] as const).map((a): [string, (c: ChainedCommands) => ChainedCommands] => [a, (c) => c.setTextAlign(a)]),
-  ['all at once', (c) => c.setFontFamily(FONTS[13].value).setFontSize('24px').setColor('#1f4e8c').setHighlight('#fff176').setTextAlign('center')],
+  [
+    'all at once',
+    (c) => c.setFontFamily(FONTS[13].value).setFontSize('24px').setColor('#1f4e8c').setHighlight('#fff176').setTextAlign('center'),
+  ],
   ['heading', (c) => c.setHeading({ level: 2 }).setTextAlign('right')],
   ['table', (c) => c.insertTable({ rows: 2, cols: 3, withHeaderRow: true })],
   ['picture', (c) => c.insertContent({ type: 'pageImage', attrs: { src: PNG, width: 260, height: 195 } })],

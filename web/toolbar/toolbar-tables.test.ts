@@ -73,8 +73,18 @@ describe('other vocabularies', () => {
       [3, 'Small heading', 3],
     ]);
     expect(TEXT_COLORS).toEqual([
-      '#2a2a2a', '#5c5c5c', '#a63a2b', '#c2751b', '#8a6d1f', '#2f6b3a',
-      '#1f4e8c', '#5b3a8c', '#a63a7a', '#000000', '#ffffff', '#0e7c86',
+      '#2a2a2a',
+      '#5c5c5c',
+      '#a63a2b',
+      '#c2751b',
+      '#8a6d1f',
+      '#2f6b3a',
+      '#1f4e8c',
+      '#5b3a8c',
+      '#a63a7a',
+      '#000000',
+      '#ffffff',
+      '#0e7c86',
     ]);
     expect(DEFAULT_TEXT_COLOR).toBe('#2a2a2a');
     expect(INK_COLORS).toEqual(['#2a2a2a', '#1f4e8c', '#a63a2b', '#2f6b3a']);
@@ -83,8 +93,20 @@ describe('other vocabularies', () => {
   it('offer every shape kind but the sticky note, in kind order', () => {
     expect(SHAPE_MENU.map((s) => s.kind)).toEqual(SHAPE_KINDS.filter((k) => k !== 'note'));
     expect(SHAPE_MENU.map((s) => s.label)).toEqual([
-      'Rectangle', 'Rounded rectangle', 'Ellipse', 'Triangle', 'Right triangle', 'Diamond', 'Pentagon',
-      'Hexagon', 'Star', 'Heart', 'Arrow', 'Cross', 'Chevron', 'Line',
+      'Rectangle',
+      'Rounded rectangle',
+      'Ellipse',
+      'Triangle',
+      'Right triangle',
+      'Diamond',
+      'Pentagon',
+      'Hexagon',
+      'Star',
+      'Heart',
+      'Arrow',
+      'Cross',
+      'Chevron',
+      'Line',
     ]);
     expect(SHAPE_MENU[1].icon).toEqual({ type: 'rect', x: 3, y: 5, width: 18, height: 14, radius: 5 });
     expect(SHAPE_MENU[8].icon).toEqual({ type: 'polygon', points: '12,2 15,9 22,9 16,14 18,21 12,17 6,21 8,14 2,9 9,9' });
