@@ -166,6 +166,32 @@ describe('popovers', () => {
   }, 30_000);
 });
 
+describe('links', () => {
+  it('refuse unsafe schemes and put https:// before a bare address', async () => {
+    const { page } = await open();
+    await host(page, 'setText', 0, '<p>Left words</p>');
+    await page.click('.page[data-page-id] .ProseMirror >> nth=0');
+    await page.keyboard.press('End');
+    await press('Insert link')(page);
+    const add = page.locator('.link-pop .btn.primary');
+    expect(await add.isDisabled()).toBe(true);
+    for (const bad of ['javascript:alert(1)', 'data:text/html,x', 'file:///etc/passwd']) {
+      await page.fill('.link-pop [aria-label="Link URL"]', bad);
+      expect(await add.isDisabled(), bad).toBe(true);
+      await page.press('.link-pop [aria-label="Link URL"]', 'Enter');
+      expect(await page.locator('.link-pop').count(), bad).toBe(1);
+    }
+    await page.fill('.link-pop [aria-label="Link URL"]', 'example.com/notes');
+    await page.press('.link-pop [aria-label="Link URL"]', 'Enter');
+    const html = await until(
+      () => host<string>(page, 'storedHtml', 0),
+      (h) => h.includes('<a '),
+    );
+    expect(html).toMatch(/href="https:\/\/example\.com\/notes"[^>]*>example\.com\/notes<\/a>/);
+    expect(await page.locator('.link-pop').count()).toBe(0);
+  }, 30_000);
+});
+
 describe('objects and ink from the toolbar', () => {
   it('places two sticky notes for two quick presses', async () => {
     const { page } = await open();
