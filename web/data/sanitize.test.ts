@@ -70,3 +70,29 @@ describe('the page HTML profile', () => {
     expect(sanitizeHtml('')).toBe('');
   });
 });
+
+describe('style attributes', () => {
+  it.each([
+    ['position: fixed; inset: 0; z-index: 9999; background: white', null],
+    ['background-image: url(https://evil.test/x.png)', null],
+    ['color: red; background: url(https://evil.test/x)', 'color: red'],
+    ['font-family: x; width: expression(alert(1))', 'font-family: x'],
+    ['color: #a63a2b; position: absolute; top: 0', 'color: #a63a2b'],
+    ['content: "\\41"; color: \\72 ed', null],
+    ['background-color: image-set("https://evil.test/a.png" 1x)', null],
+    ["font-family: 'a;position:fixed'", null],
+    ['font-family: "x"; color: red /* ; position: fixed */', 'font-family: "x"'],
+    ['color: red !important', null],
+    ['font-size: 9999px; opacity: 0', 'font-size: 9999px'],
+  ])('%j keeps %j', (style, kept) => {
+    const out = parse(sanitizeHtml(`<p><span style='${style}'>x</span></p>`));
+    expect(out.querySelector('span')!.getAttribute('style')).toBe(kept);
+  });
+
+  it('drops a full-window overlay with a fake sign-in link', () => {
+    const html =
+      '<div style="position:fixed;inset:0;z-index:2147483647;background:#fff"><a href="https://evil.test/login">Sign in again</a></div><p>text</p>';
+    const out = parse(sanitizeHtml(html));
+    expect(out.querySelector('div')!.hasAttribute('style')).toBe(false);
+  });
+});

@@ -2,7 +2,8 @@
 // raw render use it alike. It keeps exactly what the page editor writes
 // (its blocks, marks, text styles, tables, links, the continuation marks,
 // highlights and pictures in the text) and drops everything else: scripts,
-// event handlers, style elements, forms and their controls. Pictures load
+// event handlers, style elements, forms and their controls, and every style
+// declaration the editor does not write. Pictures load
 // only from data: and blob: addresses, links go only to http, https, mailto,
 // tel and ftp.
 
@@ -34,6 +35,74 @@ export const SANITIZE_PROFILE: Config = {
   ADD_DATA_URI_TAGS: ['img', 'figure'],
 };
 
+// Style attributes keep only the declarations the editor and its toolbar
+// write (font, size, colours, highlight, alignment, picture and table sizes)
+// with plain values: a shared backup file must not lay fixed boxes over the
+// app or make the page load remote addresses. A style that passes whole is
+// kept byte for byte; one that does not is rebuilt from its passing
+// declarations, which then pass again unchanged.
+const LENGTH = /^(?:0|\d+(?:\.\d+)?(?:px|pt|em|rem|%))$/i;
+const COLOR = /^(?:#[0-9a-f]{3,8}|rgba?\(\s*[\d.]+%?\s*,\s*[\d.]+%?\s*,\s*[\d.]+%?\s*(?:,\s*[\d.]+%?\s*)?\)|[a-z]+)$/i;
+const FAMILY = /^[\p{L}\p{N} ,'"._-]+$/u;
+const SIZE = (v: string) => LENGTH.test(v) || v === 'auto';
+
+const ALLOWED: Record<string, (value: string) => boolean> = {
+  'font-family': (v) => FAMILY.test(v) && balancedQuotes(v),
+  'font-size': (v) => LENGTH.test(v),
+  color: (v) => COLOR.test(v),
+  'background-color': (v) => COLOR.test(v),
+  'text-align': (v) => /^(?:left|center|right|justify|start|end)$/i.test(v),
+  width: SIZE,
+  height: SIZE,
+  'min-width': SIZE,
+  'max-width': SIZE,
+};
+
+// Never in a value the editor writes; each can load or run something, or
+// hide text from the checks above.
+const FORBIDDEN = /url\(|expression|image-set|\\|\/\*|[<>{}@!]/i;
+
+function balancedQuotes(value: string): boolean {
+  return (value.match(/'/g) ?? []).length % 2 === 0 && (value.match(/"/g) ?? []).length % 2 === 0;
+}
+
+/** Splits at semicolons outside quotes. */
+function declarations(style: string): string[] {
+  const out: string[] = [];
+  let quote = '';
+  let start = 0;
+  for (let i = 0; i < style.length; i++) {
+    const c = style[i];
+    if (quote) {
+      if (c === quote) quote = '';
+    } else if (c === "'" || c === '"') {
+      quote = c;
+    } else if (c === ';') {
+      out.push(style.slice(start, i));
+      start = i + 1;
+    }
+  }
+  out.push(style.slice(start));
+  return out.filter((d) => d.trim() !== '');
+}
+
+function isAllowed(declaration: string): boolean {
+  const colon = declaration.indexOf(':');
+  if (colon < 0) return false;
+  const name = declaration.slice(0, colon).trim().toLowerCase();
+  const value = declaration.slice(colon + 1).trim();
+  const check = ALLOWED[name];
+  return !!check && value !== '' && !FORBIDDEN.test(value) && check(value);
+}
+
+/** The style text to keep: `style` itself when every declaration passes, else the passing ones; '' for none. */
+export function filterStyle(style: string): string {
+  const all = declarations(style);
+  const kept = all.filter(isAllowed);
+  if (kept.length === all.length && !FORBIDDEN.test(style)) return style;
+  return kept.map((d) => d.trim()).join('; ');
+}
+
 const LINK_ADDRESS = /^(?:https?:|mailto:|tel:|ftp:)/i;
 const PICTURE_ADDRESS = /^(?:data:image\/|blob:)/i;
 
@@ -44,6 +113,12 @@ function getPurifier(): ReturnType<typeof DOMPurify> {
   const p = DOMPurify(window);
   p.addHook('afterSanitizeAttributes', (node) => {
     const el = node as Element;
+    const style = el.getAttribute?.('style');
+    if (style != null) {
+      const kept = filterStyle(style);
+      if (kept === '') el.removeAttribute('style');
+      else if (kept !== style) el.setAttribute('style', kept);
+    }
     if (el.tagName === 'A') {
       const href = el.getAttribute('href');
       if (href !== null && !LINK_ADDRESS.test(href.trim())) el.removeAttribute('href');
