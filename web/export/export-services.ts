@@ -2,8 +2,9 @@
 // shell's service seam; the root plugs them in with provideServices.
 
 import type { QuilletServices } from '../shell/services';
-import { saveFileWithDialog } from './save-files';
+import { saveBackupsToFolder, saveFileWithDialog } from './save-files';
 
 export const exportServices = {
   saveFileWithDialog,
+  saveBackupsToFolder,
 } satisfies Partial<QuilletServices>;
