@@ -21,6 +21,7 @@ import {
 } from './page-choice';
 import { exportBookletPdfs, exportPdf, printPages } from './print-render';
 import { PrintRoot } from './PrintRoot';
+import './print-export.css';
 
 export interface PrintExportPanelProps {
   notebook: Notebook;
