@@ -123,18 +123,26 @@ describe('print and export in Chromium', () => {
 
   it.each([
     ['duplex-long', ['Harbour log (booklet).pdf'], [4]],
-    ['single-front', ['Harbour log (booklet, part 1 - print this first).pdf', 'Harbour log (booklet, part 2 - print this second).pdf'], [2, 2]],
-  ])('makes a booklet of 5 pages for the printer %s', async (printer, names, counts) => {
-    await page.getByRole('textbox', { name: 'Custom pages' }).fill('1-5');
-    await page.getByRole('checkbox', { name: /Booklet/ }).check();
-    await page.getByRole('combobox', { name: 'My printer' }).selectOption(printer);
-    await page.screenshot({ path: `${SHOTS}/print-export-booklet-${printer}.png` });
-    const files = await exportDownloads(names.length);
-    expect(files.map((f) => f.name)).toEqual(names);
-    expect(files.map((f) => pdfPages(f.path))).toEqual(counts);
-    for (const f of files) execFileSync('qpdf', ['--check', f.path]);
-    await page.getByRole('checkbox', { name: /Booklet/ }).uncheck();
-  }, 60_000);
+    [
+      'single-front',
+      ['Harbour log (booklet, part 1 - print this first).pdf', 'Harbour log (booklet, part 2 - print this second).pdf'],
+      [2, 2],
+    ],
+  ])(
+    'makes a booklet of 5 pages for the printer %s',
+    async (printer, names, counts) => {
+      await page.getByRole('textbox', { name: 'Custom pages' }).fill('1-5');
+      await page.getByRole('checkbox', { name: /Booklet/ }).check();
+      await page.getByRole('combobox', { name: 'My printer' }).selectOption(printer);
+      await page.screenshot({ path: `${SHOTS}/print-export-booklet-${printer}.png` });
+      const files = await exportDownloads(names.length);
+      expect(files.map((f) => f.name)).toEqual(names);
+      expect(files.map((f) => pdfPages(f.path))).toEqual(counts);
+      for (const f of files) execFileSync('qpdf', ['--check', f.path]);
+      await page.getByRole('checkbox', { name: /Booklet/ }).uncheck();
+    },
+    60_000,
+  );
 
   it('renders a sheet without a paper colour on white', async () => {
     const [r, g, b] = await page.evaluate(() => (window as any).__print.transparentSheetCorner());

@@ -20,8 +20,7 @@ function open(currentPage = 5) {
   render(<PrintExportPanel notebook={book} pages={pages} currentPage={currentPage} onClose={onClose} />);
   return onClose;
 }
-const sheetNumbers = () =>
-  [...document.querySelectorAll('.print-root > .print-sheet .page-number')].map((n) => Number(n.textContent));
+const sheetNumbers = () => [...document.querySelectorAll('.print-root > .print-sheet .page-number')].map((n) => Number(n.textContent));
 const countText = () => screen.getByText(/pages? selected\./).textContent;
 const button = (name: string | RegExp) => screen.getByRole('button', { name }) as HTMLButtonElement;
 const box = (name: RegExp) => screen.getByRole('checkbox', { name }) as HTMLInputElement;

@@ -121,8 +121,10 @@ export function PrintExportPanel({ notebook, pages, currentPage, onClose }: Prin
       <input type="checkbox" checked={checked} onChange={(e) => set(e.target.checked)} /> {text}
     </label>
   );
-  const option = <K extends keyof PrintOptions>(key: K) => (value: PrintOptions[K]) =>
-    setOptions((o) => ({ ...o, [key]: value }));
+  const option =
+    <K extends keyof PrintOptions>(key: K) =>
+    (value: PrintOptions[K]) =>
+      setOptions((o) => ({ ...o, [key]: value }));
 
   return (
     <>
@@ -133,12 +135,10 @@ export function PrintExportPanel({ notebook, pages, currentPage, onClose }: Prin
           {radio('range', 'Page range')}
           <div className="inline-fields">
             <label>
-              From{' '}
-              <input type="number" min={1} value={from} onFocus={() => setChoice('range')} onChange={(e) => setFrom(e.target.value)} />
+              From <input type="number" min={1} value={from} onFocus={() => setChoice('range')} onChange={(e) => setFrom(e.target.value)} />
             </label>
             <label>
-              To{' '}
-              <input type="number" min={1} value={to} onFocus={() => setChoice('range')} onChange={(e) => setTo(e.target.value)} />
+              To <input type="number" min={1} value={to} onFocus={() => setChoice('range')} onChange={(e) => setTo(e.target.value)} />
             </label>
           </div>
           {radio('list', 'Custom pages')}

@@ -87,14 +87,32 @@ describe('saveFileWithDialog in a browser', () => {
 
 describe('batch file names', () => {
   it.each([
-    [['Diary.diary', 'Diary.diary', 'Diary.diary'], ['Diary.diary', 'Diary (2).diary', 'Diary (3).diary']],
+    [
+      ['Diary.diary', 'Diary.diary', 'Diary.diary'],
+      ['Diary.diary', 'Diary (2).diary', 'Diary (3).diary'],
+    ],
     [['a/b:c.diary'], ['a_b_c.diary']],
     [['\\*?"<>|.diary'], ['_______.diary']],
-    [['Trip.DIARY', 'Trip.DIARY'], ['Trip.DIARY', 'Trip (2).diary']],
-    [['Diary (2).diary', 'Diary.diary', 'Diary.diary'], ['Diary (2).diary', 'Diary.diary', 'Diary (3).diary']],
-    [['a/b.diary', 'a:b.diary'], ['a_b.diary', 'a_b (2).diary']],
-    [['Notes', 'Notes'], ['Notes', 'Notes (2).diary']],
-    [['Diary.diary', 'diary.diary'], ['Diary.diary', 'diary.diary']],
+    [
+      ['Trip.DIARY', 'Trip.DIARY'],
+      ['Trip.DIARY', 'Trip (2).diary'],
+    ],
+    [
+      ['Diary (2).diary', 'Diary.diary', 'Diary.diary'],
+      ['Diary (2).diary', 'Diary.diary', 'Diary (3).diary'],
+    ],
+    [
+      ['a/b.diary', 'a:b.diary'],
+      ['a_b.diary', 'a_b (2).diary'],
+    ],
+    [
+      ['Notes', 'Notes'],
+      ['Notes', 'Notes (2).diary'],
+    ],
+    [
+      ['Diary.diary', 'diary.diary'],
+      ['Diary.diary', 'diary.diary'],
+    ],
   ])('%j are written as %j', (names, expected) => {
     expect(batchFileNames(names)).toEqual(expected);
   });
@@ -127,11 +145,7 @@ describe('saveBackupsToFolder in the desktop app', () => {
     expect(await saveBackupsToFolder([backup('Diary.diary'), backup('Diary.diary'), backup('a/b:c.diary')])).toBe(3);
     expect(shell.pickFolder).toHaveBeenCalledWith(BACKUP_FOLDER_TITLE);
     expect(shell.callNativeCommand.mock.calls.every(([name]) => name === 'write_file_at')).toBe(true);
-    expect(writtenPaths()).toEqual([
-      '/home/me/Backups/Diary.diary',
-      '/home/me/Backups/Diary (2).diary',
-      '/home/me/Backups/a_b_c.diary',
-    ]);
+    expect(writtenPaths()).toEqual(['/home/me/Backups/Diary.diary', '/home/me/Backups/Diary (2).diary', '/home/me/Backups/a_b_c.diary']);
   });
 
   it.each([[null], [''], [['/a', '/b']]])('writes nothing and answers 0 for the folder answer %j', async (answer) => {
@@ -143,9 +157,7 @@ describe('saveBackupsToFolder in the desktop app', () => {
   it('stops at a failed write and passes its sentence on, keeping the files before it', async () => {
     shell.pickFolder.mockResolvedValue('/media/stick');
     shell.callNativeCommand.mockResolvedValueOnce(null).mockRejectedValueOnce('No space left on device');
-    await expect(saveBackupsToFolder([backup('A.diary'), backup('B.diary'), backup('C.diary')])).rejects.toBe(
-      'No space left on device',
-    );
+    await expect(saveBackupsToFolder([backup('A.diary'), backup('B.diary'), backup('C.diary')])).rejects.toBe('No space left on device');
     expect(writtenPaths()).toEqual(['/media/stick/A.diary', '/media/stick/B.diary']);
   });
 });
@@ -159,7 +171,12 @@ describe('saveBackupsToFolder in a browser', () => {
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
       names.push(this.download);
     });
-    expect(await saveBackupsToFolder([{ name: 'A.diary', blob: file() }, { name: 'B.diary', blob: file() }])).toBe(2);
+    expect(
+      await saveBackupsToFolder([
+        { name: 'A.diary', blob: file() },
+        { name: 'B.diary', blob: file() },
+      ]),
+    ).toBe(2);
     expect(names).toEqual(['A.diary', 'B.diary']);
     expect(shell.pickFolder).not.toHaveBeenCalled();
     click.mockRestore();
