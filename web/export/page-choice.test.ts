@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import type { Page } from '../data/records';
+import { page as fixturePage } from '../data/test-support/fixtures';
 import {
   BOTH_PARTS_SAVED,
   CHOOSE_A_PAGE,
@@ -19,24 +20,7 @@ import {
   type PageChoiceState,
 } from './page-choice';
 
-function page(pageNumber: number, fields: Partial<Page> = {}): Page {
-  return {
-    id: `p${pageNumber}`,
-    notebookId: 'nb',
-    pageNumber,
-    title: '',
-    date: '2026-12-16',
-    contentHTML: '',
-    images: [],
-    shapes: [],
-    ink: null,
-    tags: [],
-    bookmarked: false,
-    createdAt: 0,
-    updatedAt: 0,
-    ...fields,
-  } as Page;
-}
+const page = (pageNumber: number, fields: Partial<Page> = {}) => fixturePage('nb', pageNumber, fields);
 
 const twelve = Array.from({ length: 12 }, (_, i) => page(i + 1, i % 2 ? {} : { contentHTML: `<p>page ${i + 1}</p>` }));
 const numbers = (pages: Page[]) => pages.map((p) => p.pageNumber);
