@@ -19,6 +19,7 @@ serve: setup-run
 bench: setup-test
 	node scripts/bench-restore.mjs
 	node scripts/bench-folder-sync.mjs
+	node scripts/bench-pdf-export.mjs
 	node scripts/bench-typing-latency.mjs
 	xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-typing-latency.mjs --webkit
 

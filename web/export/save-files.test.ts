@@ -5,15 +5,23 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 const shell = vi.hoisted(() => ({
   desktop: true,
   pickSavePath: vi.fn<(path: string, filters: unknown) => Promise<string | null>>(),
+  pickFolder: vi.fn<(title: string) => Promise<unknown>>(),
   callNativeCommand: vi.fn<(name: string, args: unknown, headers: unknown) => Promise<unknown>>(),
 }));
 vi.mock('../shell/native', () => ({
   isDesktopApp: () => shell.desktop,
   callNativeCommand: shell.callNativeCommand,
 }));
-vi.mock('../shell/shell-api', () => ({ pickSavePath: shell.pickSavePath }));
+vi.mock('../shell/shell-api', () => ({ pickSavePath: shell.pickSavePath, pickFolder: shell.pickFolder }));
 
-import { DOWNLOAD_URL_LIFETIME_MS, saveFileWithDialog } from './save-files';
+import {
+  BACKUP_FOLDER_TITLE,
+  DOWNLOAD_URL_LIFETIME_MS,
+  batchFileNames,
+  joinFolderPath,
+  saveBackupsToFolder,
+  saveFileWithDialog,
+} from './save-files';
 
 // jsdom's Blob cannot be read back; the engines' can, as Node's can.
 const file = () => new NodeBlob([new Uint8Array([123, 0, 255])]) as unknown as Blob;
@@ -21,6 +29,7 @@ const file = () => new NodeBlob([new Uint8Array([123, 0, 255])]) as unknown as B
 beforeEach(() => {
   shell.desktop = true;
   shell.pickSavePath.mockReset();
+  shell.pickFolder.mockReset();
   shell.callNativeCommand.mockReset().mockResolvedValue(null);
 });
 
@@ -72,6 +81,104 @@ describe('saveFileWithDialog in a browser', () => {
     vi.advanceTimersByTime(1);
     expect(revoked).toEqual(['blob:temp-1']);
     expect(shell.pickSavePath).not.toHaveBeenCalled();
+    click.mockRestore();
+  });
+});
+
+describe('batch file names', () => {
+  it.each([
+    [
+      ['Diary.diary', 'Diary.diary', 'Diary.diary'],
+      ['Diary.diary', 'Diary (2).diary', 'Diary (3).diary'],
+    ],
+    [['a/b:c.diary'], ['a_b_c.diary']],
+    [['\\*?"<>|.diary'], ['_______.diary']],
+    [
+      ['Trip.DIARY', 'Trip.DIARY'],
+      ['Trip.DIARY', 'Trip (2).diary'],
+    ],
+    [
+      ['Diary (2).diary', 'Diary.diary', 'Diary.diary'],
+      ['Diary (2).diary', 'Diary.diary', 'Diary (3).diary'],
+    ],
+    [
+      ['a/b.diary', 'a:b.diary'],
+      ['a_b.diary', 'a_b (2).diary'],
+    ],
+    [
+      ['Notes', 'Notes'],
+      ['Notes', 'Notes (2).diary'],
+    ],
+    [
+      ['Diary.diary', 'diary.diary'],
+      ['Diary.diary', 'diary.diary'],
+    ],
+  ])('%j are written as %j', (names, expected) => {
+    expect(batchFileNames(names)).toEqual(expected);
+  });
+
+  it.each([
+    ['/home/me/Backups', '/home/me/Backups/x.diary'],
+    ['C:\\Users\\me', 'C:\\Users\\me\\x.diary'],
+    ['C:\\Users/me', 'C:\\Users/me/x.diary'],
+    ['/', '/x.diary'],
+    ['Backups', 'Backups/x.diary'],
+  ])('joins %s with the name', (folder, path) => {
+    expect(joinFolderPath(folder, 'x.diary')).toBe(path);
+  });
+});
+
+describe('saveBackupsToFolder in the desktop app', () => {
+  const backup = (name: string) => ({ name, blob: file() });
+  const writtenPaths = () => shell.callNativeCommand.mock.calls.map(([, , headers]) => (headers as { 'x-path': string })['x-path']);
+
+  it('asks for one folder and writes each file raw, one after the other', async () => {
+    shell.pickFolder.mockResolvedValue('/home/me/Backups');
+    let writing = 0;
+    shell.callNativeCommand.mockImplementation(async (_name, bytes) => {
+      expect(writing++).toBe(0);
+      expect(bytes).toBeInstanceOf(Uint8Array);
+      await new Promise((r) => setTimeout(r, 1));
+      writing--;
+      return null;
+    });
+    expect(await saveBackupsToFolder([backup('Diary.diary'), backup('Diary.diary'), backup('a/b:c.diary')])).toBe(3);
+    expect(shell.pickFolder).toHaveBeenCalledWith(BACKUP_FOLDER_TITLE);
+    expect(shell.callNativeCommand.mock.calls.every(([name]) => name === 'write_file_at')).toBe(true);
+    expect(writtenPaths()).toEqual(['/home/me/Backups/Diary.diary', '/home/me/Backups/Diary (2).diary', '/home/me/Backups/a_b_c.diary']);
+  });
+
+  it.each([[null], [''], [['/a', '/b']]])('writes nothing and answers 0 for the folder answer %j', async (answer) => {
+    shell.pickFolder.mockResolvedValue(answer);
+    expect(await saveBackupsToFolder([backup('Diary.diary')])).toBe(0);
+    expect(shell.callNativeCommand).not.toHaveBeenCalled();
+  });
+
+  it('stops at a failed write and passes its sentence on, keeping the files before it', async () => {
+    shell.pickFolder.mockResolvedValue('/media/stick');
+    shell.callNativeCommand.mockResolvedValueOnce(null).mockRejectedValueOnce('No space left on device');
+    await expect(saveBackupsToFolder([backup('A.diary'), backup('B.diary'), backup('C.diary')])).rejects.toBe('No space left on device');
+    expect(writtenPaths()).toEqual(['/media/stick/A.diary', '/media/stick/B.diary']);
+  });
+});
+
+describe('saveBackupsToFolder in a browser', () => {
+  it('downloads each file under its own name and counts them', async () => {
+    shell.desktop = false;
+    URL.createObjectURL = vi.fn(() => 'blob:temp');
+    URL.revokeObjectURL = vi.fn();
+    const names: string[] = [];
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      names.push(this.download);
+    });
+    expect(
+      await saveBackupsToFolder([
+        { name: 'A.diary', blob: file() },
+        { name: 'B.diary', blob: file() },
+      ]),
+    ).toBe(2);
+    expect(names).toEqual(['A.diary', 'B.diary']);
+    expect(shell.pickFolder).not.toHaveBeenCalled();
     click.mockRestore();
   });
 });
