@@ -76,7 +76,12 @@ describe('backUpNotebooks', () => {
     await seedNotebook({ id: 'nb-1', title: 'a/b' });
     await seedNotebook({ id: 'nb-2', title: '' });
     provideServices({ saveBackupsToFolder: save(2) });
-    expect(await backUpNotebooks([{ id: 'nb-2', title: '' }, { id: 'nb-1', title: 'a/b' }])).toEqual({
+    expect(
+      await backUpNotebooks([
+        { id: 'nb-2', title: '' },
+        { id: 'nb-1', title: 'a/b' },
+      ]),
+    ).toEqual({
       kind: 'note',
       text: 'Backed up 2 notebooks.',
     });

@@ -15,6 +15,11 @@ export interface ActionMessage {
   text: string;
 }
 
+/** An error's non-empty message, else `fallback` (a bare refusal text included). */
+export function messageOf(err: unknown, fallback: string): string {
+  return err instanceof Error && err.message !== '' ? err.message : fallback;
+}
+
 /** The backup file name of a notebook: its title, or "Notebook" when that is empty. */
 export function backupFileName(title: string): string {
   return `${title === '' ? 'Notebook' : title}.diary`;
@@ -36,7 +41,7 @@ export async function backUpNotebooks(list: readonly Pick<Notebook, 'id' | 'titl
     if (n === 0) return null;
     return { kind: 'note', text: n === 1 ? 'Backed up 1 notebook.' : `Backed up ${n} notebooks.` };
   } catch (err) {
-    return { kind: 'error', text: err instanceof Error && err.message !== '' ? err.message : 'Backup failed' };
+    return { kind: 'error', text: messageOf(err, 'Backup failed') };
   }
 }
 

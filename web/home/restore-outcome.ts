@@ -24,9 +24,7 @@ export interface RestoreBatch {
   failed: RestoreFailure[];
 }
 
-export type RestoreOutcome =
-  | { kind: 'open'; notebook: Pick<Notebook, 'id' | 'title'> }
-  | { kind: BannerKind; text: string };
+export type RestoreOutcome = { kind: 'open'; notebook: Pick<Notebook, 'id' | 'title'> } | { kind: BannerKind; text: string };
 
 const RESTORE_FAILED = 'The file could not be restored.';
 
@@ -68,9 +66,7 @@ export function restoreOutcome(batch: RestoreBatch, fileCount: number): RestoreO
       return {
         kind: 'error',
         text:
-          fileCount === 1
-            ? NOT_A_BACKUP
-            : `None of these are Vellora backup files: ${notBackups.join(', ')}. Please select .diary files.`,
+          fileCount === 1 ? NOT_A_BACKUP : `None of these are Vellora backup files: ${notBackups.join(', ')}. Please select .diary files.`,
       };
     }
     const parts: string[] = [];

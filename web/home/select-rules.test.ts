@@ -63,8 +63,11 @@ describe('merge texts', () => {
 });
 
 it('print texts and sheet sides', () => {
-  expect(printOrderText([{ title: 'A', pageCount: 3 }, { title: 'B', pageCount: 1 }])).toBe(
-    'In selection order: A (3 pages), B (1 pages).',
-  );
+  expect(
+    printOrderText([
+      { title: 'A', pageCount: 3 },
+      { title: 'B', pageCount: 1 },
+    ]),
+  ).toBe('In selection order: A (3 pages), B (1 pages).');
   expect([1, 2, 3].map(sheetSide)).toEqual(['right', 'left', 'right']);
 });
