@@ -37,15 +37,22 @@ function StorageFullBadge() {
   );
 }
 
-function Entry({ label, note, disabled, onClick }: { label: ReactNode; note?: string; disabled?: boolean; onClick: () => void }) {
+function Entry({
+  label,
+  note,
+  disabled,
+  className = '',
+  onClick,
+}: {
+  label: ReactNode;
+  note?: string;
+  disabled?: boolean;
+  className?: string;
+  onClick: () => void;
+}) {
+  const classes = ['menu-item-btn', note ? 'described' : '', className].filter(Boolean).join(' ');
   return (
-    <button
-      type="button"
-      role="menuitem"
-      className={note ? 'menu-item-btn described' : 'menu-item-btn'}
-      disabled={disabled}
-      onClick={onClick}
-    >
+    <button type="button" role="menuitem" className={classes} disabled={disabled} onClick={onClick}>
       {note ? (
         <>
           <span className="menu-item-label">{label}</span>
@@ -140,7 +147,7 @@ export function HomeMenu(props: HomeMenuProps) {
               onClick={choose(() => void toggleFullscreen().catch(() => {}))}
             />
             <div className="home-menu-group">Notebooks</div>
-            <Entry label={`Trash${trashCount > 0 ? ` (${trashCount})` : ''}`} onClick={choose(props.onTrash)} />
+            <Entry label={`Trash${trashCount > 0 ? ` (${trashCount})` : ''}`} className="trash-entry" onClick={choose(props.onTrash)} />
             <div className="home-menu-group">Help</div>
             <Entry label="Help & tutorial" onClick={choose(props.onHelp)} />
             <Entry label="Check for updates…" onClick={choose(() => window.dispatchEvent(new Event(CHECK_UPDATES_EVENT)))} />
