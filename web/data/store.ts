@@ -10,6 +10,8 @@
 // written, from the page as stored just then.
 
 import { db } from './db';
+
+export { onTableWrite } from './db';
 import {
   newId,
   normalizeTitle,
@@ -355,10 +357,7 @@ export function queuePageObjectsUpdate(pageId: string, fn: (page: Page) => Objec
  * Nothing happens when a page is missing or `fn` answers null. Later
  * updates of any of the pages wait for this one.
  */
-export function queueObjectsOfPagesUpdate(
-  pageIds: readonly string[],
-  fn: (pages: Page[]) => ObjectListChanges[] | null,
-): Promise<void> {
+export function queueObjectsOfPagesUpdate(pageIds: readonly string[], fn: (pages: Page[]) => ObjectListChanges[] | null): Promise<void> {
   const previous = pageIds.map((id) => pendingObjectUpdates.get(id));
   const run = (async () => {
     for (const p of previous) if (p) await p.then(ignore, ignore);
