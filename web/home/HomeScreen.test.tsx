@@ -260,4 +260,23 @@ describe('select mode', () => {
     expect(document.querySelector('.print-root')).toBeNull();
     expect(screen.getByRole('toolbar')).toBeTruthy();
   });
+
+  it('moves the picks to the Trash only when asked and keeps the question when a move fails', async () => {
+    await showShelf([{ title: 'One' }, { title: 'Two' }, { title: 'Three' }]);
+    await click(screen.getByRole('button', { name: 'Select' }));
+    await click(screen.getByTitle('Select One'));
+    await click(screen.getByTitle('Select Three'));
+    await click(within(bar()).getByRole('button', { name: 'Delete' }));
+    const question = screen.getByRole('alertdialog', { name: 'Delete notebooks' });
+    expect(within(question).getByText('Move 2 notebooks to Trash?')).toBeTruthy();
+    failing.names.add('trashNotebook');
+    await click(within(question).getByRole('button', { name: 'Move to Trash' }));
+    expect(screen.getByRole('alertdialog', { name: 'Delete notebooks' })).toBe(question);
+    failing.names.clear();
+    await click(within(question).getByRole('button', { name: 'Move to Trash' }));
+    await waitFor(() => expect(tiles()).toEqual(['Two']));
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.queryByRole('toolbar')).toBeNull();
+    expect(document.querySelector('.top-banner')).toBeNull();
+  });
 });

@@ -5,6 +5,7 @@
 import type { Notebook, Page } from '../data/records';
 import { StaticPage } from '../view/StaticPage';
 import { Backdrop } from './Backdrop';
+import { TrashQuestion } from './HomeDialogs';
 import { bulkTrashHeading, mergeOrderText, printHeading, printOrderText, sheetSide } from './select-rules';
 
 export interface PrintEntry {
@@ -156,19 +157,12 @@ export function PrintRoot({ entries, rootRef }: { entries: readonly PrintEntry[]
 
 export function BulkTrashDialog({ count, onTrash, onClose }: { count: number; onTrash: () => void; onClose: () => void }) {
   return (
-    <Backdrop onClose={onClose}>
-      <div className="modal" role="alertdialog" aria-modal="true" aria-label="Delete notebooks">
-        <h2>{bulkTrashHeading(count)}</h2>
-        <p className="dim">They leave your shelf but are not erased. You can restore them from Trash.</p>
-        <div className="modal-actions">
-          <button type="button" className="btn" autoFocus onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="btn danger-btn" onClick={onTrash}>
-            Move to Trash
-          </button>
-        </div>
-      </div>
-    </Backdrop>
+    <TrashQuestion
+      label="Delete notebooks"
+      heading={bulkTrashHeading(count)}
+      text="They leave your shelf but are not erased. You can restore them from Trash."
+      onTrash={onTrash}
+      onClose={onClose}
+    />
   );
 }
