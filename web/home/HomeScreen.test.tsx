@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from '../data/db';
 import { clearDatabase, notebook, page } from '../data/test-support/fixtures';
 import { AppProvider } from '../shell/AppContext';
+import { provideServices, services } from '../shell/services';
 import { HomeScreen } from './HomeScreen';
 
 const failing = vi.hoisted(() => ({ names: new Set<string>() }));
@@ -278,5 +279,35 @@ describe('select mode', () => {
     expect(screen.queryByRole('alertdialog')).toBeNull();
     expect(screen.queryByRole('toolbar')).toBeNull();
     expect(document.querySelector('.top-banner')).toBeNull();
+  });
+});
+
+describe('restore from files', () => {
+  const original = services.restoreBackup;
+  afterEach(() => provideServices({ restoreBackup: original }));
+
+  const choose = async (names: string[]) => {
+    const input = document.querySelector('input[type="file"]') as HTMLInputElement;
+    expect(input.accept).toBe('.diary,application/json');
+    const files = names.map((n) => new File(['{}'], n));
+    Object.defineProperty(input, 'files', { configurable: true, value: files });
+    await act(async () => {
+      fireEvent.change(input);
+    });
+    await act(async () => {});
+  };
+
+  it('opens the one restored notebook, or picks it in select mode', async () => {
+    provideServices({ restoreBackup: async () => (await db.notebooks.get('nb-r'))! });
+    const onOpen = await showShelf([{ id: 'nb-r', title: 'Restored' }]);
+    await choose(['r.diary']);
+    expect(onOpen).toHaveBeenCalledWith('nb-r');
+    expect(document.querySelector('.top-banner')).toBeNull();
+
+    onOpen.mockClear();
+    await click(screen.getByRole('button', { name: 'Select' }));
+    await choose(['r.diary']);
+    expect(onOpen).not.toHaveBeenCalled();
+    expect(document.querySelector('.pick-badge')!.textContent).toBe('1');
   });
 });
