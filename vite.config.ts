@@ -14,6 +14,8 @@ export default defineConfig({
   // built, each with the value a plain build uses.
   define: {
     __QUILLET_SUPPORT_EMAIL__: JSON.stringify(process.env.QUILLET_SUPPORT_EMAIL ?? 'support@quillet.app'),
+    __QUILLET_PRIVACY_POLICY_URL__: JSON.stringify(process.env.QUILLET_PRIVACY_POLICY_URL ?? 'https://quillet.app/privacy'),
+    __QUILLET_TERMS_OF_USE_URL__: JSON.stringify(process.env.QUILLET_TERMS_OF_USE_URL ?? 'https://quillet.app/terms'),
   },
   build: {
     outDir: '../build/web-dist',

@@ -4,9 +4,10 @@
 // restart. Screenshots of the shelf, the Trash and a cover go to
 // build/screenshots/ for a look.
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Person, SHOTS } from './desktop-person';
 import {
   DesktopSession,
   dialogShown,
@@ -21,7 +22,6 @@ import {
   x,
 } from './desktop-harness';
 
-const SHOTS = resolve('build/screenshots');
 let wm: ReturnType<typeof ensureWindowManager> = null;
 beforeAll(() => {
   wm = ensureWindowManager();
@@ -63,54 +63,6 @@ function solidPng(width: number, height: number): Buffer {
     chunk('IDAT', deflateSync(raw)),
     chunk('IEND', Buffer.alloc(0)),
   ]);
-}
-
-/** Acts in the page through WebDriver's own element commands. */
-class Person {
-  constructor(readonly s: DesktopSession) {}
-
-  private async find(using: string, value: string): Promise<string> {
-    const end = Date.now() + 10_000;
-    for (;;) {
-      try {
-        const found = (await this.s.command('POST', '/element', { using, value })) as Record<string, string>;
-        return Object.values(found)[0];
-      } catch (err) {
-        if (Date.now() > end) throw err;
-        await sleep(150);
-      }
-    }
-  }
-
-  css(selector: string) {
-    return this.find('css selector', selector);
-  }
-
-  /** The first button (or element of `tag`) whose trimmed text is `text`, inside `within` when given. */
-  button(text: string, within = '', tag = 'button') {
-    return this.find('xpath', `${within}//${tag}[normalize-space()=${JSON.stringify(text)}]`);
-  }
-
-  async click(element: Promise<string>) {
-    await this.s.command('POST', `/element/${await element}/click`, {});
-  }
-
-  async type(element: Promise<string>, text: string, clear = false) {
-    const id = await element;
-    // Select all and delete, so the page hears the field change.
-    if (clear) await this.s.command('POST', `/element/${id}/value`, { text: '\uE009a\uE000\uE003' });
-    if (text !== '') await this.s.command('POST', `/element/${id}/value`, { text });
-  }
-
-  texts(selector: string) {
-    return this.s.run<string[]>(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`, selector);
-  }
-
-  /** The app window as X shows it, saved under build/screenshots/. */
-  async shot(name: string) {
-    await sleep(300);
-    x('import', '-window', await waitForWindow(), join(SHOTS, `${name}.png`));
-  }
 }
 
 const ENTER = '\uE007';
@@ -196,7 +148,7 @@ describe('the shelf in the app window', () => {
     };
     const openTrash = async () => {
       await p.click(p.css('.menu-btn'));
-      await p.click(p.css('.home-menu [role="menuitem"]'));
+      await p.click(p.css('.home-menu [role="menuitem"].trash-entry'));
       await session.waitFor(`!!document.querySelector('.panel[aria-label="Trash"]')`);
     };
 
@@ -244,12 +196,12 @@ describe('the shelf in the app window', () => {
 
     // Under WebDriver the engine answers file choosers itself, so this part
     // runs the app on its own and reaches the chooser with the keyboard:
-    // Menu, search, sort, Create tile, then the one notebook.
+    // Menu, search, sort, Select, Create tile, then the one notebook.
     const app = launch(home.env);
     const win = await waitForWindow();
     await sleep(4000); // the page loads after the window shows
 
-    await keys(win, ...Array(5).fill('Tab'), 'Return');
+    await keys(win, ...Array(6).fill('Tab'), 'Return');
     await sleep(1500);
     // Back, title, owner, day, month, year, Open Notebook, nine styles, then the picture.
     await keys(win, ...Array(17).fill('Tab'), 'Return');
@@ -388,7 +340,7 @@ describe('the shelf, the Trash and a cover on screen', () => {
     expect(await overflow()).toEqual([]);
 
     await p.click(p.css('.menu-btn'));
-    await p.click(p.css('.home-menu [role="menuitem"]'));
+    await p.click(p.css('.home-menu [role="menuitem"].trash-entry'));
     await session.waitFor(`document.querySelectorAll('.trash-row').length === 2`);
     await p.click(p.button('Delete forever'));
     await p.shot(`trash-${width}x${height}`);

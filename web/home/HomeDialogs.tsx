@@ -98,14 +98,25 @@ export function RenameDialog({ initial, onRename, onClose }: { initial: string; 
   );
 }
 
-export function MoveToTrashDialog({ name, onTrash, onClose }: { name: string; onTrash: () => void; onClose: () => void }) {
+/** A question whose answer moves notebooks to the Trash; "Cancel" has the focus. */
+export function TrashQuestion({
+  label,
+  heading,
+  text,
+  onTrash,
+  onClose,
+}: {
+  label: string;
+  heading: string;
+  text: string;
+  onTrash: () => void;
+  onClose: () => void;
+}) {
   return (
     <Backdrop onClose={onClose}>
-      <div className="modal" role="alertdialog" aria-modal="true" aria-label="Delete notebook">
-        <h2>Move “{name}” to Trash?</h2>
-        <p className="dim">
-          It leaves your shelf but is not erased. You can restore it from Trash at any time, until you delete it forever.
-        </p>
+      <div className="modal" role="alertdialog" aria-modal="true" aria-label={label}>
+        <h2>{heading}</h2>
+        <p className="dim">{text}</p>
         <div className="modal-actions">
           <button type="button" className="btn" autoFocus onClick={onClose}>
             Cancel
@@ -116,5 +127,17 @@ export function MoveToTrashDialog({ name, onTrash, onClose }: { name: string; on
         </div>
       </div>
     </Backdrop>
+  );
+}
+
+export function MoveToTrashDialog({ name, onTrash, onClose }: { name: string; onTrash: () => void; onClose: () => void }) {
+  return (
+    <TrashQuestion
+      label="Delete notebook"
+      heading={`Move “${name}” to Trash?`}
+      text="It leaves your shelf but is not erased. You can restore it from Trash at any time, until you delete it forever."
+      onTrash={onTrash}
+      onClose={onClose}
+    />
   );
 }

@@ -3,7 +3,9 @@ import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from '../data/db';
-import { clearDatabase, notebook } from '../data/test-support/fixtures';
+import { clearDatabase, notebook, page } from '../data/test-support/fixtures';
+import { AppProvider } from '../shell/AppContext';
+import { provideServices, services } from '../shell/services';
 import { HomeScreen } from './HomeScreen';
 
 const failing = vi.hoisted(() => ({ names: new Set<string>() }));
@@ -34,7 +36,11 @@ afterEach(async () => {
 async function showShelf(notebooks: Parameters<typeof notebook>[0][] = []) {
   await db.notebooks.bulkAdd(notebooks.map((n) => notebook(n)));
   const onOpen = vi.fn();
-  render(<HomeScreen onOpen={onOpen} />);
+  render(
+    <AppProvider>
+      <HomeScreen onOpen={onOpen} />
+    </AppProvider>,
+  );
   await waitFor(() =>
     expect(document.querySelectorAll('.shelf .mini-cover:not(.new)').length).toBe(notebooks.filter((n) => !n?.deletedAt).length),
   );
@@ -127,5 +133,181 @@ describe('Trash view', () => {
     trash = await openTrash();
     expect(within(trash).queryByText('Delete forever?')).toBeNull();
     expect(within(trash).getAllByRole('button', { name: 'Restore' })).toHaveLength(2);
+  });
+});
+
+describe('Menu', () => {
+  it('lists every entry in order; the animations box leaves it open, an entry and Escape close it', async () => {
+    await showShelf([{ title: 'Diary' }]);
+    await click(screen.getByRole('button', { name: /Menu/ }));
+    const menu = screen.getByRole('menu', { name: 'Menu' });
+    expect(
+      within(menu)
+        .getAllByRole('menuitem')
+        .map((b) => b.querySelector('.menu-item-label')?.textContent ?? b.textContent),
+    ).toEqual([
+      'Restore from a backup folder…',
+      'Save all notebooks to a folder…',
+      'Notebooks folder…',
+      'Google Drive backup…',
+      'Full screen',
+      'Trash',
+      'Help & tutorial',
+      'Check for updates…',
+      'Privacy policy',
+      'Terms of use',
+    ]);
+    expect([...menu.querySelectorAll('.home-menu-group')].map((g) => g.textContent)).toEqual([
+      'Backup & restore',
+      'Preferences',
+      'Notebooks',
+      'Help',
+    ]);
+    expect(menu.querySelector('.menu-version')!.textContent).toMatch(/ · Version /);
+
+    await click(within(menu).getByLabelText('Reduce animations'));
+    expect((within(menu).getByLabelText('Reduce animations') as HTMLInputElement).checked).toBe(true);
+    const checks = vi.fn();
+    window.addEventListener('qv:check-updates', checks);
+    await click(within(menu).getByRole('menuitem', { name: 'Check for updates…' }));
+    window.removeEventListener('qv:check-updates', checks);
+    expect(checks).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('menu')).toBeNull();
+
+    await click(screen.getByRole('button', { name: /Menu/ }));
+    await click(screen.getByRole('menuitem', { name: 'Help & tutorial' }));
+    expect(screen.getByRole('dialog', { name: 'Help and tutorial' })).toBeTruthy();
+    await click(screen.getByRole('button', { name: /Menu/ }));
+    await act(async () => {
+      fireEvent.keyDown(window, { key: 'Escape' });
+    });
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+});
+
+describe('select mode', () => {
+  const bar = () => screen.getByRole('toolbar', { name: 'Selected notebooks' });
+  const badges = () =>
+    [...document.querySelectorAll('.shelf-item:not(:first-child)')].map((t) => t.querySelector('.pick-badge')?.textContent);
+
+  it('keeps picks in order and merges them in that order under the next default title', async () => {
+    await db.pages.bulkAdd([
+      page('nb-b', 1, { title: 'B1' }),
+      page('nb-c', 1, { title: 'C1' }),
+      page('nb-c', 2, { title: 'C2' }),
+      page('nb-a', 1, { title: 'A1' }),
+    ]);
+    await showShelf([
+      { id: 'nb-a', title: 'A', updatedAt: 30 },
+      { id: 'nb-b', title: 'B', updatedAt: 20 },
+      { id: 'nb-c', title: 'C', updatedAt: 10 },
+      { id: 'nb-1', title: 'Notebook #1', updatedAt: 5 },
+    ]);
+    await click(screen.getByRole('button', { name: 'Select' }));
+    for (const t of ['C', 'A', 'B', 'A']) await click(screen.getByTitle(`Select ${t}`));
+    expect(badges()).toEqual(['', '2', '1', '']);
+    expect(within(bar()).getByText('2 selected')).toBeTruthy();
+
+    await click(within(bar()).getByRole('button', { name: 'Merge…' }));
+    const dialog = screen.getByRole('dialog', { name: 'Merge notebooks' });
+    expect(within(dialog).getByText('Pages are joined in the order you selected them: C → B.')).toBeTruthy();
+    await click(within(dialog).getByRole('button', { name: 'Merge' }));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Merged into “Notebook #2”. The originals are in Trash.'));
+    const merged = (await db.notebooks.toArray()).find((n) => n.title === 'Notebook #2')!;
+    const pages = (await db.pages.where('notebookId').equals(merged.id).sortBy('pageNumber')).map((p) => p.title);
+    expect(pages).toEqual(['C1', 'C2', 'B1']);
+    expect(screen.queryByRole('toolbar')).toBeNull();
+    expect(tiles()).toEqual(['Notebook #2', 'A', 'Notebook #1']);
+  });
+
+  it('Select all under a search picks the notebooks shown even when as many hidden ones are picked', async () => {
+    await showShelf([
+      { id: 'x1', title: 'x one', updatedAt: 40 },
+      { id: 'x2', title: 'x two', updatedAt: 30 },
+      { id: 'y1', title: 'y one', updatedAt: 20 },
+      { id: 'y2', title: 'y two', updatedAt: 10 },
+    ]);
+    await click(screen.getByRole('button', { name: 'Select' }));
+    await click(screen.getByTitle('Select x one'));
+    await click(screen.getByTitle('Select x two'));
+    fireEvent.change(screen.getByLabelText('Search notebooks by title or owner'), { target: { value: 'y' } });
+    const all = within(bar()).getByRole('button', { name: 'Select all' }) as HTMLButtonElement;
+    expect(within(bar()).getByText('2 selected')).toBeTruthy();
+    expect(all.disabled).toBe(false);
+    await click(all);
+    expect(badges()).toEqual(['1', '2']);
+    expect(all.disabled).toBe(true);
+  });
+
+  it('prints the picks as sheets notebook after notebook, left and right pages alternating', async () => {
+    await db.pages.bulkAdd([page('nb-3', 1), page('nb-3', 2), page('nb-3', 3), page('nb-2', 1), page('nb-2', 2)]);
+    await showShelf([
+      { id: 'nb-2', title: 'Two', theme: 'forest' },
+      { id: 'nb-3', title: 'Three' },
+    ]);
+    await click(screen.getByRole('button', { name: 'Select' }));
+    const printButton = within(bar()).getByRole('button', { name: 'Print…' }) as HTMLButtonElement;
+    expect(printButton.disabled).toBe(true);
+    await click(screen.getByTitle('Select Three'));
+    await click(screen.getByTitle('Select Two'));
+    await click(printButton);
+    const dialog = await screen.findByRole('dialog', { name: 'Print notebooks' });
+    expect(within(dialog).getByText('In selection order: Three (3 pages), Two (2 pages).')).toBeTruthy();
+    const sheets = [...document.querySelectorAll('.print-root .print-sheet')];
+    const plain = notebook().theme;
+    expect(sheets.map((s) => (s.parentElement as HTMLElement).dataset.theme)).toEqual([plain, plain, plain, 'forest', 'forest']);
+    expect(sheets.map((s) => s.querySelector('.page')!.classList.contains('left'))).toEqual([false, true, false, false, true]);
+    await click(within(dialog).getByRole('button', { name: 'Close' }));
+    expect(document.querySelector('.print-root')).toBeNull();
+    expect(screen.getByRole('toolbar')).toBeTruthy();
+  });
+
+  it('moves the picks to the Trash only when asked and keeps the question when a move fails', async () => {
+    await showShelf([{ title: 'One' }, { title: 'Two' }, { title: 'Three' }]);
+    await click(screen.getByRole('button', { name: 'Select' }));
+    await click(screen.getByTitle('Select One'));
+    await click(screen.getByTitle('Select Three'));
+    await click(within(bar()).getByRole('button', { name: 'Delete' }));
+    const question = screen.getByRole('alertdialog', { name: 'Delete notebooks' });
+    expect(within(question).getByText('Move 2 notebooks to Trash?')).toBeTruthy();
+    failing.names.add('trashNotebook');
+    await click(within(question).getByRole('button', { name: 'Move to Trash' }));
+    expect(screen.getByRole('alertdialog', { name: 'Delete notebooks' })).toBe(question);
+    failing.names.clear();
+    await click(within(question).getByRole('button', { name: 'Move to Trash' }));
+    await waitFor(() => expect(tiles()).toEqual(['Two']));
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.queryByRole('toolbar')).toBeNull();
+    expect(document.querySelector('.top-banner')).toBeNull();
+  });
+});
+
+describe('restore from files', () => {
+  const original = services.restoreBackup;
+  afterEach(() => provideServices({ restoreBackup: original }));
+
+  const choose = async (names: string[]) => {
+    const input = document.querySelector('input[type="file"]') as HTMLInputElement;
+    expect(input.accept).toBe('.diary,application/json');
+    const files = names.map((n) => new File(['{}'], n));
+    Object.defineProperty(input, 'files', { configurable: true, value: files });
+    await act(async () => {
+      fireEvent.change(input);
+    });
+    await act(async () => {});
+  };
+
+  it('opens the one restored notebook, or picks it in select mode', async () => {
+    provideServices({ restoreBackup: async () => (await db.notebooks.get('nb-r'))! });
+    const onOpen = await showShelf([{ id: 'nb-r', title: 'Restored' }]);
+    await choose(['r.diary']);
+    expect(onOpen).toHaveBeenCalledWith('nb-r');
+    expect(document.querySelector('.top-banner')).toBeNull();
+
+    onOpen.mockClear();
+    await click(screen.getByRole('button', { name: 'Select' }));
+    await choose(['r.diary']);
+    expect(onOpen).not.toHaveBeenCalled();
+    expect(document.querySelector('.pick-badge')!.textContent).toBe('1');
   });
 });

@@ -1,19 +1,36 @@
 // The shelf: every notebook not in the Trash as a small cover, found by
 // title or owner and sorted as the user chose, with the dialogs that create,
-// rename and trash them and the Trash view that brings them back.
+// rename and trash them and the Trash view that brings them back; the Menu
+// with its back-ups and restores; and select mode, which merges, prints,
+// backs up or trashes several notebooks in the order they were picked.
 //
 // Store writes that fail leave their dialog or question as it was and show
 // nothing; the live queries redraw everything that succeeded.
 
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { useLiveQuery } from 'dexie-react-hooks';
 import { DEFAULT_THEME, type Notebook } from '../data/records';
-import { listNotebooksByChange, markNotebookOpened, nextDefaultNotebookTitle, restoreNotebook, trashNotebook } from '../data/store';
-import type { BannerMessage } from './banner';
+import {
+  listNotebooksByChange,
+  listPages,
+  markNotebookOpened,
+  mergeNotebooks,
+  nextDefaultNotebookTitle,
+  restoreNotebook,
+  trashNotebook,
+} from '../data/store';
+import { NotebooksFolderDialog } from '../files/NotebooksFolderDialog';
+import { HelpPanel } from '../help/HelpPanel';
+import { isDesktopApp } from '../shell/native';
+import { services } from '../shell/services';
+import { newBannerMessage, type BannerMessage } from './banner';
 import { createNamedNotebook, deleteForever, renameNotebook } from './home-actions';
 import { MoveToTrashDialog, NewNotebookDialog, RenameDialog } from './HomeDialogs';
 import { HomeMenu } from './HomeMenu';
+import { backUpNotebooks, createDesktopShortcut, messageOf, restoreFromFiles, type ActionMessage } from './library-actions';
 import { NotebookTile } from './NotebookTile';
+import { canSelectAll, mergeNote, mergeTitle, pickBadge, pickedNotebooks, selectAllPicks, togglePick } from './select-rules';
+import { BulkTrashDialog, MergeDialog, PrintNotebooksDialog, PrintRoot, SelectBar, type PrintEntry } from './SelectMode';
 import { readHomeSort, shelfList, storeHomeSort, trashList, type HomeSort } from './shelf-rules';
 import { TopBanner } from './TopBanner';
 import { TrashView, type TrashConfirm } from './TrashView';
@@ -40,10 +57,33 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   const [trashOpen, setTrashOpen] = useState(false);
   const [confirm, setConfirm] = useState<TrashConfirm>(null);
 
+  const [busy, setBusy] = useState(false);
+  const [storageFull, setStorageFull] = useState(() => services.driveStorageFull());
+  const [folderOpen, setFolderOpen] = useState(false);
+  const [driveOpen, setDriveOpen] = useState(false);
+  const [helpOpen, setHelpOpen] = useState(false);
+  const fileInput = useRef<HTMLInputElement>(null);
+
+  const [selectMode, setSelectMode] = useState(false);
+  const [picks, setPicks] = useState<string[]>([]);
+  const [mergeName, setMergeName] = useState<string | null>(null);
+  const [trashOriginals, setTrashOriginals] = useState(true);
+  const [bulkTrashOpen, setBulkTrashOpen] = useState(false);
+  const [printList, setPrintList] = useState<PrintEntry[] | null>(null);
+  const printRoot = useRef<HTMLDivElement | null>(null);
+
   const all = useMemo(() => notebooks ?? [], [notebooks]);
   const shelf = useMemo(() => shelfList(all, search, sort), [all, search, sort]);
   const trash = trashList(all);
   const query = search.trim();
+  const picked = pickedNotebooks(picks, all);
+  const readStorageFull = () => setStorageFull(services.driveStorageFull());
+
+  const show = (message: ActionMessage | null) => {
+    if (message) setBanner(newBannerMessage(message.kind, message.text));
+  };
+  const showError = (text: string) => show({ kind: 'error', text });
+  const showNote = (text: string) => show({ kind: 'note', text });
 
   const setSort = (next: HomeSort) => {
     setSortState(next);
@@ -51,8 +91,97 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   };
 
   const openOrPick = (notebook: Pick<Notebook, 'id'>) => {
+    if (selectMode) {
+      setPicks((p) => togglePick(p, notebook.id));
+      return;
+    }
     markNotebookOpened(notebook.id).catch(ignore);
     onOpen(notebook.id);
+  };
+
+  const leaveSelectMode = () => {
+    setSelectMode(false);
+    setPicks([]);
+  };
+
+  const backUp = async (list: readonly Notebook[]) => {
+    if (list.length === 0) return;
+    setBusy(true);
+    setBanner(null);
+    try {
+      show(await backUpNotebooks(list));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const restoreChosenFiles = async (input: HTMLInputElement) => {
+    const files = [...(input.files ?? [])];
+    // Cleared so that choosing the same files again fires a change.
+    input.value = '';
+    if (files.length === 0) return;
+    const outcome = await restoreFromFiles(files);
+    if (outcome.kind === 'open') openOrPick(outcome.notebook);
+    else show(outcome);
+  };
+
+  const addShortcut = async (notebook: Notebook) => {
+    show(await createDesktopShortcut(notebook));
+  };
+
+  const openMerge = () => {
+    setMergeName('');
+    nextDefaultNotebookTitle().then(setSuggested, ignore);
+  };
+
+  const mergeSelected = async () => {
+    if (mergeName === null) return;
+    try {
+      const title = mergeTitle(mergeName, mergeName.trim() === '' ? await nextDefaultNotebookTitle() : '');
+      const merged = await mergeNotebooks(picks, title);
+      if (trashOriginals) {
+        for (const id of picks) await trashNotebook(id);
+      }
+      setMergeName(null);
+      leaveSelectMode();
+      showNote(mergeNote(merged.title, trashOriginals));
+    } catch (err) {
+      showError(messageOf(err, 'Could not merge'));
+    }
+  };
+
+  const printSelected = async () => {
+    try {
+      const entries: PrintEntry[] = [];
+      for (const nb of picked) entries.push({ nb, pages: await listPages(nb.id) });
+      setPrintList(entries);
+    } catch (err) {
+      showError(messageOf(err, 'Something went wrong'));
+    }
+  };
+
+  const runPrint = async (kind: 'print' | 'pdf') => {
+    const root = printRoot.current;
+    if (!root) return;
+    setBusy(true);
+    try {
+      if (kind === 'print') await services.printPages(root);
+      else if (await services.exportPdf(root, 'Notebooks')) showNote('PDF saved.');
+    } catch (err) {
+      showError(messageOf(err, 'Something went wrong'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const trashSelected = async () => {
+    try {
+      for (const nb of picked) await trashNotebook(nb.id);
+      setBulkTrashOpen(false);
+      leaveSelectMode();
+    } catch {
+      // The question stays open.
+    }
   };
 
   const openCreate = () => {
@@ -109,8 +238,27 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   return (
     <main className="home">
       <div className="home-topbar">
-        <HomeMenu trashCount={trash.length} onTrash={() => setTrashOpen(true)} />
+        <HomeMenu
+          trashCount={trash.length}
+          storageFull={storageFull}
+          canSaveAll={!busy && all.length > trash.length}
+          onMenuButton={readStorageFull}
+          onTrash={() => setTrashOpen(true)}
+          onRestoreFiles={() => fileInput.current?.click()}
+          onSaveAll={() => void backUp(all.filter((n) => !trash.includes(n)))}
+          onNotebooksFolder={() => setFolderOpen(true)}
+          onDriveBackup={() => setDriveOpen(true)}
+          onHelp={() => setHelpOpen(true)}
+        />
       </div>
+      <input
+        ref={fileInput}
+        type="file"
+        hidden
+        multiple
+        accept=".diary,application/json"
+        onChange={(e) => void restoreChosenFiles(e.currentTarget)}
+      />
       <h1 className="home-title">My Notebooks</h1>
       <div className="home-controls">
         <div className="home-search">
@@ -130,7 +278,27 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
             <option value="created">Date created</option>
           </select>
         </label>
+        <button
+          type="button"
+          className={selectMode ? 'btn primary' : 'btn'}
+          onClick={selectMode ? leaveSelectMode : () => setSelectMode(true)}
+        >
+          {selectMode ? 'Done' : 'Select'}
+        </button>
       </div>
+      {selectMode && (
+        <SelectBar
+          count={picks.length}
+          busy={busy}
+          canSelectAll={canSelectAll(picks, shelf)}
+          onSelectAll={() => setPicks(selectAllPicks(shelf))}
+          onDeselectAll={() => setPicks([])}
+          onMerge={openMerge}
+          onPrint={() => void printSelected()}
+          onBackUp={() => void backUp(picked)}
+          onDelete={() => setBulkTrashOpen(true)}
+        />
+      )}
       <div className="shelf">
         <div className="shelf-item">
           <button type="button" className="mini-cover new" onClick={openCreate}>
@@ -145,6 +313,8 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
             onOpen={openOrPick}
             onRename={(nb) => setRenameTarget({ id: nb.id, name: nb.title })}
             onDelete={(nb) => setTrashTarget({ id: nb.id, name: nb.title })}
+            onShortcut={isDesktopApp() ? (nb) => void addShortcut(nb) : undefined}
+            badge={selectMode ? pickBadge(picks, n.id) : undefined}
           />
         ))}
         {shelf.length === 0 && query !== '' && <p className="shelf-empty">No notebooks match “{query}”.</p>}
@@ -176,6 +346,49 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
           onDeleteConfirmed={() => void deleteForeverConfirmed()}
           onClose={closeTrash}
         />
+      )}
+      {folderOpen && (
+        <NotebooksFolderDialog
+          onClose={() => setFolderOpen(false)}
+          onMessage={(kind, text) => (kind === 'error' ? showError(text) : showNote(text))}
+        />
+      )}
+      {driveOpen && (
+        <services.DriveBackupDialog
+          onClose={() => {
+            setDriveOpen(false);
+            readStorageFull();
+          }}
+        />
+      )}
+      {helpOpen && <HelpPanel onClose={() => setHelpOpen(false)} />}
+      {mergeName !== null && (
+        <MergeDialog
+          picked={picked}
+          count={picks.length}
+          name={mergeName}
+          onName={setMergeName}
+          suggested={suggested}
+          trashOriginals={trashOriginals}
+          onTrashOriginals={setTrashOriginals}
+          onMerge={() => void mergeSelected()}
+          onClose={() => setMergeName(null)}
+        />
+      )}
+      {printList && (
+        <>
+          <PrintNotebooksDialog
+            entries={printList}
+            busy={busy}
+            onPdf={() => void runPrint('pdf')}
+            onPrint={() => void runPrint('print')}
+            onClose={() => setPrintList(null)}
+          />
+          <PrintRoot entries={printList} rootRef={(el) => (printRoot.current = el)} />
+        </>
+      )}
+      {bulkTrashOpen && (
+        <BulkTrashDialog count={picks.length} onTrash={() => void trashSelected()} onClose={() => setBulkTrashOpen(false)} />
       )}
     </main>
   );

@@ -18,16 +18,26 @@ export interface NotebookTileProps {
   onOpen: (notebook: Notebook) => void;
   onRename: (notebook: Notebook) => void;
   onDelete: (notebook: Notebook) => void;
+  /** Shown in the desktop app only. */
+  onShortcut?: (notebook: Notebook) => void;
+  /** In select mode: "" when not picked, else the place in the pick list from 1. */
+  badge?: string;
 }
 
-/** One notebook on the shelf: its small cover and the Rename and Delete links. */
-export function NotebookTile({ notebook, onOpen, onRename, onDelete }: NotebookTileProps) {
+/** One notebook on the shelf: its small cover and the Rename, Shortcut and Delete links. */
+export function NotebookTile({ notebook, onOpen, onRename, onDelete, onShortcut, badge }: NotebookTileProps) {
   const title = notebook.title;
   const owner = notebook.owner ?? '';
   const size = tileTitleClass(title);
   return (
-    <div className="shelf-item">
-      <button type="button" className="mini-cover" data-theme={notebook.theme} title={`Open ${title}`} onClick={() => onOpen(notebook)}>
+    <div className={badge ? 'shelf-item picked' : 'shelf-item'}>
+      <button
+        type="button"
+        className="mini-cover"
+        data-theme={notebook.theme}
+        title={badge === undefined ? `Open ${title}` : `Select ${title}`}
+        onClick={() => onOpen(notebook)}
+      >
         {notebook.coverImage && <MiniCoverPhoto blob={notebook.coverImage} />}
         <span className={size ? `mini-cover-title ${size}` : 'mini-cover-title'} title={title}>
           {title}
@@ -47,11 +57,26 @@ export function NotebookTile({ notebook, onOpen, onRename, onDelete }: NotebookT
           <br />
           {lastOpenedText(notebook.lastOpenedAt)}
         </span>
+        {badge !== undefined && (
+          <span className="pick-badge" aria-hidden="true">
+            {badge}
+          </span>
+        )}
       </button>
       <div className="shelf-actions">
         <button type="button" className="link-btn" onClick={() => onRename(notebook)}>
           Rename
         </button>
+        {onShortcut && (
+          <button
+            type="button"
+            className="link-btn"
+            title="Put a shortcut to this notebook on your Desktop"
+            onClick={() => onShortcut(notebook)}
+          >
+            Shortcut
+          </button>
+        )}
         <button type="button" className="link-btn danger" onClick={() => onDelete(notebook)}>
           Delete
         </button>

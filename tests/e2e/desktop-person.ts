@@ -1,0 +1,55 @@
+// A person at the app window: finds, clicks and types through WebDriver's
+// own element commands, and saves what the window shows under
+// build/screenshots/ for a look.
+import { join, resolve } from 'node:path';
+import { DesktopSession, sleep, waitForWindow, x } from './desktop-harness';
+
+export const SHOTS = resolve('build/screenshots');
+
+/** Acts in the page through WebDriver's own element commands. */
+export class Person {
+  constructor(readonly s: DesktopSession) {}
+
+  private async find(using: string, value: string): Promise<string> {
+    const end = Date.now() + 10_000;
+    for (;;) {
+      try {
+        const found = (await this.s.command('POST', '/element', { using, value })) as Record<string, string>;
+        return Object.values(found)[0];
+      } catch (err) {
+        if (Date.now() > end) throw err;
+        await sleep(150);
+      }
+    }
+  }
+
+  css(selector: string) {
+    return this.find('css selector', selector);
+  }
+
+  /** The first button (or element of `tag`) whose trimmed text is `text`, inside `within` when given. */
+  button(text: string, within = '', tag = 'button') {
+    return this.find('xpath', `${within}//${tag}[normalize-space()=${JSON.stringify(text)}]`);
+  }
+
+  async click(element: Promise<string>) {
+    await this.s.command('POST', `/element/${await element}/click`, {});
+  }
+
+  async type(element: Promise<string>, text: string, clear = false) {
+    const id = await element;
+    // Select all and delete, so the page hears the field change.
+    if (clear) await this.s.command('POST', `/element/${id}/value`, { text: '\uE009a\uE000\uE003' });
+    if (text !== '') await this.s.command('POST', `/element/${id}/value`, { text });
+  }
+
+  texts(selector: string) {
+    return this.s.run<string[]>(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`, selector);
+  }
+
+  /** The app window as X shows it, saved under build/screenshots/. */
+  async shot(name: string) {
+    await sleep(300);
+    x('import', '-window', await waitForWindow(), join(SHOTS, `${name}.png`));
+  }
+}
