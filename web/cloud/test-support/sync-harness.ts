@@ -81,6 +81,14 @@ export function putBackup(
   });
 }
 
+function backupTitle(content: Buffer): string {
+  try {
+    return String((JSON.parse(content.toString('utf8')) as { notebook: { title: unknown } }).notebook.title);
+  } catch {
+    return '';
+  }
+}
+
 /** The untrashed files in the folder, as nbId → title of the backup inside. */
 export function driveContents(drive: DriveStandIn): { nbId?: string; title: string; stamp?: string }[] {
   const folder = folderOf(drive);
@@ -88,7 +96,7 @@ export function driveContents(drive: DriveStandIn): { nbId?: string; title: stri
     .filter((f) => f.parents.includes(folder) && !f.trashed)
     .map((f) => ({
       nbId: f.appProperties?.nbId,
-      title: (JSON.parse(f.content.toString('utf8')) as { notebook: { title: string } }).notebook.title,
+      title: backupTitle(f.content),
       stamp: f.appProperties?.stamp,
     }));
 }
