@@ -73,8 +73,10 @@ export function DriveRecoverDialog({ onClose, onDone }: { onClose: () => void; o
               <li key={e.fileId}>
                 <label className="check">
                   <input type="checkbox" disabled={busy} checked={ticked.has(e.fileId)} onChange={() => toggle(e.fileId)} />
-                  {e.title}
-                  {e.stamp !== 0 && <span className="dim"> · saved {new Date(e.stamp).toLocaleDateString()}</span>}
+                  <span>
+                    {e.title}
+                    {e.stamp !== 0 && <span className="dim"> · saved {new Date(e.stamp).toLocaleDateString()}</span>}
+                  </span>
                 </label>
               </li>
             ))}

@@ -138,7 +138,9 @@ export function DuplicatesDialog({ onClose }: { onClose: () => void }) {
                         onChange={() => toggle(setLocalTicks, c.id)}
                       />
                     )}
-                    {c.title} <span className="dim">· {plural(c.pages, 'page', 'pages')}</span>
+                    <span>
+                      {c.title} <span className="dim">· {plural(c.pages, 'page', 'pages')}</span>
+                    </span>
                   </label>
                 ))}
               </li>
@@ -194,10 +196,12 @@ export function DuplicatesDialog({ onClose }: { onClose: () => void }) {
                             onChange={() => toggle(setRemoteTicks, c.fileId)}
                           />
                         )}
-                        {c.title}{' '}
-                        <span className="dim">
-                          · saved {c.stamp !== 0 ? new Date(c.stamp).toLocaleDateString() : ''}
-                          {c.onThisComputer ? ' · used by this computer' : ''}
+                        <span>
+                          {c.title}{' '}
+                          <span className="dim">
+                            · saved {c.stamp !== 0 ? new Date(c.stamp).toLocaleDateString() : ''}
+                            {c.onThisComputer ? ' · used by this computer' : ''}
+                          </span>
                         </span>
                       </label>
                     ))}
