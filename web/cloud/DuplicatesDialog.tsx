@@ -173,7 +173,7 @@ export function DuplicatesDialog({ onClose }: { onClose: () => void }) {
             {remote === null && (
               <>
                 <button type="button" className="btn" disabled={busy} onClick={() => void checkDrive()}>
-                  {busy && progress ? `Checking… ${progress}` : 'Check my Drive folder'}
+                  {busy ? `Checking… ${progress}`.trim() : 'Check my Drive folder'}
                 </button>
                 <p className="dim">This reads every notebook file in your Drive folder, so it can take a while.</p>
               </>
