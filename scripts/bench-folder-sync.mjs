@@ -26,7 +26,13 @@ const { JSDOM } = require('jsdom');
 globalThis.window = new JSDOM('<!doctype html><html><body></body></html>', { url: 'http://localhost/' }).window;
 
 const dir = mkdtempSync(join(tmpdir(), 'quillet-folder-bench-'));
-const server = await createServer({ root, configFile: false, logLevel: 'error', server: { middlewareMode: true, hmr: false }, appType: 'custom' });
+const server = await createServer({
+  root,
+  configFile: false,
+  logLevel: 'error',
+  server: { middlewareMode: true, hmr: false },
+  appType: 'custom',
+});
 try {
   const { db } = await server.ssrLoadModule('/web/data/db.ts');
   const folder = await server.ssrLoadModule('/web/files/folder.ts');
@@ -64,7 +70,8 @@ try {
     );
 
   const first = await timed();
-  if (first.result.written !== NOTEBOOKS || readdirSync(dir).length !== NOTEBOOKS) throw new Error('the first run did not write every notebook');
+  if (first.result.written !== NOTEBOOKS || readdirSync(dir).length !== NOTEBOOKS)
+    throw new Error('the first run did not write every notebook');
   line(`first run, ${NOTEBOOKS} notebooks of ${PAGES_EACH} pages`, first);
 
   line('run with nothing to do', await timed());
@@ -78,7 +85,10 @@ try {
   }
   changed.sort((a, b) => a.ms - b.ms);
   const median = changed[Math.floor(RUNS / 2)];
-  line(`one notebook changed (median of ${RUNS}, best ${changed[0].ms.toFixed(0)} ms, worst ${changed[RUNS - 1].ms.toFixed(0)} ms)`, median);
+  line(
+    `one notebook changed (median of ${RUNS}, best ${changed[0].ms.toFixed(0)} ms, worst ${changed[RUNS - 1].ms.toFixed(0)} ms)`,
+    median,
+  );
 } finally {
   await server.close();
   rmSync(dir, { recursive: true, force: true });

@@ -8,8 +8,8 @@
 
 #include <libsecret/secret.h>
 
-#include "files/os_error.h"
-#include "files/utf8_check.h"
+#include "lib/os_error.h"
+#include "lib/utf8_check.h"
 
 namespace quillet {
 namespace {
@@ -17,13 +17,19 @@ namespace {
 // DONT_MATCH_NAME: an item is found by service and account alone, whatever
 // tool stored it, as generic passwords are.
 const SecretSchema* quillet_schema() {
-  static const SecretSchema schema = {
-      "com.quillet.app.Secret",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"com.quillet.app.Secret",
+                                      SECRET_SCHEMA_DONT_MATCH_NAME,
+                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -57,10 +63,8 @@ bool is_unavailable(const GError* error) {
       case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
       case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
       case G_DBUS_ERROR_UNKNOWN_OBJECT:
-      case G_DBUS_ERROR_UNKNOWN_METHOD:
-        return true;
-      default:
-        return false;
+      case G_DBUS_ERROR_UNKNOWN_METHOD: return true;
+      default: return false;
     }
   }
   // Connecting to the session bus itself failed (no address, no socket).
@@ -72,9 +76,8 @@ bool is_unavailable(const GError* error) {
 
 std::string describe(GError* error) {
   if (g_dbus_error_is_remote_error(error)) g_dbus_error_strip_remote_error(error);
-  const std::string text = error->message && *error->message
-                               ? error->message
-                               : "error code " + std::to_string(error->code);
+  const std::string text =
+      error->message && *error->message ? error->message : "error code " + std::to_string(error->code);
   return (is_unavailable(error) ? "Couldn't access platform secure storage: " : "Platform secure storage failure: ") +
          text;
 }
@@ -180,13 +183,14 @@ CommandAnswer secret_set(const std::string& name, const std::string& value) {
   SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
   ErrorGuard error;
   const std::string label = "Vellora: Quillet (" + name + ")";
-  const gboolean stored = secret_password_store_binary_sync(quillet_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                            secret, nullptr, error.out(), "service", kSecretService,
-                                                            "account", name.c_str(), nullptr);
+  const gboolean stored =
+      secret_password_store_binary_sync(quillet_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret, nullptr,
+                                        error.out(), "service", kSecretService, "account", name.c_str(), nullptr);
   secret_value_unref(secret);
   if (!stored) {
-    return CommandAnswer::failure("Could not save to the system keychain: " +
-                                  (error.error ? describe(error.error) : std::string("Platform secure storage failure: error code 0")));
+    return CommandAnswer::failure(
+        "Could not save to the system keychain: " +
+        (error.error ? describe(error.error) : std::string("Platform secure storage failure: error code 0")));
   }
   if (const auto file = legacy_file(name)) ::unlink(file->c_str());
   return CommandAnswer::success(nullptr);
@@ -206,7 +210,8 @@ CommandAnswer secret_get(const std::string& name) {
     if (!is_utf8(text)) return CommandAnswer::failure("Could not read the system keychain: Data is not UTF-8 encoded");
     return CommandAnswer::success(std::move(text));
   }
-  if (has_locked_item(name, error.out())) return CommandAnswer::failure(std::string("Could not read the system keychain: ") + kLockedText);
+  if (has_locked_item(name, error.out()))
+    return CommandAnswer::failure(std::string("Could not read the system keychain: ") + kLockedText);
   if (error.error) return CommandAnswer::failure("Could not read the system keychain: " + describe(error.error));
   const auto file = legacy_file(name);
   if (!file) return CommandAnswer::success(nullptr);
@@ -220,8 +225,8 @@ CommandAnswer secret_delete(const std::string& name) {
   if (!is_valid_secret_name(name)) return CommandAnswer::failure("Invalid secret name");
   ErrorGuard error;
   // FALSE without an error means there was no such item: no failure.
-  secret_password_clear_sync(quillet_schema(), nullptr, error.out(), "service", kSecretService, "account",
-                             name.c_str(), nullptr);
+  secret_password_clear_sync(quillet_schema(), nullptr, error.out(), "service", kSecretService, "account", name.c_str(),
+                             nullptr);
   if (error.error) return CommandAnswer::failure("Could not remove from the system keychain: " + describe(error.error));
   if (has_locked_item(name, error.out())) {
     return CommandAnswer::failure(std::string("Could not remove from the system keychain: ") + kLockedText);

@@ -10,7 +10,7 @@
 #include "export/shortcut.h"
 #include "files/file_commands.h"
 #include "files/sandbox.h"
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 #include "lib/percent_decode.h"
 #include "updates/update_backup.h"
 
@@ -22,25 +22,19 @@ using Json = nlohmann::json;
 // The JSON reader's word for a value that is not a string.
 std::string describe_found(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
     case Json::value_t::number_float: {
       std::string text = value.dump();
       if (const auto plus = text.find("e+"); plus != std::string::npos) text.erase(plus + 1, 1);
       if (text.find_first_of(".eE") == std::string::npos && std::isfinite(value.get<double>())) text += ".0";
       return "floating point `" + text + "`";
     }
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "unexpected value";
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "unexpected value";
   }
 }
 

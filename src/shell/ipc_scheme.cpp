@@ -34,13 +34,11 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& bod
 }
 
 void respond_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer) {
-  respond(request, answer.ok ? 200 : 400,
-          answer.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  respond(request, answer.ok ? 200 : 400, answer.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 

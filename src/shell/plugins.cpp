@@ -32,8 +32,8 @@ std::optional<std::string> string_arg(const CommandRequest& r, const char* key, 
     return std::nullopt;
   }
   if (!it->is_string()) {
-    error = std::string("invalid args `") + key + "` for command `" + cmd + "`: invalid type: " +
-            it->type_name() + ", expected a string";
+    error = std::string("invalid args `") + key + "` for command `" + cmd + "`: invalid type: " + it->type_name() +
+            ", expected a string";
     return std::nullopt;
   }
   return it->get<std::string>();
@@ -87,10 +87,9 @@ void ask_to_replace(std::unique_ptr<DialogJob> job) {
   GCharPtr base(g_path_get_basename(job->path.c_str()));
   GCharPtr dir(g_path_get_dirname(job->path.c_str()));
   GCharPtr folder(g_path_get_basename(dir.get()));
-  GtkWidget* ask = gtk_message_dialog_new(job->shell ? job->shell->window : nullptr, GTK_DIALOG_MODAL,
-                                          GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                          "A file named \u201c%s\u201d already exists.  Do you want to replace it?",
-                                          base.get());
+  GtkWidget* ask = gtk_message_dialog_new(
+      job->shell ? job->shell->window : nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      "A file named \u201c%s\u201d already exists.  Do you want to replace it?", base.get());
   gtk_message_dialog_format_secondary_text(
       GTK_MESSAGE_DIALOG(ask), "The file already exists in \u201c%s\u201d.  Replacing it will overwrite its contents.",
       folder.get());
@@ -179,7 +178,8 @@ void open_url(Shell& shell, const CommandRequest& r, const Responder& respond) {
   std::string error;
   auto url = string_arg(r, "url", error);
   if (!url) return respond(CommandAnswer::failure(error));
-  if (!url_in_scope(shell.open_url_scope, *url)) return respond(CommandAnswer::failure("Not allowed to open url " + *url));
+  if (!url_in_scope(shell.open_url_scope, *url))
+    return respond(CommandAnswer::failure("Not allowed to open url " + *url));
   // The system's default handler for the address, started directly: no
   // shell ever sees the text.
   GErrorGuard err;
@@ -202,10 +202,10 @@ void reveal_item(const CommandRequest& r, const Responder& respond) {
   GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr), adopt);
   if (bus) {
     const gchar* uris[] = {uri.get(), nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 3000, nullptr, err.out());
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                    "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
+                                    nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 3000, nullptr, err.out());
     if (reply) {
       g_variant_unref(reply);
       return respond(CommandAnswer::success(nullptr));

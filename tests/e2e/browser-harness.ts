@@ -92,23 +92,29 @@ export async function buildPanelHost(outDir: string): Promise<void> {
   process.env.NODE_ENV = 'production';
   try {
     await build({
-    configFile: false,
-    root,
-    base: './',
-    logLevel: 'warn',
-    plugins: [react()],
-    mode: 'production',
-    // The app's build settings, so the host's code reads as the app's does.
-    define: { ...app.define, 'process.env.NODE_ENV': '"production"' },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      assetsInlineLimit: 0,
-      target: 'es2022',
-      chunkSizeWarningLimit: 4000,
-      lib: { entry: join(root, 'main.tsx'), formats: ['iife'], name: 'PanelHost', fileName: () => 'panel-host.js', cssFileName: 'panel-host' },
-    },
-  });
+      configFile: false,
+      root,
+      base: './',
+      logLevel: 'warn',
+      plugins: [react()],
+      mode: 'production',
+      // The app's build settings, so the host's code reads as the app's does.
+      define: { ...app.define, 'process.env.NODE_ENV': '"production"' },
+      build: {
+        outDir,
+        emptyOutDir: true,
+        assetsInlineLimit: 0,
+        target: 'es2022',
+        chunkSizeWarningLimit: 4000,
+        lib: {
+          entry: join(root, 'main.tsx'),
+          formats: ['iife'],
+          name: 'PanelHost',
+          fileName: () => 'panel-host.js',
+          cssFileName: 'panel-host',
+        },
+      },
+    });
   } finally {
     process.env.NODE_ENV = env;
   }

@@ -2,7 +2,20 @@
 // engine on the page, the folder commands answered by this test's http
 // handler on a temporary folder (the shipped page reaches the shell's). Each
 // step is what a user does by hand in a file manager, checked on disk.
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  cpSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  renameSync,
+  rmSync,
+  statSync,
+  unlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import type { Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -95,16 +108,27 @@ describe('a Notebooks folder on disk', () => {
   });
 
   it('adds a backup copied in, with its id, even with a byte-order mark', async () => {
-    const backup = { format: 'quillet-backup', version: 1, notebook: { id: 'laptop-notebook-0001', title: 'From the laptop' }, pages: [{ contentHTML: '<p>hello</p>' }] };
+    const backup = {
+      format: 'quillet-backup',
+      version: 1,
+      notebook: { id: 'laptop-notebook-0001', title: 'From the laptop' },
+      pages: [{ contentHTML: '<p>hello</p>' }],
+    };
     writeFileSync(join(dir, 'copied.diary'), '\ufeff' + JSON.stringify(backup));
-    expect(await pressForMessage(first.page, 'Save now')).toEqual(['note', '0 notebooks saved to the folder; 1 added from it (From the laptop).']);
+    expect(await pressForMessage(first.page, 'Save now')).toEqual([
+      'note',
+      '0 notebooks saved to the folder; 1 added from it (From the laptop).',
+    ]);
     const notebooks = await first.page.evaluate(() => window.__host.notebooks());
     expect(notebooks).toContainEqual({ id: 'laptop-notebook-0001', title: 'From the laptop' });
   });
 
   it('reports a file that is not a backup once', async () => {
     writeFileSync(join(dir, 'notes.diary'), 'shopping: milk, eggs');
-    expect(await pressForMessage(first.page, 'Save now')).toEqual(['note', '0 notebooks saved to the folder; skipped notes.diary (not a Vellora backup file).']);
+    expect(await pressForMessage(first.page, 'Save now')).toEqual([
+      'note',
+      '0 notebooks saved to the folder; skipped notes.diary (not a Vellora backup file).',
+    ]);
     expect(await pressForMessage(first.page, 'Save now')).toEqual(['note', '0 notebooks saved to the folder.']);
     expect(readFileSync(join(dir, 'notes.diary'), 'utf8')).toBe('shopping: milk, eggs');
   });
@@ -118,7 +142,9 @@ describe('a Notebooks folder on disk', () => {
       await page.evaluate((d) => (window.__host.pick = d), dir);
       const [kind, text] = await pressForMessage(page, 'Choose folder…');
       expect(kind).toBe('note');
-      expect(text).toMatch(/^0 notebooks saved to the folder; 3 added from it \(.+\); skipped notes\.diary \(not a Vellora backup file\)\.$/);
+      expect(text).toMatch(
+        /^0 notebooks saved to the folder; 3 added from it \(.+\); skipped notes\.diary \(not a Vellora backup file\)\.$/,
+      );
       const ids = (await page.evaluate(() => window.__host.notebooks())).map((n) => n.id).sort();
       const mine = (await first.page.evaluate(() => window.__host.notebooks())).map((n) => n.id).sort();
       expect(ids).toEqual(mine);
@@ -135,20 +161,28 @@ describe('a Notebooks folder on disk', () => {
     const away = join(base, 'unplugged');
     const asRoot = process.getuid?.() === 0;
     if (asRoot) renameSync(dir, away);
-    else cpSync(dir, away, { recursive: true }), (await import('node:fs')).chmodSync(dir, 0);
+    else {
+      cpSync(dir, away, { recursive: true });
+      chmodSync(dir, 0);
+    }
     try {
       await page.evaluate((id) => window.__host.write(id, '<p>written while away</p>'), tripId);
       const [kind] = await pressForMessage(page, 'Save now');
       expect(kind).toBe('error');
       const alert = page.getByRole('alert');
-      await expect.poll(() => alert.textContent()).toMatch(
-        /^Vellora could not reach your Notebooks folder\. It may have been moved, renamed or deleted, or the drive may not be connected\. \(.+\) Your notebooks in Vellora are not affected\.Choose the folder again…$/,
-      );
+      await expect
+        .poll(() => alert.textContent())
+        .toMatch(
+          /^Vellora could not reach your Notebooks folder\. It may have been moved, renamed or deleted, or the drive may not be connected\. \(.+\) Your notebooks in Vellora are not affected\.Choose the folder again…$/,
+        );
       mkdirSync(SHOTS, { recursive: true });
       await page.screenshot({ path: join(SHOTS, 'notebooks-folder-problem.png') });
     } finally {
       if (asRoot) renameSync(away, dir);
-      else (await import('node:fs')).chmodSync(dir, 0o755), rmSync(away, { recursive: true, force: true });
+      else {
+        chmodSync(dir, 0o755);
+        rmSync(away, { recursive: true, force: true });
+      }
     }
     expect(await pressForMessage(page, 'Save now')).toEqual(['note', '1 notebook saved to the folder.']);
     await expect.poll(() => page.getByRole('alert').count()).toBe(0);

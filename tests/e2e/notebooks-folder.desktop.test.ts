@@ -26,7 +26,12 @@ afterAll(async () => {
 type Answer = { ok: boolean; value: unknown };
 const inApp = (name: string, args: unknown, headers: Record<string, string> = {}) =>
   args instanceof Uint8Array
-    ? session.runAsync<Answer>(`${CALL_IN_PAGE}\nreturn call(args[0], new Uint8Array(args[1]), args[2], 'application/octet-stream');`, name, [...args], headers)
+    ? session.runAsync<Answer>(
+        `${CALL_IN_PAGE}\nreturn call(args[0], new Uint8Array(args[1]), args[2], 'application/octet-stream');`,
+        name,
+        [...args],
+        headers,
+      )
     : session.runAsync<Answer>(`${CALL_IN_PAGE}\nreturn call(args[0], args[1]);`, name, args);
 const inDouble = (name: string, args: Record<string, unknown> | Uint8Array, headers: Record<string, string> = {}): Promise<Answer> =>
   runFolderCommand(name, args, headers).then(

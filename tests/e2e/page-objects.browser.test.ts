@@ -51,7 +51,18 @@ function host<T = unknown>(o: Opened, method: string, ...args: unknown[]): Promi
 
 type Objects = {
   images: { id: string; x: number; y: number; width: number; height: number; rotation: number }[];
-  shapes: { id: string; kind: string; x: number; y: number; width: number; height: number; rotation: number; text?: string; fill?: string; wrap?: boolean }[];
+  shapes: {
+    id: string;
+    kind: string;
+    x: number;
+    y: number;
+    width: number;
+    height: number;
+    rotation: number;
+    text?: string;
+    fill?: string;
+    wrap?: boolean;
+  }[];
   hasInk: boolean;
 };
 const objects = (o: Opened, i: number) => host<Objects>(o, 'objects', i);
@@ -67,7 +78,12 @@ async function centreOf(o: Opened, selector: string): Promise<{ x: number; y: nu
   return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
 }
 
-async function drag(o: Opened, from: { x: number; y: number }, to: { x: number; y: number }, options: { steps?: number; release?: boolean } = {}) {
+async function drag(
+  o: Opened,
+  from: { x: number; y: number },
+  to: { x: number; y: number },
+  options: { steps?: number; release?: boolean } = {},
+) {
   await o.page.mouse.move(from.x, from.y);
   await o.page.mouse.down();
   await o.page.mouse.move(to.x, to.y, { steps: options.steps ?? 8 });
@@ -98,7 +114,11 @@ async function stroke(o: Opened, i: number, points: [number, number][]) {
   await o.page.mouse.up();
 }
 
-const saved = (o: Opened) => until(() => host<string>(o, 'saveState'), (s) => s === 'saved');
+const saved = (o: Opened) =>
+  until(
+    () => host<string>(o, 'saveState'),
+    (s) => s === 'saved',
+  );
 
 describe('placed pictures and shapes', () => {
   it('moves, resizes and rotates a picture with the pointer at half zoom', async () => {
@@ -108,14 +128,24 @@ describe('placed pictures and shapes', () => {
     // 100 screen pixels at scale 0.5 are 200 page units.
     const c = await centreOf(o, '.placed-image');
     await drag(o, c, { x: c.x + 100, y: c.y });
-    let img = (await until(() => objects(o, 0), (v) => v.images[0].x !== 100)).images[0];
+    let img = (
+      await until(
+        () => objects(o, 0),
+        (v) => v.images[0].x !== 100,
+      )
+    ).images[0];
     expect([img.id, img.x, img.y, img.width, img.height]).toEqual([id, 300, 100, 200, 100]);
     await saved(o);
 
     // The handle's drag is measured along the picture: 25 px right at 0.5 is 50 units wider.
     const handle = await centreOf(o, '.placed-image .img-handle.resize');
     await drag(o, handle, { x: handle.x + 25, y: handle.y + 40 });
-    img = (await until(() => objects(o, 0), (v) => v.images[0].width !== 200)).images[0];
+    img = (
+      await until(
+        () => objects(o, 0),
+        (v) => v.images[0].width !== 200,
+      )
+    ).images[0];
     expect([img.width, img.height, img.x]).toEqual([250, 125, 300]);
     await saved(o);
 
@@ -125,7 +155,12 @@ describe('placed pictures and shapes', () => {
     await o.page.keyboard.down('Shift');
     await drag(o, rotate, { x: centre.x + 150, y: centre.y + 3 });
     await o.page.keyboard.up('Shift');
-    img = (await until(() => objects(o, 0), (v) => v.images[0].rotation !== 0)).images[0];
+    img = (
+      await until(
+        () => objects(o, 0),
+        (v) => v.images[0].rotation !== 0,
+      )
+    ).images[0];
     expect(img.rotation).toBe(90);
     await saved(o);
     await o.page.mouse.click(centre.x, centre.y);
@@ -142,7 +177,12 @@ describe('placed pictures and shapes', () => {
     await o.page.waitForSelector('.placed-shape');
     const c = await centreOf(o, '.placed-shape');
     await drag(o, c, await at(o, 1, 10, 20), { steps: 20 });
-    const right = (await until(() => objects(o, 1), (v) => v.shapes.length === 1)).shapes;
+    const right = (
+      await until(
+        () => objects(o, 1),
+        (v) => v.shapes.length === 1,
+      )
+    ).shapes;
     expect(right.map((s) => [s.id, s.x, s.y, s.width, s.rotation])).toEqual([[id, 10, 20, 120, 30]]);
     expect((await objects(o, 0)).shapes).toEqual([]);
     await saved(o);
@@ -159,7 +199,12 @@ describe('placed pictures and shapes', () => {
     const c = await centreOf(o, '.placed-shape');
     const edge = await at(o, 1, 560, 300);
     await drag(o, c, { x: edge.x + 60, y: c.y });
-    const shapes = (await until(() => objects(o, 1), (v) => v.shapes[0].x !== 300)).shapes;
+    const shapes = (
+      await until(
+        () => objects(o, 1),
+        (v) => v.shapes[0].x !== 300,
+      )
+    ).shapes;
     expect(shapes[0].x).toBeCloseTo(300 + (edge.x + 60 - c.x), 6);
     expect((await objects(o, 0)).shapes).toEqual([]);
     await o.context.close();
@@ -171,14 +216,41 @@ describe('placed pictures and shapes', () => {
     await o.page.waitForSelector('.placed-image img');
     await o.page.locator('.placed-image').click({ position: { x: 30, y: 30 } });
     await o.page.locator('.img-inline').click();
-    const pictures = await until(() => host<{ width: number; height: number }[]>(o, 'pictures', 0), (v) => v.length === 1);
+    const pictures = await until(
+      () => host<{ width: number; height: number }[]>(o, 'pictures', 0),
+      (v) => v.length === 1,
+    );
     expect(pictures).toEqual([{ width: 452, height: 226 }]);
-    expect((await until(() => objects(o, 0), (v) => v.images.length === 0)).images).toEqual([]);
+    expect(
+      (
+        await until(
+          () => objects(o, 0),
+          (v) => v.images.length === 0,
+        )
+      ).images,
+    ).toEqual([]);
     await saved(o);
-    expect(await until(() => host<string>(o, 'storedHtml', 0), (h) => h.includes('data-pageimage'))).toContain('width="452"');
+    expect(
+      await until(
+        () => host<string>(o, 'storedHtml', 0),
+        (h) => h.includes('data-pageimage'),
+      ),
+    ).toContain('width="452"');
     expect(await host(o, 'undo')).toBe(true);
-    expect(await until(() => host<unknown[]>(o, 'pictures', 0), (v) => v.length === 0)).toEqual([]);
-    expect((await until(() => objects(o, 0), (v) => v.images.length === 1)).images[0]).toMatchObject({ width: 600, x: 20 });
+    expect(
+      await until(
+        () => host<unknown[]>(o, 'pictures', 0),
+        (v) => v.length === 0,
+      ),
+    ).toEqual([]);
+    expect(
+      (
+        await until(
+          () => objects(o, 0),
+          (v) => v.images.length === 1,
+        )
+      ).images[0],
+    ).toMatchObject({ width: 600, x: 20 });
     await o.context.close();
   });
 
@@ -193,7 +265,10 @@ describe('placed pictures and shapes', () => {
     expect(await o.page.locator('.placed-image.selected').count()).toBe(1);
     expect(await right.getAttribute('class')).toContain('selected');
     await o.page.keyboard.press('Delete');
-    await until(() => objects(o, 1), (v) => v.images.length === 0);
+    await until(
+      () => objects(o, 1),
+      (v) => v.images.length === 0,
+    );
     await o.page.waitForTimeout(300);
     expect((await objects(o, 0)).images).toHaveLength(1);
     expect((await objects(o, 1)).images).toHaveLength(0);
@@ -213,7 +288,12 @@ describe('placed pictures and shapes', () => {
     const inserted = await host<string>(o, 'addShape', 1, { kind: 'ellipse', x: 300, y: 300 });
     await o.page.mouse.move(target.x, target.y, { steps: 4 });
     await o.page.mouse.up();
-    const right = (await until(() => objects(o, 1), (v) => v.shapes.length === 2)).shapes;
+    const right = (
+      await until(
+        () => objects(o, 1),
+        (v) => v.shapes.length === 2,
+      )
+    ).shapes;
     expect(right.map((s) => s.id)).toEqual([inserted, moving]);
     const left = (await objects(o, 0)).shapes;
     expect(left.map((s) => [s.id, s.text])).toEqual([[note, 'saved during the drag']]);
@@ -232,13 +312,22 @@ describe('sticky notes', () => {
     await o.page.keyboard.type('abcdefghij', { delay: 30 });
     // One more than the limit is not taken.
     await o.page.keyboard.type('K');
-    const text = await until(async () => (await objects(o, 0)).shapes[0].text ?? '', (t) => t.length === 3000, 3000);
+    const text = await until(
+      async () => (await objects(o, 0)).shapes[0].text ?? '',
+      (t) => t.length === 3000,
+      3000,
+    );
     expect(text).toBe('x'.repeat(2990) + 'abcdefghij');
     await saved(o);
     expect(await host(o, 'undo')).toBe(true);
-    expect((await until(() => objects(o, 0), (v) => v.shapes[0].text!.length === 2990)).shapes.map((s) => [s.id, s.text!.length])).toEqual([
-      [id, 2990],
-    ]);
+    expect(
+      (
+        await until(
+          () => objects(o, 0),
+          (v) => v.shapes[0].text!.length === 2990,
+        )
+      ).shapes.map((s) => [s.id, s.text!.length]),
+    ).toEqual([[id, 2990]]);
     expect(await o.page.locator('.note-input').inputValue()).toBe('x'.repeat(2990));
     await o.context.close();
   });
@@ -249,7 +338,14 @@ describe('sticky notes', () => {
     await o.page.waitForSelector('.placed-note.selected');
     expect(await o.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Sticky note text');
     await o.page.keyboard.type('hi');
-    expect((await until(() => objects(o, 1), (v) => v.shapes[0].text === 'hi')).shapes[0].text).toBe('hi');
+    expect(
+      (
+        await until(
+          () => objects(o, 1),
+          (v) => v.shapes[0].text === 'hi',
+        )
+      ).shapes[0].text,
+    ).toBe('hi');
     await o.context.close();
   });
 
@@ -263,11 +359,21 @@ describe('sticky notes', () => {
     expect(await o.page.locator('.note-input').inputValue()).toBe('hell');
     expect(await o.page.locator('.placed-note.selected').count()).toBe(1);
     await o.page.keyboard.press('Escape');
-    await until(async () => (await objects(o, 0)).shapes[0].text, (t) => t === 'hell');
+    await until(
+      async () => (await objects(o, 0)).shapes[0].text,
+      (t) => t === 'hell',
+    );
     await o.page.locator('.note-grip').click();
     expect(await o.page.evaluate(() => document.activeElement === document.body)).toBe(true);
     await o.page.keyboard.press('Backspace');
-    expect((await until(() => objects(o, 0), (v) => v.shapes.length === 0)).shapes).toEqual([]);
+    expect(
+      (
+        await until(
+          () => objects(o, 0),
+          (v) => v.shapes.length === 0,
+        )
+      ).shapes,
+    ).toEqual([]);
     await o.context.close();
   });
 
@@ -284,7 +390,12 @@ describe('sticky notes', () => {
     await o.page.keyboard.type('last words');
     await o.page.mouse.move(target.x, target.y);
     await o.page.mouse.up();
-    const right = (await until(() => objects(o, 1), (v) => v.shapes.length === 1 && !!v.shapes[0].text)).shapes;
+    const right = (
+      await until(
+        () => objects(o, 1),
+        (v) => v.shapes.length === 1 && !!v.shapes[0].text,
+      )
+    ).shapes;
     expect(right.map((s) => [s.id, s.text])).toEqual([[id, 'last words']]);
     await o.page.waitForTimeout(900);
     expect((await objects(o, 0)).shapes).toEqual([]);
@@ -298,12 +409,21 @@ describe('sticky notes', () => {
     await o.page.waitForSelector('.note-input');
     await o.page.locator('.note-input').click();
     await o.page.keyboard.type('one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\neleven\ntwelve');
-    const heights = await until(async () => (await objects(o, 0)).shapes[0].height, (h) => h === 300, 4000);
+    const heights = await until(
+      async () => (await objects(o, 0)).shapes[0].height,
+      (h) => h === 300,
+      4000,
+    );
     expect(heights).toBe(300);
     // A new note wraps the text around it; the bar switches that off.
     await o.page.getByRole('button', { name: 'Pink note' }).click();
     await o.page.getByRole('button', { name: 'Wrap text: on' }).click();
-    const note = (await until(() => objects(o, 0), (v) => v.shapes[0].fill === '#ffc9dd' && !v.shapes[0].wrap)).shapes[0];
+    const note = (
+      await until(
+        () => objects(o, 0),
+        (v) => v.shapes[0].fill === '#ffc9dd' && !v.shapes[0].wrap,
+      )
+    ).shapes[0];
     expect([note.height, note.fill, note.wrap]).toEqual([300, '#ffc9dd', false]);
     expect(await o.page.getByRole('button', { name: 'Wrap text: off' }).count()).toBe(1);
     expect(await o.page.getByRole('button', { name: 'Pink note' }).getAttribute('class')).toContain('on');
@@ -315,17 +435,30 @@ describe('ink', () => {
   it('saves strokes and shows them lined up again after a reload at another zoom', async () => {
     const o = await open(1);
     await host(o, 'setPen', { tool: 'pen', size: 3, color: '#aa0000' });
-    await stroke(o, 0, [[100, 200], [300, 200]]);
-    await stroke(o, 1, [[50, 600], [50, 700]]);
+    await stroke(o, 0, [
+      [100, 200],
+      [300, 200],
+    ]);
+    await stroke(o, 1, [
+      [50, 600],
+      [50, 700],
+    ]);
     await saved(o);
-    expect(await until(() => host<number>(o, 'inkAlpha', 0, 400, 400), (a) => a > 0)).toBe(255);
+    expect(
+      await until(
+        () => host<number>(o, 'inkAlpha', 0, 400, 400),
+        (a) => a > 0,
+      ),
+    ).toBe(255);
     // A mouse pen of size 3 is 6 pixels wide: 2 pixels off the line is ink, 4 is not.
     expect(await host(o, 'inkAlpha', 0, 400, 402)).toBeGreaterThan(0);
     expect(await host(o, 'inkAlpha', 0, 400, 404)).toBe(0);
     expect(await host(o, 'inkAlpha', 1, 100, 1300)).toBe(255);
 
     const z = await open(0.6, undefined, o.context);
-    await z.page.waitForFunction(() => [...document.querySelectorAll('canvas.ink-layer')].every((c) => (c as HTMLElement).dataset.ready === 'true'));
+    await z.page.waitForFunction(() =>
+      [...document.querySelectorAll('canvas.ink-layer')].every((c) => (c as HTMLElement).dataset.ready === 'true'),
+    );
     expect(await host(z, 'canvasAlpha', 0, 400, 400)).toBe(255);
     expect(await host(z, 'canvasAlpha', 0, 400, 420)).toBe(0);
     // On screen the line stands where it was drawn on the page: red under (200, 200), paper 10 units off it.
@@ -337,7 +470,11 @@ describe('ink', () => {
 
     // Drawn read-only, as on a print sheet, the picture of the drawing lines up the same way.
     const s = await open(0.8, undefined, o.context, '&static=1');
-    await s.page.waitForFunction(() => document.querySelectorAll('img.ink-static').length === 2 && [...document.querySelectorAll('img.ink-static')].every((i) => (i as HTMLImageElement).complete));
+    await s.page.waitForFunction(
+      () =>
+        document.querySelectorAll('img.ink-static').length === 2 &&
+        [...document.querySelectorAll('img.ink-static')].every((i) => (i as HTMLImageElement).complete),
+    );
     const sheet = await s.page.screenshot({ type: 'png' });
     const onSheet = await colourAt(s, sheet, await at(s, 1, 50, 650));
     const offSheet = await colourAt(s, sheet, await at(s, 1, 62, 650));
@@ -351,7 +488,16 @@ describe('ink', () => {
     await host(o, 'setPen', { tool: 'pen', size: 3 });
     const cdp = await o.context.newCDPSession(o.page);
     const pen = async (type: string, p: { x: number; y: number }, force: number) =>
-      cdp.send('Input.dispatchMouseEvent', { type, x: p.x, y: p.y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1, pointerType: 'pen', force } as any);
+      cdp.send('Input.dispatchMouseEvent', {
+        type,
+        x: p.x,
+        y: p.y,
+        button: 'left',
+        buttons: type === 'mouseReleased' ? 0 : 1,
+        clickCount: 1,
+        pointerType: 'pen',
+        force,
+      } as any);
     const a = await at(o, 0, 100, 100);
     const b = await at(o, 0, 200, 100);
     await pen('mousePressed', a, 1);
@@ -359,7 +505,12 @@ describe('ink', () => {
     await pen('mouseReleased', b, 1);
     await saved(o);
     // Full pressure: 9.6 pixels wide, so 4 pixels off the line is ink.
-    expect(await until(() => host<number>(o, 'inkAlpha', 0, 300, 204), (v) => v > 0)).toBeGreaterThan(0);
+    expect(
+      await until(
+        () => host<number>(o, 'inkAlpha', 0, 300, 204),
+        (v) => v > 0,
+      ),
+    ).toBeGreaterThan(0);
     expect(await host(o, 'inkAlpha', 0, 300, 206)).toBe(0);
 
     // Touch: a second finger while the first draws adds nothing.
@@ -370,18 +521,37 @@ describe('ink', () => {
     const touch = (type: 'touchStart' | 'touchMove' | 'touchEnd', points: { x: number; y: number; id: number }[]) =>
       cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id })) });
     await touch('touchStart', [{ ...t1, id: 1 }]);
-    await touch('touchStart', [{ ...t1, id: 1 }, { ...t2, id: 2 }]);
-    await touch('touchMove', [{ ...t1b, id: 1 }, { ...t2b, id: 2 }]);
+    await touch('touchStart', [
+      { ...t1, id: 1 },
+      { ...t2, id: 2 },
+    ]);
+    await touch('touchMove', [
+      { ...t1b, id: 1 },
+      { ...t2b, id: 2 },
+    ]);
     await touch('touchEnd', []);
     await saved(o);
-    expect(await until(() => host<number>(o, 'inkAlpha', 0, 400, 800), (v) => v > 0)).toBe(255);
+    expect(
+      await until(
+        () => host<number>(o, 'inkAlpha', 0, 400, 800),
+        (v) => v > 0,
+      ),
+    ).toBe(255);
     expect(await host(o, 'inkAlpha', 0, 400, 1000)).toBe(0);
 
     // The eraser clears what it passes over.
     await host(o, 'setPen', { tool: 'eraser' });
-    await stroke(o, 0, [[150, 60], [150, 140]]);
+    await stroke(o, 0, [
+      [150, 60],
+      [150, 140],
+    ]);
     await saved(o);
-    expect(await until(() => host<number>(o, 'inkAlpha', 0, 300, 200), (v) => v === 0)).toBe(0);
+    expect(
+      await until(
+        () => host<number>(o, 'inkAlpha', 0, 300, 200),
+        (v) => v === 0,
+      ),
+    ).toBe(0);
     expect(await host(o, 'inkAlpha', 0, 380, 200)).toBe(255);
     await o.context.close();
   });
@@ -389,19 +559,36 @@ describe('ink', () => {
   it('undoes stroke by stroke and clears the active page only', async () => {
     const o = await open(1);
     await host(o, 'setPen', { tool: 'pen', size: 3 });
-    await stroke(o, 0, [[100, 100], [200, 100]]);
-    await stroke(o, 0, [[100, 300], [200, 300]]);
-    await stroke(o, 1, [[100, 300], [200, 300]]);
+    await stroke(o, 0, [
+      [100, 100],
+      [200, 100],
+    ]);
+    await stroke(o, 0, [
+      [100, 300],
+      [200, 300],
+    ]);
+    await stroke(o, 1, [
+      [100, 300],
+      [200, 300],
+    ]);
     await saved(o);
     expect(await host(o, 'undo')).toBe(true);
     expect(await host(o, 'canvasAlpha', 1, 300, 600)).toBe(0);
     expect(await host(o, 'undo')).toBe(true);
     expect([await host(o, 'canvasAlpha', 0, 300, 600), await host(o, 'canvasAlpha', 0, 300, 200)]).toEqual([0, 255]);
-    await stroke(o, 1, [[100, 500], [200, 500]]);
+    await stroke(o, 1, [
+      [100, 500],
+      [200, 500],
+    ]);
     await host(o, 'setActivePage', 0);
     await host(o, 'clearInk');
     await saved(o);
-    expect(await until(() => host<number>(o, 'inkAlpha', 0, 300, 200), (v) => v === 0)).toBe(0);
+    expect(
+      await until(
+        () => host<number>(o, 'inkAlpha', 0, 300, 200),
+        (v) => v === 0,
+      ),
+    ).toBe(0);
     expect((await objects(o, 0)).hasInk).toBe(true);
     expect(await host(o, 'inkAlpha', 1, 300, 1000)).toBe(255);
     expect(await host(o, 'undo')).toBe(true);
@@ -418,13 +605,22 @@ describe('ink', () => {
     })();`;
     const o = await open(1, slow);
     await host(o, 'setPen', { tool: 'pen', size: 3 });
-    await stroke(o, 0, [[100, 100], [200, 100]]);
+    await stroke(o, 0, [
+      [100, 100],
+      [200, 100],
+    ]);
     await saved(o);
-    await until(() => host<number>(o, 'inkAlpha', 0, 300, 200), (v) => v > 0);
+    await until(
+      () => host<number>(o, 'inkAlpha', 0, 300, 200),
+      (v) => v > 0,
+    );
     const r = await open(1, undefined, o.context);
     await host(r, 'setPen', { tool: 'pen', size: 3 });
     expect(await r.page.locator('canvas.ink-layer').first().getAttribute('data-ready')).toBe('false');
-    await stroke(r, 0, [[100, 400], [200, 400]]);
+    await stroke(r, 0, [
+      [100, 400],
+      [200, 400],
+    ]);
     await r.page.waitForFunction(() => (document.querySelector('canvas.ink-layer') as HTMLElement).dataset.ready === 'true');
     await saved(r);
     await r.page.waitForTimeout(300);
@@ -438,7 +634,12 @@ describe('ink', () => {
     await host(c, 'clearInk');
     await c.page.waitForFunction(() => (document.querySelector('canvas.ink-layer') as HTMLElement).dataset.ready === 'true');
     await saved(c);
-    expect(await until(() => host<number>(c, 'inkAlpha', 0, 300, 200), (v) => v === 0)).toBe(0);
+    expect(
+      await until(
+        () => host<number>(c, 'inkAlpha', 0, 300, 200),
+        (v) => v === 0,
+      ),
+    ).toBe(0);
     expect(await host(c, 'canvasAlpha', 0, 300, 200)).toBe(0);
     expect(await host(c, 'undo')).toBe(true);
     expect(await host(c, 'canvasAlpha', 0, 300, 200)).toBe(255);
@@ -457,8 +658,14 @@ describe('ink', () => {
     })();`;
     const o = await open(1, slow);
     await host(o, 'setPen', { tool: 'pen', size: 3 });
-    await stroke(o, 0, [[100, 100], [200, 100]]);
-    await stroke(o, 0, [[100, 300], [200, 300]]);
+    await stroke(o, 0, [
+      [100, 100],
+      [200, 100],
+    ]);
+    await stroke(o, 0, [
+      [100, 300],
+      [200, 300],
+    ]);
     expect(await host(o, 'saveState')).toBe('saving');
     await saved(o);
     await o.page.waitForTimeout(200);
@@ -475,7 +682,12 @@ describe('a page with everything on it', () => {
     await host(o, 'addShape', 1, { kind: 'note', x: 90, y: 160, text: 'Buy ink\nCall Mara' });
     await host(o, 'addShape', 1, { kind: 'rectangle', x: 300, y: 420, width: 160, height: 90, rotation: 45, color: '#b03a3a', wrap: true });
     await host(o, 'setPen', { tool: 'pen', size: 3, color: '#1b5e20' });
-    await stroke(o, 0, [[90, 420], [200, 470], [320, 430], [450, 500]]);
+    await stroke(o, 0, [
+      [90, 420],
+      [200, 470],
+      [320, 430],
+      [450, 500],
+    ]);
     await host(o, 'setPen', { tool: 'off' });
     await saved(o);
     await o.page.locator('.placed-image').click();

@@ -33,7 +33,11 @@ async function start(): Promise<void> {
   session = await DesktopSession.start({ ...home.env, QUILLET_TEST_START_URL: `${served.url}index.html` }, { binary: APP });
   await command('POST', '/window/rect', { width: 1500, height: 1000 }).catch(() => undefined);
   const end = Date.now() + 20_000;
-  while (!(await session.run<boolean>(`return document.querySelectorAll('.page .ProseMirror').length === 2 && !!window.__host && window.__host.ready();`))) {
+  while (
+    !(await session.run<boolean>(
+      `return document.querySelectorAll('.page .ProseMirror').length === 2 && !!window.__host && window.__host.ready();`,
+    ))
+  ) {
     if (Date.now() > end) throw new Error('the objects host did not show its pages');
     await sleep(150);
   }
@@ -96,16 +100,29 @@ describe.skipIf(!haveWebKit)('placed objects and ink in WebKitGTK', () => {
     const id = await host<string>('addImage', 0, { x: 100, y: 100, width: 200, height: 120 });
     await session!.waitFor(`document.querySelector('.placed-image img')`);
     await gesture([await at(0, 200, 160), await at(0, 260, 200), await at(0, 320, 240)]);
-    const moved = (await until(() => host<Objects>('objects', 0), (v) => v.images[0]?.x !== 100)).images[0];
+    const moved = (
+      await until(
+        () => host<Objects>('objects', 0),
+        (v) => v.images[0]?.x !== 100,
+      )
+    ).images[0];
     expect([moved.id, moved.x, moved.y]).toEqual([id, 220, 180]);
 
     await host('setPen', { tool: 'pen', size: 3, color: '#aa0000' });
     await gesture([await at(1, 100, 500), await at(1, 200, 500), await at(1, 300, 500)]);
-    expect(await until(() => host<number>('inkAlpha', 1, 400, 1000), (a) => a > 0)).toBe(255);
+    expect(
+      await until(
+        () => host<number>('inkAlpha', 1, 400, 1000),
+        (a) => a > 0,
+      ),
+    ).toBe(255);
     await host('setPen', { tool: 'off' });
     await host('addShape', 1, { kind: 'star', x: 330, y: 140, width: 140, height: 130, rotation: 20, color: '#2a5db0' });
     await host('addShape', 1, { kind: 'note', x: 90, y: 160, text: 'Buy ink\nCall Mara' });
-    await until(() => host<string>('saveState'), (s) => s === 'saved');
+    await until(
+      () => host<string>('saveState'),
+      (s) => s === 'saved',
+    );
     await sleep(300);
     const shot = await command<string>('GET', '/screenshot');
     writeFileSync(resolve('build/objects-webkit.png'), Buffer.from(shot, 'base64'));

@@ -84,7 +84,12 @@ describe('panels in Chromium', () => {
     const rows = await page.locator('.toc button').evaluateAll((buttons) =>
       buttons.map((b) => {
         const [title, dots, num] = [...b.children].map((c) => c.getBoundingClientRect());
-        return { text: b.textContent, leader: dots.width, order: title.right <= dots.left && dots.right <= num.left, inBox: b.getBoundingClientRect().right >= num.right };
+        return {
+          text: b.textContent,
+          leader: dots.width,
+          order: title.right <= dots.left && dots.right <= num.left,
+          inBox: b.getBoundingClientRect().right >= num.right,
+        };
       }),
     );
     expect(rows.map((r) => r.text)).toEqual(['Spring garden1', 'Letters home4', expect.stringMatching(/^A very long title.*5$/)]);

@@ -36,7 +36,7 @@ afterAll(async () => {
   home.remove();
 });
 
-const inPage = <T,>(body: string, ...args: unknown[]) => session!.runAsync<T>(body, ...args);
+const inPage = <T>(body: string, ...args: unknown[]) => session!.runAsync<T>(body, ...args);
 const open = (name: string) => inPage(`window.__panels.open(args[0]);`, name);
 const layers = () => inPage<string[]>(`return window.__panels.layers();`);
 const text = (selector: string) => inPage<string[]>(`return [...document.querySelectorAll(args[0])].map((e) => e.textContent);`, selector);
@@ -129,9 +129,7 @@ describe.skipIf(!haveApp)('panels in the app window', () => {
     expect(backup.notebook.title).toBe('Panel host');
     expect(backup.pages).toHaveLength(7);
 
-    const restored = await inPage<{ title: string; pages: string[] }>(`return window.__panels.restore(args[0]);`, [
-      ...readFileSync(file),
-    ]);
+    const restored = await inPage<{ title: string; pages: string[] }>(`return window.__panels.restore(args[0]);`, [...readFileSync(file)]);
     expect(restored.title).toBe('Panel host (1)');
     expect(restored.pages).toHaveLength(7);
     expect([restored.pages[0], restored.pages[3]]).toEqual(['1:Spring garden', '4:Letters home']);

@@ -1,7 +1,6 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from './db';
-import * as journal from '../editor/journal';
 import {
   createNotebook,
   dedupeNotebookTitles,
@@ -26,16 +25,14 @@ import {
   updatePageObjects,
 } from './store';
 import { newPlacedImage, newPlacedShape, type Page } from './records';
+import { setUndoRecorder, type UndoRecorder } from './undo-recorder';
 import { clearDatabase, memoryStorage, notebook, page, seedNotebook } from './test-support/fixtures';
 
-vi.mock('../editor/journal', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../editor/journal')>();
-  return {
-    ...actual,
-    recordMetaChange: vi.fn(actual.recordMetaChange),
-    recordObjectsChange: vi.fn(actual.recordObjectsChange),
-  };
-});
+// The store's only view of undo: a recorder that notes what it is told.
+const journal = {
+  recordMetaChange: vi.fn<UndoRecorder['recordMetaChange']>(),
+  recordObjectsChange: vi.fn<UndoRecorder['recordObjectsChange']>(),
+};
 
 const T0 = Date.UTC(2024, 4, 1, 23, 30);
 const LATER = T0 + 60_000;
@@ -44,9 +41,9 @@ beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(T0);
   await clearDatabase();
-  journal.clearJournal();
-  vi.mocked(journal.recordMetaChange).mockClear();
-  vi.mocked(journal.recordObjectsChange).mockClear();
+  journal.recordMetaChange.mockReset();
+  journal.recordObjectsChange.mockReset();
+  setUndoRecorder(journal);
 });
 
 afterEach(() => {
@@ -317,7 +314,7 @@ describe('placed objects and the journal', () => {
     const shape = newPlacedShape('star', 0, 0, 10, 10, '#2a2a2a');
     await db.pages.update(pages[0].id, { shapes: [shape] });
     let storedAtRecord: Page | undefined;
-    vi.mocked(journal.recordObjectsChange).mockImplementationOnce(() => {
+    journal.recordObjectsChange.mockImplementationOnce(() => {
       // Runs synchronously inside the store; a later read would be too late.
       void db.pages.get(pages[0].id).then((p) => (storedAtRecord = p));
     });
@@ -329,6 +326,22 @@ describe('placed objects and the journal', () => {
     expect((await db.pages.get(pages[0].id))!.shapes).toEqual([]);
   });
 
+  it('writes the pages of one step in one transaction: a failed write leaves all as they were', async () => {
+    const { pages } = await seedNotebook({}, 2);
+    const shape = newPlacedShape('star', 0, 0, 10, 10, '#2a2a2a');
+    await db.pages.update(pages[0].id, { shapes: [shape] });
+    // A function cannot be stored, so the second page's write fails.
+    const unstorable = { ...shape, kind: () => 'star' } as unknown as typeof shape;
+    await expect(
+      updateObjectsOfPages([
+        { page: { id: pages[0].id }, changes: { shapes: [] } },
+        { page: { id: pages[1].id }, changes: { shapes: [unstorable] } },
+      ]),
+    ).rejects.toThrow();
+    expect((await db.pages.get(pages[0].id))!.shapes).toEqual([shape]);
+    expect((await db.pages.get(pages[1].id))!.shapes ?? []).toEqual([]);
+  });
+
   it('one call over two pages is one step; missing pages are left out', async () => {
     const { pages } = await seedNotebook({}, 2);
     await updateObjectsOfPages([
@@ -337,7 +350,7 @@ describe('placed objects and the journal', () => {
       { page: { id: pages[1].id }, changes: { shapes: [] } },
     ]);
     expect(journal.recordObjectsChange).toHaveBeenCalledTimes(1);
-    const change = vi.mocked(journal.recordObjectsChange).mock.calls[0][0];
+    const change = journal.recordObjectsChange.mock.calls[0][0];
     expect(change.before.map((b) => b.pageId)).toEqual([pages[0].id, pages[1].id]);
     expect(await db.pages.get('missing')).toBeUndefined();
   });
@@ -347,8 +360,7 @@ describe('placed objects and the journal', () => {
     const id = pages[0].id;
     const pic = newPlacedImage(new Blob(['p']), 0, 0, 50, 50);
     await db.pages.update(id, { images: [pic] });
-    const move = (dx: number) =>
-      queuePageObjectsUpdate(id, (p) => ({ images: p.images.map((o) => ({ ...o, x: o.x + dx })) }));
+    const move = (dx: number) => queuePageObjectsUpdate(id, (p) => ({ images: p.images.map((o) => ({ ...o, x: o.x + dx })) }));
     await Promise.all([move(10), move(5)]);
     expect((await db.pages.get(id))!.images[0].x).toBe(15);
     expect(journal.recordObjectsChange).toHaveBeenCalledTimes(2);
@@ -414,8 +426,7 @@ describe('placed objects and the journal', () => {
     const { pages } = await seedNotebook({}, 1, { title: 'Old', tags: ['a'], showTitle: true });
     await updatePageMeta(pages[0].id, { title: 'New', tags: ['b'] }, true);
     expect(journal.recordMetaChange).toHaveBeenCalledWith(
-      pages[0].id,
-      { date: '', title: 'Old', tags: ['a'], showTitle: true },
+      expect.objectContaining({ id: pages[0].id, title: 'Old', tags: ['a'], showTitle: true }),
       'tags,title',
       true,
     );

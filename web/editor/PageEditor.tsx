@@ -29,14 +29,7 @@ import { META_RESTORED_EVENT, attachEditor, detachEditor, syncTextDepth, type Me
 import { bodyMetrics, lineUnit, pageStyle } from './page-geometry';
 import { pageExtensions } from './page-extensions';
 import { PaperLines } from './PaperLines';
-import {
-  NO_PULL_META,
-  joinWithNext,
-  pullBack,
-  pushOverflow,
-  type FlowContext,
-  type NextPage,
-} from './text-flow';
+import { NO_PULL_META, joinWithNext, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
 import { applyTypingStyle, rememberTypingStyle } from './typing-style';
 import { endTypingHold, holdBackspace, holdText, isHoldingPage } from './typing-hold';
 import { reportSaveError, useAutosave } from './useAutosave';
@@ -319,6 +312,8 @@ export function PageEditor(props: PageEditorProps) {
   }, [showDate, showTitle, showTags]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // Layout before every paint: the title's height on the line grid and the top of the editor wrap.
+  // No dependency list on purpose: the heights follow any render; setWrapTop settles once equal.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     const ta = titleRef.current;
     if (ta) {

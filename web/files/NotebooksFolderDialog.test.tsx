@@ -76,7 +76,14 @@ describe('NotebooksFolderDialog', () => {
     expect(alertBlock() !== null).toBe(shown);
     if (shown) {
       expect(alertBlock()?.textContent).toContain('It broke. Your notebooks in Vellora are not affected.');
-      expect(buttons()).toEqual(['Choose the folder again…', 'Close', 'Show in Files', 'Stop using this folder', 'Save now', 'Change folder…']);
+      expect(buttons()).toEqual([
+        'Choose the folder again…',
+        'Close',
+        'Show in Files',
+        'Stop using this folder',
+        'Save now',
+        'Change folder…',
+      ]);
     }
   });
 

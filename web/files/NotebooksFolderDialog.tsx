@@ -83,15 +83,14 @@ export function NotebooksFolderDialog({ onClose, onMessage }: NotebooksFolderDia
         {desktop ? (
           <>
             <p className="dim">
-              Pick any folder (on this computer, an external drive, or a cloud folder such as iCloud Drive or Dropbox).
-              Vellora keeps a copy of every notebook there, one file per notebook named after the notebook, and updates
-              it automatically a few seconds after you make changes. Your notebooks still open and work as usual. A
-              notebook you delete in the app stays in the folder.
+              Pick any folder (on this computer, an external drive, or a cloud folder such as iCloud Drive or Dropbox). Vellora keeps a copy
+              of every notebook there, one file per notebook named after the notebook, and updates it automatically a few seconds after you
+              make changes. Your notebooks still open and work as usual. A notebook you delete in the app stays in the folder.
             </p>
             <p className="dim">
-              On a new computer, choose the same folder and your notebooks are added. Notebooks already there are never
-              overwritten, and a name that already exists becomes “Name (1)”. The app only creates, replaces or removes
-              its own .diary files in this one folder.
+              On a new computer, choose the same folder and your notebooks are added. Notebooks already there are never overwritten, and a
+              name that already exists becomes “Name (1)”. The app only creates, replaces or removes its own .diary files in this one
+              folder.
             </p>
             <div className="folder-path" title={path}>
               {path || NO_FOLDER_YET}

@@ -1,11 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  fileNameMatchesTitle,
-  replaceLoneSurrogates,
-  safeFileStem,
-  truncateByCharsAndBytes,
-  uniqueDiaryFileName,
-} from './folder-names';
+import { fileNameMatchesTitle, replaceLoneSurrogates, safeFileStem, truncateByCharsAndBytes, uniqueDiaryFileName } from './folder-names';
 
 const utf8 = (s: string) => new TextEncoder().encode(s).length;
 const codePoints = (s: string) => [...s].length;

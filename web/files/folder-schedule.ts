@@ -4,7 +4,7 @@
 // all of them get its result. Database writes restart a 6-second timer, so
 // a burst of edits gives one run six seconds after the last of them.
 
-import { onTableWrite } from '../data/db';
+import { onTableWrite } from '../data/store';
 import { folderCommands } from './folder-commands';
 import { folderProblemText } from './folder-access';
 import { notebooksFolderPath, setFolderProblem } from './folder-state';

@@ -12,8 +12,7 @@
 // ends early stores nothing; the files it wrote stay, and the next run
 // starts from the manifest of the last completed one.
 
-import { db } from '../data/db';
-import { latestChangeOf } from '../data/store';
+import { getNotebook, latestChangeOf, listAllNotebooks } from '../data/store';
 import { buildBackup, withoutByteOrderMark, isJsonObject, parseJson } from './backup-format';
 import { folderCommands, type DiaryListingEntry } from './folder-commands';
 import { reopenFolderAccess } from './folder-access';
@@ -96,7 +95,7 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
       const text = await commands.call<string>('read_diary', { dir: path, name });
       if (typeof text !== 'string') throw new Error('The file could not be read.');
       const id = notebookIdOf(text);
-      if (id !== '' && (await db.notebooks.get(id))) continue;
+      if (id !== '' && (await getNotebook(id))) continue;
       const notebook = await restoreBackup(new Blob([text], { type: 'application/json' }), { preserveId: true });
       if (!notebook) continue;
       manifest.files[notebook.id] = { name, stamp: await latestChangeOf(notebook.id, notebook.updatedAt) };
@@ -108,7 +107,7 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
 
   const taken = new Set([...first.keys(), ...known]);
   const writtenNow = new Set<string>();
-  const notebooks = await db.notebooks.toArray();
+  const notebooks = await listAllNotebooks();
   for (const notebook of notebooks) {
     if (notebook.deletedAt !== undefined && notebook.deletedAt !== null) continue;
     const stamp = await latestChangeOf(notebook.id, notebook.updatedAt);

@@ -6,8 +6,7 @@ import { HelpPanel } from './HelpPanel';
 
 afterEach(cleanup);
 
-const openTopics = () =>
-  [...document.querySelectorAll('.help-topic.open .help-topic-head')].map((h) => h.firstChild!.textContent);
+const openTopics = () => [...document.querySelectorAll('.help-topic.open .help-topic-head')].map((h) => h.firstChild!.textContent);
 // Found by their text: role queries over seventeen topics are slow in jsdom.
 const head = (title: string) =>
   [...document.querySelectorAll<HTMLElement>('.help-topic-head')].find((h) => h.firstChild!.textContent === title)!;

@@ -19,12 +19,7 @@ export function HelpPanel({ onClose }: HelpPanelProps) {
         const open = topic.id === openId;
         return (
           <section key={topic.id} className={open ? 'help-topic open' : 'help-topic'}>
-            <button
-              type="button"
-              className="help-topic-head"
-              aria-expanded={open}
-              onClick={() => setOpenId(open ? null : topic.id)}
-            >
+            <button type="button" className="help-topic-head" aria-expanded={open} onClick={() => setOpenId(open ? null : topic.id)}>
               <span>{topic.title}</span>
               <span aria-hidden="true">{open ? '−' : '+'}</span>
             </button>

@@ -67,9 +67,7 @@ export function InkLayer({ page }: { page: Page }) {
     // The pixels are taken now; the write waits for the writes before it.
     const png = encodePng(canvas);
     png.catch(() => undefined);
-    trackSave(chain.current(async () => updatePage(pageId, { ink: await png }))).catch((err: unknown) =>
-      reportSaveError(pageId, err),
-    );
+    trackSave(chain.current(async () => updatePage(pageId, { ink: await png }))).catch((err: unknown) => reportSaveError(pageId, err));
   };
 
   const snapshot = () => context()?.getImageData(0, 0, INK_WIDTH, INK_HEIGHT) ?? null;
@@ -123,7 +121,7 @@ export function InkLayer({ page }: { page: Page }) {
     return () => {
       live = false;
     };
-  }, [pageId]);
+  }, [pageId]); // eslint-disable-line react-hooks/exhaustive-deps -- painted once per page; the clear it may run reads the latest refs
 
   // The journal drives undo and redo of this page's strokes through the controller.
   useEffect(() => {

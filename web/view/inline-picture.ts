@@ -46,7 +46,10 @@ export async function putPictureInText(pageId: string, image: PlacedImage, clear
   clearSelection();
   await withUndoGroup(async () => {
     const before = countPictures(editor);
-    editor.chain().insertContentAt(place, { type: 'pageImage', attrs: { src: picture.src, width, height } }).run();
+    editor
+      .chain()
+      .insertContentAt(place, { type: 'pageImage', attrs: { src: picture.src, width, height } })
+      .run();
     if (countPictures(editor) <= before) return;
     window.dispatchEvent(new Event(NOTEBOOK_FLUSH_EVENT));
     await queuePageObjectsUpdate(pageId, (fresh) => ({ images: fresh.images.filter((o) => o.id !== image.id) }));

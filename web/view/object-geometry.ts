@@ -133,8 +133,7 @@ export function boxChanged(a: ObjectBox, b: ObjectBox): boolean {
  * when `point` lies outside it (edges count as inside).
  */
 export function pointOnPageRect(rect: ScreenRect, point: ScreenPoint, scale: number): { x: number; y: number } | null {
-  const inside =
-    point.sx >= rect.left && point.sx <= rect.left + rect.width && point.sy >= rect.top && point.sy <= rect.top + rect.height;
+  const inside = point.sx >= rect.left && point.sx <= rect.left + rect.width && point.sy >= rect.top && point.sy <= rect.top + rect.height;
   if (!inside) return null;
   return { x: (point.sx - rect.left) / scale, y: (point.sy - rect.top) / scale };
 }

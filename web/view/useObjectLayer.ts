@@ -108,11 +108,14 @@ export function useObjectLayer<L extends ListName>(options: ObjectLayerOptions &
     [dropOverride],
   );
 
-  const report = useCallback((write: Promise<void>) => {
-    const tracked = trackSave(write);
-    tracked.catch((err: unknown) => reportSaveError(latest.current.page.id, err));
-    return tracked;
-  }, [trackSave]);
+  const report = useCallback(
+    (write: Promise<void>) => {
+      const tracked = trackSave(write);
+      tracked.catch((err: unknown) => reportSaveError(latest.current.page.id, err));
+      return tracked;
+    },
+    [trackSave],
+  );
 
   const change = useCallback(
     (id: string, fields: Partial<T>) =>

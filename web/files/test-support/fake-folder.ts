@@ -14,13 +14,7 @@ const MISSING = 'The notebooks folder is missing or cannot be reached.';
 
 function isDiaryName(name: string): boolean {
   const bytes = new TextEncoder().encode(name).length;
-  return (
-    bytes >= 1 &&
-    bytes <= 220 &&
-    !/[/\\\0]/.test(name) &&
-    !name.includes('..') &&
-    name.toLowerCase().endsWith('.diary')
-  );
+  return bytes >= 1 && bytes <= 220 && !/[/\\\0]/.test(name) && !name.includes('..') && name.toLowerCase().endsWith('.diary');
 }
 
 export class FakeFolders implements FolderCommands {

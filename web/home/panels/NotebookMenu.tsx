@@ -77,11 +77,7 @@ export function NotebookMenu({ notebook, onClose, onCloseNotebook }: NotebookMen
             onChange={(text) => choose('marginInset', text)}
           />
           <label className="check">
-            <input
-              type="checkbox"
-              checked={settings.showRuledLines}
-              onChange={(e) => store({ showRuledLines: e.target.checked })}
-            />
+            <input type="checkbox" checked={settings.showRuledLines} onChange={(e) => store({ showRuledLines: e.target.checked })} />
             Show ruled lines
           </label>
         </div>

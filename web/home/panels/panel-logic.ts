@@ -77,9 +77,7 @@ export interface NotebookSettingsView {
   showRuledLines: boolean;
 }
 
-export function readNotebookSettings(
-  notebook: Pick<Notebook, 'lineSpacing' | 'marginInset' | 'showRuledLines'>,
-): NotebookSettingsView {
+export function readNotebookSettings(notebook: Pick<Notebook, 'lineSpacing' | 'marginInset' | 'showRuledLines'>): NotebookSettingsView {
   return {
     lineSpacing: String(notebook.lineSpacing ?? 1),
     marginInset: String(notebook.marginInset ?? 0),
@@ -93,10 +91,7 @@ export type NumericSetting = 'lineSpacing' | 'marginInset';
  * The one field to store for a select's new text, or null when the text is
  * not one of that select's choices (nothing is written then).
  */
-export function settingChange(
-  field: NumericSetting,
-  text: string,
-): Pick<Notebook, 'lineSpacing'> | Pick<Notebook, 'marginInset'> | null {
+export function settingChange(field: NumericSetting, text: string): Pick<Notebook, 'lineSpacing'> | Pick<Notebook, 'marginInset'> | null {
   const choices = field === 'lineSpacing' ? LINE_SPACING_CHOICES : MARGIN_CHOICES;
   const value = text.trim() === '' ? NaN : Number(text);
   if (!choices.some((c) => c.value === value)) return null;
@@ -113,11 +108,7 @@ export interface LatestRunner<Q> {
  * handed on only when no later request was made and the runner was not
  * stopped since. A failed request counts as `failed` (the empty answer).
  */
-export function latestOnly<Q, A>(
-  run: (query: Q) => Promise<A>,
-  failed: A,
-  deliver: (answer: A) => void,
-): LatestRunner<Q> {
+export function latestOnly<Q, A>(run: (query: Q) => Promise<A>, failed: A, deliver: (answer: A) => void): LatestRunner<Q> {
   let ticket = 0;
   let stopped = false;
   return {
