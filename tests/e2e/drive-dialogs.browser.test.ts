@@ -120,7 +120,9 @@ describe('Drive dialogs', () => {
 
     await button('Move 2 ticked to the Trash…').click();
     await button('Yes, move to the Trash').click();
-    await expect.poll(() => dupes.getByRole('status').textContent()).toBe('Moved 2 notebooks to the Trash. You can restore them from Menu → Trash.');
+    await expect
+      .poll(() => dupes.getByRole('status').textContent())
+      .toBe('Moved 2 notebooks to the Trash. You can restore them from Menu → Trash.');
     await expect.poll(() => dupes.innerText()).toContain('No duplicates here.');
   });
 });

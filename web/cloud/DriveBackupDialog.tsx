@@ -121,19 +121,16 @@ export function DriveBackupDialog({ onClose }: { onClose: () => void }) {
           <p className="dim">Google Drive backup is available in the desktop app.</p>
         ) : !configured ? (
           <p className="dim">
-            Google Drive is not set up in this build yet. It needs a Google Cloud sign-in key (see the setup notes), which
-            has not been added.
+            Google Drive is not set up in this build yet. It needs a Google Cloud sign-in key (see the setup notes), which has not been
+            added.
           </p>
         ) : connected ? (
           <>
             <p className="dim">
-              Connected. Your notebooks are backed up to a private folder in your Google Drive about every 10 minutes while
-              the app is open. On a new computer, connect the same Google account to bring them back — notebooks already on
-              that computer are never changed.
+              Connected. Your notebooks are backed up to a private folder in your Google Drive about every 10 minutes while the app is open.
+              On a new computer, connect the same Google account to bring them back — notebooks already on that computer are never changed.
             </p>
-            {state.lastSync !== undefined && (
-              <p className="dim">Last synced {new Date(state.lastSync).toLocaleString()}.</p>
-            )}
+            {state.lastSync !== undefined && <p className="dim">Last synced {new Date(state.lastSync).toLocaleString()}.</p>}
             {decisions > 0 && (
               <p className="dim" role="status">
                 <strong>{decisionText(decisions)}</strong>{' '}
@@ -146,13 +143,13 @@ export function DriveBackupDialog({ onClose }: { onClose: () => void }) {
         ) : (
           <>
             <p className="dim">
-              Connect your Google account to keep a copy of your notebooks in your own Drive. The app can only see the
-              folder it creates, nothing else in your Drive.
+              Connect your Google account to keep a copy of your notebooks in your own Drive. The app can only see the folder it creates,
+              nothing else in your Drive.
             </p>
             {navigator.userAgent.includes('Mac') && (
               <p className="dim">
-                On a Mac, macOS will ask for your login keychain password the first time — choose <strong>Always Allow</strong>{' '}
-                so it does not ask again each time you open the app.
+                On a Mac, macOS will ask for your login keychain password the first time — choose <strong>Always Allow</strong> so it does
+                not ask again each time you open the app.
               </p>
             )}
           </>
@@ -161,8 +158,8 @@ export function DriveBackupDialog({ onClose }: { onClose: () => void }) {
           <fieldset className="drive-delete">
             <legend>When I delete a notebook forever</legend>
             <label className="check">
-              <input type="radio" name="drive-del" checked={!deleteRemote && !confirming} onChange={keepInDrive} /> Keep its
-              backup in Drive (safest)
+              <input type="radio" name="drive-del" checked={!deleteRemote && !confirming} onChange={keepInDrive} /> Keep its backup in Drive
+              (safest)
             </label>
             <label className="check">
               <input
@@ -178,9 +175,8 @@ export function DriveBackupDialog({ onClose }: { onClose: () => void }) {
             {confirming && (
               <div className="drive-confirm">
                 <p>
-                  From now on, when you empty the Trash or use “Delete forever”, the notebook’s copy in Drive goes to your
-                  Google Drive Trash too (Google keeps it there for about 30 days). Moving a notebook to Trash never touches
-                  Drive.
+                  From now on, when you empty the Trash or use “Delete forever”, the notebook’s copy in Drive goes to your Google Drive
+                  Trash too (Google keeps it there for about 30 days). Moving a notebook to Trash never touches Drive.
                 </p>
                 <div className="modal-actions">
                   <button type="button" className="btn" onClick={() => setConfirming(false)}>

@@ -62,8 +62,7 @@ export function DriveRecoverDialog({ onClose, onDone }: { onClose: () => void; o
       <div className="modal drive-dialog" role="dialog" aria-label="Bring back from Drive" onClick={keepInside}>
         <h2>Bring back from Drive</h2>
         <p className="dim">
-          These notebooks are in your Drive folder but not on this computer, for example ones you deleted here. Nothing in
-          Drive is changed.
+          These notebooks are in your Drive folder but not on this computer, for example ones you deleted here. Nothing in Drive is changed.
         </p>
         {list === null && !error && <p className="dim">Looking in your Drive folder…</p>}
         {list?.length === 0 && <p className="dim">Everything in your Drive folder is already on this computer.</p>}

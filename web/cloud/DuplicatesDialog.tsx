@@ -115,8 +115,8 @@ export function DuplicatesDialog({ onClose }: { onClose: () => void }) {
       <div className="modal drive-dialog" role="dialog" aria-label="Find duplicates" onClick={keepInside}>
         <h2>Find duplicates</h2>
         <p className="dim">
-          Notebooks that say exactly the same thing, even if their names differ ("Diary" and "Diary (1)"). The copy to keep
-          is not ticked. Nothing is removed until you confirm.
+          Notebooks that say exactly the same thing, even if their names differ ("Diary" and "Diary (1)"). The copy to keep is not ticked.
+          Nothing is removed until you confirm.
         </p>
         <h3>On this computer</h3>
         {local === null && !error && <p className="dim">Looking…</p>}
@@ -154,9 +154,7 @@ export function DuplicatesDialog({ onClose }: { onClose: () => void }) {
         )}
         {confirm === 'local' && (
           <div className="drive-confirm">
-            <p>
-              Move {plural(nLocal, 'ticked notebook', 'ticked notebooks')} to the Trash? You can restore them from the Trash.
-            </p>
+            <p>Move {plural(nLocal, 'ticked notebook', 'ticked notebooks')} to the Trash? You can restore them from the Trash.</p>
             <div className="modal-actions">
               <button type="button" className="btn" disabled={busy} onClick={() => setConfirm('none')}>
                 Cancel
@@ -217,8 +215,8 @@ export function DuplicatesDialog({ onClose }: { onClose: () => void }) {
             {confirm === 'drive' && (
               <div className="drive-confirm">
                 <p>
-                  Move {plural(nRemote, 'ticked copy', 'ticked copies')} to Google Drive's Trash? Google keeps them there for
-                  about 30 days, and you can restore them from Drive's Trash. The notebooks marked Keep stay in Drive.
+                  Move {plural(nRemote, 'ticked copy', 'ticked copies')} to Google Drive's Trash? Google keeps them there for about 30 days,
+                  and you can restore them from Drive's Trash. The notebooks marked Keep stay in Drive.
                 </p>
                 <div className="modal-actions">
                   <button type="button" className="btn" disabled={busy} onClick={() => setConfirm('none')}>

@@ -3,7 +3,8 @@
 // storage as JSON objects keyed by notebook id; a value that cannot be read
 // counts as an empty map, so a damaged entry costs one rematch by nbId in
 // Drive, never a failure.
-import { db } from '../data/db';
+import type { Notebook } from '../data/records';
+import { listAllNotebooks } from '../data/store';
 import { readJsonSetting, writeJsonSetting } from './drive-flags';
 import type { DriveListedFile } from './drive-client';
 
@@ -93,9 +94,14 @@ export function indexByNbId(listed: readonly DriveListedFile[]): Map<string, Dri
   return out;
 }
 
+/** Every local notebook, the Trash included, in key order (by id, code unit by code unit). */
+export async function notebooksInKeyOrder(): Promise<Notebook[]> {
+  return (await listAllNotebooks()).sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+}
+
 /** The ids of every local notebook, the Trash included. */
 export async function localNotebookIds(): Promise<Set<string>> {
-  return new Set((await db.notebooks.toCollection().primaryKeys()) as string[]);
+  return new Set((await listAllNotebooks()).map((n) => n.id));
 }
 
 /** A downloaded Drive file as the restore takes it. */

@@ -58,7 +58,11 @@ describe('restoreDriveBackups', () => {
     const list = await pc.listDriveOnlyBackups();
     expect(await pc.restoreDriveBackups(list, (d, t) => progress.push([d, t]))).toEqual({ added: 1, skipped: 1 });
     expect(asked).toEqual([1]);
-    expect(progress).toEqual([[0, 2], [1, 2], [2, 2]]);
+    expect(progress).toEqual([
+      [0, 2],
+      [1, 2],
+      [2, 2],
+    ]);
     expect(await db.notebooks.get('nb-free-0001')).toMatchObject({ title: 'Free' });
     expect(readDriveMaps()).toEqual({
       files: { 'nb-free-0001': free },

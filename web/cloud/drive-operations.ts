@@ -7,14 +7,7 @@ import { inspectBackupBlob } from '../files/fingerprint';
 import { askClash, newClashMemo } from '../files/clash';
 import { restoreBackup } from '../files/restore-backup';
 import type { DriveClient } from './drive-client';
-import {
-  fileFromBytes,
-  listedTitle,
-  localNotebookIds,
-  nbIdOf,
-  readDriveMaps,
-  stampOf,
-} from './drive-maps';
+import { fileFromBytes, listedTitle, localNotebookIds, nbIdOf, readDriveMaps, stampOf } from './drive-maps';
 import type { DriveProgress, DriveSync } from './drive-sync';
 
 export interface DriveOnlyBackup {
@@ -43,10 +36,7 @@ export interface DriveDuplicateGroup {
   copies: DriveDuplicateCopy[];
 }
 
-export type DriveOperationsClient = Pick<
-  DriveClient,
-  'ensureDriveFolder' | 'listDriveFolder' | 'downloadDriveFile' | 'trashDriveFile'
->;
+export type DriveOperationsClient = Pick<DriveClient, 'ensureDriveFolder' | 'listDriveFolder' | 'downloadDriveFile' | 'trashDriveFile'>;
 
 export function createDriveOperations(client: DriveOperationsClient, sync: Pick<DriveSync, 'exclusive' | 'storerFor'>) {
   async function listFolder() {

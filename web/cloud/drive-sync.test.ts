@@ -55,7 +55,11 @@ describe('a pass on a new computer', () => {
     expect(await db.notebooks.get('nb-drive-0001')).toMatchObject({ title: 'Diary' });
     expect(map('needsDecision')).toEqual({ 'nb-drive-0002': 'Work' });
     // The restored notebook went back into its own file: three files, not four.
-    expect(driveContents(drive).map((f) => f.title).sort()).toEqual(['Diary', 'Work', 'Work']);
+    expect(
+      driveContents(drive)
+        .map((f) => f.title)
+        .sort(),
+    ).toEqual(['Diary', 'Work', 'Work']);
 
     expect(await pc.syncDrive()).toMatchObject({ downloaded: 0, uploaded: 0, needsDecision: 1 });
 
@@ -76,7 +80,11 @@ describe('a pass on a new computer', () => {
     putBackup(drive, { id: 'nb-drive-0002', title: 'B' }, { nbId: 'nb-drive-0002', stamp: '1' });
     seen.length = 0;
     await pc.syncDrive({ onProgress: (d, t) => seen.push([d, t]) });
-    expect(seen).toEqual([[0, 2], [1, 2], [2, 2]]);
+    expect(seen).toEqual([
+      [0, 2],
+      [1, 2],
+      [2, 2],
+    ]);
   });
 
   it('makes an alias of a skipped identical copy and saves the notebook into its file from then on', async () => {
@@ -200,13 +208,19 @@ describe('a notebook deleted forever', () => {
 
 describe('a pass that fails halfway', () => {
   it.each([
-    ['a Drive-only copy restored under a fresh id', async () => {
-      putBackup(drive, { id: 'short', title: 'Diary' }, { nbId: 'short', stamp: '1' });
-    }],
-    ['a newer Drive copy taken in beside a local notebook', async () => {
-      const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 10 });
-      putBackup(drive, { id: nb.id, title: 'Diary' }, { nbId: nb.id, stamp: '20' }, [{ title: 'there' }]);
-    }],
+    [
+      'a Drive-only copy restored under a fresh id',
+      async () => {
+        putBackup(drive, { id: 'short', title: 'Diary' }, { nbId: 'short', stamp: '1' });
+      },
+    ],
+    [
+      'a newer Drive copy taken in beside a local notebook',
+      async () => {
+        const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 10 });
+        putBackup(drive, { id: nb.id, title: 'Diary' }, { nbId: nb.id, stamp: '20' }, [{ title: 'there' }]);
+      },
+    ],
   ])('does not bring in %s again at the next pass', async (_name, arrange) => {
     await arrange();
     await seedNotebook({ id: 'zz-new-notebook', title: 'Zeta' });

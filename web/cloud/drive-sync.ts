@@ -11,7 +11,6 @@
 // the maps at once, so a pass that fails halfway does not bring the same
 // copy in again at the next tick. A disconnect ends the connection's
 // generation: whatever still runs from before stores nothing more.
-import { db } from '../data/db';
 import { latestChangeOf } from '../data/store';
 import { buildBackup } from '../files/backup-format';
 import { askClash, newClashMemo } from '../files/clash';
@@ -28,6 +27,7 @@ import {
   listedTitle,
   localNotebookIds,
   nbIdOf,
+  notebooksInKeyOrder,
   readDriveMaps,
   stampOf,
   writeDriveMaps,
@@ -78,10 +78,11 @@ const zeroCounters = (): DriveSyncCounters => ({
   keptInDrive: 0,
 });
 
-const settled = (p: Promise<unknown>) => p.then(
-  () => {},
-  () => {},
-);
+const settled = (p: Promise<unknown>) =>
+  p.then(
+    () => {},
+    () => {},
+  );
 
 export function createDriveSync(client: DriveSyncClient, now: () => number = Date.now) {
   let slot: { kind: 'pass' | 'operation'; done: Promise<unknown> } | null = null;
@@ -194,8 +195,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     const localIds = await localNotebookIds();
     const aliasTargets = new Set(Object.values(maps.alias));
     const candidates = [...byNbId].filter(
-      ([nbId, file]) =>
-        !localIds.has(nbId) && !(nbId in maps.files) && !aliasTargets.has(nbId) && maps.skipped[nbId] !== stampOf(file),
+      ([nbId, file]) => !localIds.has(nbId) && !(nbId in maps.files) && !aliasTargets.has(nbId) && maps.skipped[nbId] !== stampOf(file),
     );
     counters.keptInDrive = [...byNbId.keys()].filter((nbId) => !localIds.has(nbId) && nbId in maps.files).length;
 
@@ -211,9 +211,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
         preserveId: true,
         info,
         skipped,
-        clash: options.interactive
-          ? (clash) => askClash({ ...clash, remaining: n - k - 1 }, memo)
-          : async () => 'skip',
+        clash: options.interactive ? (clash) => askClash({ ...clash, remaining: n - k - 1 }, memo) : async () => 'skip',
       });
       if (restored) {
         maps.files[restored.id] = file.id;
@@ -237,7 +235,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     }
     progress(n, n);
 
-    for (const nb of await db.notebooks.toArray()) {
+    for (const nb of await notebooksInKeyOrder()) {
       if (nb.deletedAt !== undefined && nb.deletedAt !== null) continue;
       const id = nb.id;
       const title = String(nb.title ?? '');

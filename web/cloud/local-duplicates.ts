@@ -1,7 +1,8 @@
 // Local notebooks that hold the same pages, by content fingerprint, for the
 // duplicates dialog. The copy to keep comes first in each group.
-import { db } from '../data/db';
+import { countPages } from '../data/store';
 import { localFingerprint } from '../files/fingerprint';
+import { notebooksInKeyOrder } from './drive-maps';
 
 export interface LocalDuplicateCopy {
   id: string;
@@ -28,13 +29,13 @@ export function keepOrder(a: LocalDuplicateCopy, b: LocalDuplicateCopy): number 
 /** Groups of two or more notebooks outside the Trash with the same pages, in the order of their first copy. */
 export async function findLocalDuplicates(): Promise<LocalDuplicateGroup[]> {
   const groups = new Map<string, LocalDuplicateCopy[]>();
-  for (const nb of await db.notebooks.toArray()) {
+  for (const nb of await notebooksInKeyOrder()) {
     if (nb.deletedAt !== undefined && nb.deletedAt !== null) continue;
     const fingerprint = await localFingerprint(nb.id);
     const copy = {
       id: nb.id,
       title: String(nb.title ?? ''),
-      pages: await db.pages.where('notebookId').equals(nb.id).count(),
+      pages: await countPages(nb.id),
       createdAt: nb.createdAt,
       updatedAt: nb.updatedAt,
     };
