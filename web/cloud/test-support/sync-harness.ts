@@ -4,48 +4,20 @@
 import { FOLDER_MIME, startDriveStandIn, type DriveStandIn } from '../../../tests/standins/drive-standin';
 import { memoryStorage } from '../../data/test-support/fixtures';
 import { backupOf } from '../../files/test-support/backup-fixtures';
-import { createDriveClient, type DriveClient } from '../drive-client';
+import type { DriveClient } from '../drive-client';
 import { DRIVE_FOLDER_NAME } from '../drive-settings';
-import { tokenText } from '../drive-token';
 import { createDriveOperations } from '../drive-operations';
 import { createDriveSync } from '../drive-sync';
-
-export const ACCESS = 'standin-access-token';
+import { STANDIN_ACCESS, standInClient } from './standin-client';
 
 export function startStandIn(): Promise<DriveStandIn> {
-  return startDriveStandIn((t) => t === ACCESS);
+  return startDriveStandIn((t) => t === STANDIN_ACCESS);
 }
 
 export function computer(drive: DriveStandIn, wrap: (c: DriveClient) => DriveClient = (c) => c) {
-  const secrets = new Map([['google-drive-token', tokenText({ access: ACCESS, refresh: 'r', expires: 8e15 })]]);
-  const client = wrap(
-    createDriveClient({
-      settings: {
-        clientId: 'c',
-        clientSecret: 's',
-        authEndpoint: 'http://127.0.0.1:9/auth',
-        tokenEndpoint: 'http://127.0.0.1:9/token',
-        revokeEndpoint: 'http://127.0.0.1:9/revoke',
-        apiBase: drive.apiBase,
-        uploadBase: drive.uploadBase,
-      },
-      isDesktop: () => true,
-      async call<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
-        const key = String(args.name);
-        if (name === 'secret_get') return (secrets.get(key) ?? null) as T;
-        if (name === 'secret_set') return void secrets.set(key, String(args.value)) as T;
-        if (name === 'secret_delete') return void secrets.delete(key) as T;
-        throw `Command ${name} not found`;
-      },
-      listen: async () => () => {},
-      openBrowser: async () => {},
-      storage: () => globalThis.localStorage,
-      fetch: (input, init) => fetch(input, init),
-      now: () => Date.now(),
-      randomBytes: (n) => crypto.getRandomValues(new Uint8Array(n)),
-      uuid: () => crypto.randomUUID(),
-    }),
-  );
+  const made = standInClient(drive.apiBase, drive.uploadBase);
+  const client = wrap(made.client);
+  const secrets = made.secrets;
   const sync = createDriveSync(client);
   return { client, sync, secrets, ...sync, ...createDriveOperations(client, sync) };
 }
