@@ -234,7 +234,11 @@ describe('a pass that fails halfway', () => {
     expect(after.filter((t) => t.startsWith('Diary'))).toHaveLength(after.includes('Diary (1)') ? 2 : 1);
 
     drive.storageFull = false;
-    expect(await pc.syncDrive()).toMatchObject({ downloaded: 0 });
+    // Even a user who would add every clashing copy is asked nothing.
+    const asked: unknown[] = [];
+    setClashPrompt(async (info) => (asked.push(info), { choice: 'add', all: true }));
+    expect(await pc.syncDrive({ interactive: true })).toMatchObject({ downloaded: 0 });
+    expect(asked).toEqual([]);
     expect(await titles()).toEqual(after);
     expect(driveStorageFull()).toBe(false);
     expect(readDriveState().lastSync).toBeGreaterThan(123);
