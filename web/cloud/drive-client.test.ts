@@ -284,6 +284,28 @@ describe('disconnectDrive', () => {
     await expect.poll(() => oauth.revoked).toContain(refresh);
   });
 
+  it('holds a new sign-in until the revoke of the last disconnect has landed', async () => {
+    let release!: () => void;
+    const held = createServer((_req, res) => {
+      release = () => res.end('{}');
+    });
+    await new Promise<void>((r) => held.listen(0, '127.0.0.1', r));
+    const revokeEndpoint = `http://127.0.0.1:${(held.address() as { port: number }).port}/revoke`;
+    const slow = harness({ settings: { ...h.ports.settings, revokeEndpoint } });
+    slow.secrets.set('google-drive-token', tokenText({ access: 'a', refresh: 'r', expires: 0 }));
+    await slow.client.disconnectDrive();
+    const connecting = slow.client.connectDrive();
+    await vi.waitFor(() => expect(release).toBeTypeOf('function'));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(slow.opened).toEqual([]);
+    release();
+    await connecting;
+    expect(slow.opened).toHaveLength(1);
+    slow.listeners.forEach((l) => l.close());
+    held.closeAllConnections();
+    held.close();
+  });
+
   it('never fails or waits: an unreachable revoke and failing commands are ignored', async () => {
     const dead = harness({ settings: { ...h.ports.settings, revokeEndpoint: 'http://127.0.0.1:9/revoke' } });
     dead.secrets.set('google-drive-token', tokenText({ access: 'a', refresh: 'r', expires: 0 }));

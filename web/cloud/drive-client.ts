@@ -201,10 +201,16 @@ export function createDriveClient(ports: DrivePorts) {
     return fresh.access;
   }
 
+  /** The revoke of the last disconnect while it is on its way. */
+  let revoking: Promise<unknown> | null = null;
+
   /** The whole sign-in; on success the token is stored. Fails with a sentence. */
   async function connectDrive(): Promise<void> {
     if (!driveConfigured()) throw new Error(NOT_CONFIGURED);
     if (!ports.isDesktop()) throw new Error(DESKTOP_ONLY);
+    // Google revokes the whole grant: a revoke landing after the new
+    // consent would take the new connection with it.
+    await revoking;
     const verifier = base64Url(ports.randomBytes(48));
     const challenge = await pkceChallenge(verifier);
     const state = base64Url(ports.randomBytes(16));
@@ -257,11 +263,16 @@ export function createDriveClient(ports: DrivePorts) {
       // Nothing to revoke that we can read.
     }
     if (token && token.refresh !== '') {
-      void fetchWithTimeout(s.revokeEndpoint, {
+      const revoke: Promise<unknown> = fetchWithTimeout(s.revokeEndpoint, {
         method: 'POST',
         headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
         body: new URLSearchParams([['token', token.refresh]]).toString(),
-      }).catch(() => {});
+      })
+        .catch(() => {})
+        .finally(() => {
+          if (revoking === revoke) revoking = null;
+        });
+      revoking = revoke;
     }
     try {
       await ports.call('secret_delete', { name: DRIVE_TOKEN_SECRET });

@@ -63,3 +63,50 @@ export function queueDriveRemoval(notebookId: string): void {
     // Storage full or refused: the copy stays on Drive, nothing local is lost.
   }
 }
+
+/** The queue as read at the start of a pass (same rules as `pendingDriveRemovals`). */
+export const readPendingRemovals = pendingDriveRemovals;
+
+/** Stores the queue with repeats dropped (first kept, order kept); never throws. */
+export function writePendingRemovals(ids: readonly string[]): void {
+  writeJsonSetting(DRIVE_PENDING_REMOVE_KEY, [...new Set(ids)]);
+}
+
+/** Stores the delete-remote choice as "1" or "0"; never throws. */
+export function setDriveDeleteRemote(flag: boolean): void {
+  try {
+    globalThis.localStorage?.setItem(DRIVE_DELETE_REMOTE_KEY, flag ? '1' : '0');
+  } catch {
+    // Refused storage reads as off, the safe side.
+  }
+}
+
+/** Sets the storage-full flag (JSON true) or removes the key; never throws. */
+export function setDriveStorageFull(flag: boolean): void {
+  try {
+    if (flag) globalThis.localStorage?.setItem(DRIVE_STORAGE_FULL_KEY, 'true');
+    else globalThis.localStorage?.removeItem(DRIVE_STORAGE_FULL_KEY);
+  } catch {
+    // The badge is only a hint; the next pass sets it again.
+  }
+}
+
+/** The stored JSON value, or `fallback` when missing, empty, unreadable or refused. */
+export function readJsonSetting<T>(key: string, fallback: T): T {
+  const text = readItem(key);
+  if (text === null || text === '') return fallback;
+  try {
+    return JSON.parse(text) as T;
+  } catch {
+    return fallback;
+  }
+}
+
+/** Stores `value` as JSON; a storage failure is ignored. */
+export function writeJsonSetting(key: string, value: unknown): void {
+  try {
+    globalThis.localStorage?.setItem(key, JSON.stringify(value));
+  } catch {
+    // Full or refused storage: the next pass finds its way by the nbIds in Drive.
+  }
+}

@@ -1,0 +1,323 @@
+// The engine against the stand-in Drive server over real sockets, with the
+// notebook store on the IndexedDB stand-in.
+import 'fake-indexeddb/auto';
+import '../files/test-support/dom-window';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { DriveStandIn } from '../../tests/standins/drive-standin';
+import { db } from '../data/db';
+import { deleteNotebookForever } from '../data/store';
+import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
+import { setClashPrompt } from '../files/clash';
+import type { DriveClient } from './drive-client';
+import { DriveStorageFullError, NOT_CONNECTED } from './drive-errors';
+import { driveStorageFull, readPendingRemovals, setDriveDeleteRemote } from './drive-flags';
+import { readDriveMaps, readDriveState } from './drive-maps';
+import { computer, driveContents, folderOf, freshStorage, putBackup, startStandIn } from './test-support/sync-harness';
+
+let drive: DriveStandIn;
+let storage: Storage;
+beforeAll(async () => {
+  drive = await startStandIn();
+});
+afterAll(() => drive.close());
+beforeEach(() => {
+  storage = freshStorage();
+  drive.files.clear();
+  drive.requests.length = 0;
+  drive.storageFull = false;
+});
+afterEach(async () => {
+  setClashPrompt(null);
+  await clearDatabase();
+});
+
+const titles = async () => (await db.notebooks.toArray()).map((n) => n.title).sort();
+const map = (name: string) => JSON.parse(storage.getItem(`qv:drive:${name}`) ?? '{}');
+const setMap = (name: string, value: unknown) => storage.setItem(`qv:drive:${name}`, JSON.stringify(value));
+const writes = () => drive.requests.filter((r) => !r.startsWith('GET'));
+
+/** A gate a wrapped client call waits at until it is opened. */
+function gate() {
+  let open!: () => void;
+  const opened = new Promise<void>((r) => (open = r));
+  return { open, opened };
+}
+
+describe('a pass on a new computer', () => {
+  it('restores free titles with their ids and leaves a taken title for a decision until asked', async () => {
+    putBackup(drive, { id: 'nb-drive-0001', title: 'Diary' }, { nbId: 'nb-drive-0001', stamp: '1000', title: 'Diary' }, [{ title: 'd' }]);
+    putBackup(drive, { id: 'nb-drive-0002', title: 'Work' }, { nbId: 'nb-drive-0002', stamp: '1000', title: 'Work' }, [{ title: 'w' }]);
+    await seedNotebook({ title: 'Work' }, 1);
+    const pc = computer(drive);
+
+    const first = await pc.syncDrive();
+    expect(first).toEqual({ uploaded: 2, downloaded: 1, renamed: 0, skipped: 0, needsDecision: 1, keptInDrive: 0 });
+    expect(await db.notebooks.get('nb-drive-0001')).toMatchObject({ title: 'Diary' });
+    expect(map('needsDecision')).toEqual({ 'nb-drive-0002': 'Work' });
+    // The restored notebook went back into its own file: three files, not four.
+    expect(
+      driveContents(drive)
+        .map((f) => f.title)
+        .sort(),
+    ).toEqual(['Diary', 'Work', 'Work']);
+
+    expect(await pc.syncDrive()).toMatchObject({ downloaded: 0, uploaded: 0, needsDecision: 1 });
+
+    const asked: unknown[] = [];
+    setClashPrompt(async (info) => (asked.push(info), { choice: 'add', all: false }));
+    expect(await pc.syncDrive({ interactive: true })).toMatchObject({ downloaded: 1, renamed: 1, needsDecision: 0 });
+    expect(asked).toEqual([expect.objectContaining({ title: 'Work', numbered: 'Work (1)', identical: false, remaining: 0 })]);
+    expect(await titles()).toEqual(['Diary', 'Work', 'Work (1)']);
+    expect(map('needsDecision')).toEqual({});
+  });
+
+  it('reports progress only while bringing notebooks in, (0, 0) alone when there is none', async () => {
+    const pc = computer(drive);
+    const seen: [number, number][] = [];
+    await pc.syncDrive({ onProgress: (d, t) => seen.push([d, t]) });
+    expect(seen).toEqual([[0, 0]]);
+    putBackup(drive, { id: 'nb-drive-0001', title: 'A' }, { nbId: 'nb-drive-0001', stamp: '1' });
+    putBackup(drive, { id: 'nb-drive-0002', title: 'B' }, { nbId: 'nb-drive-0002', stamp: '1' });
+    seen.length = 0;
+    await pc.syncDrive({ onProgress: (d, t) => seen.push([d, t]) });
+    expect(seen).toEqual([
+      [0, 2],
+      [1, 2],
+      [2, 2],
+    ]);
+  });
+
+  it('makes an alias of a skipped identical copy and saves the notebook into its file from then on', async () => {
+    const { nb } = await seedNotebook({ title: 'Diary' }, 1, { title: 'same' });
+    putBackup(drive, { id: 'nb-other-0001', title: 'Diary' }, { nbId: 'nb-other-0001', stamp: '1' }, [{ title: 'same' }]);
+    setClashPrompt(async () => ({ choice: 'skip', all: false }));
+    const pc = computer(drive);
+    expect(await pc.syncDrive({ interactive: true })).toMatchObject({ skipped: 1, uploaded: 1, downloaded: 0 });
+    expect(map('alias')).toEqual({ [nb.id]: 'nb-other-0001' });
+    expect(map('skipped')).toEqual({});
+    expect(driveContents(drive)).toEqual([{ nbId: 'nb-other-0001', title: 'Diary', stamp: String(nb.updatedAt) }]);
+  });
+});
+
+describe('step by step, a notebook against its Drive copy', () => {
+  const L = 5_000;
+  it.each([
+    ['no Drive copy', null, undefined, false, 0, 1],
+    ['equal stamps', L, undefined, false, 0, 0],
+    ['newer in Drive, never seen or mapped', L + 1, undefined, false, 1, 0],
+    ['newer in Drive, mapped but not seen', L + 1, undefined, true, 0, 0],
+    ['newer in Drive than last seen', L + 2, L + 1, false, 1, 0],
+    ['newer in Drive, already seen', L + 2, L + 2, false, 0, 0],
+    ['changed on both sides', L - 1, L - 2, false, 1, 1],
+    ['newer here, Drive never seen', L - 1, undefined, false, 0, 1],
+    ['newer here, Drive copy as last seen', L - 1, L - 1, false, 0, 1],
+  ])('%s', async (_name, driveStamp, seen, mapped, downloaded, uploaded) => {
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: L }, 1, { title: 'here', updatedAt: L });
+    if (driveStamp !== null) {
+      const fileId = putBackup(drive, { id: nb.id, title: 'Diary' }, { nbId: nb.id, stamp: String(driveStamp) }, [{ title: 'there' }]);
+      if (mapped) setMap('files', { [nb.id]: fileId });
+    }
+    if (seen !== undefined) setMap('seen', { [nb.id]: seen });
+    const before = await db.notebooks.get(nb.id);
+
+    const counters = await computer(drive).syncDrive();
+    expect(counters).toMatchObject({ downloaded, uploaded, renamed: downloaded });
+    // The local notebook is never changed; a Drive version comes in beside it.
+    expect(await db.notebooks.get(nb.id)).toEqual(before);
+    expect(await titles()).toEqual(downloaded ? ['Diary', 'Diary (1)'] : ['Diary']);
+    expect(map('seen')[nb.id]).toBe(uploaded ? L : driveStamp);
+    expect(driveContents(drive)).toHaveLength(1);
+  });
+
+  it('corrects only the name when the title changed, and uploads a copy without a stamp over', async () => {
+    const { nb } = await seedNotebook({ title: 'Renamed', updatedAt: 10 });
+    putBackup(drive, { id: nb.id, title: 'Old' }, { nbId: nb.id, stamp: '10' }, [], 'Old.diary');
+    const pc = computer(drive);
+    drive.requests.length = 0;
+    expect(await pc.syncDrive()).toMatchObject({ uploaded: 0, downloaded: 0 });
+    expect(writes()).toEqual([expect.stringMatching(/^PATCH \/drive\/v3\/files\/[^?]+\?fields=id$/)]);
+    expect([...drive.files.values()].find((f) => f.appProperties?.nbId === nb.id)?.name).toBe('Renamed.diary');
+
+    const file = [...drive.files.values()].find((f) => f.appProperties?.nbId === nb.id)!;
+    delete file.appProperties!.stamp;
+    expect(await pc.syncDrive()).toMatchObject({ uploaded: 1 });
+  });
+
+  it('passes over a notebook in the Trash: no upload, and its copy stays in Drive unrestored', async () => {
+    const { nb } = await seedNotebook({ title: 'Binned', deletedAt: 1 });
+    putBackup(drive, { id: nb.id, title: 'Binned' }, { nbId: nb.id, stamp: '99' });
+    expect(await computer(drive).syncDrive()).toMatchObject({ uploaded: 0, downloaded: 0, keptInDrive: 0 });
+    expect(driveContents(drive)).toHaveLength(1);
+    expect(await db.notebooks.count()).toBe(1);
+  });
+});
+
+describe('a notebook deleted forever', () => {
+  /** A synced notebook with an alias file and a second file of its own id, then deleted forever. */
+  async function deletedWithThreeCopies(policy: boolean) {
+    setDriveDeleteRemote(policy);
+    const { nb } = await seedNotebook({ title: 'Gone', updatedAt: 10 });
+    const pc = computer(drive);
+    await pc.syncDrive();
+    putBackup(drive, { id: nb.id, title: 'Gone' }, { nbId: nb.id, stamp: '5' });
+    putBackup(drive, { id: 'nb-alias-0001', title: 'Gone' }, { nbId: 'nb-alias-0001', stamp: '5' });
+    setMap('alias', { [nb.id]: 'nb-alias-0001' });
+    await deleteNotebookForever(nb.id);
+    return { nb, pc };
+  }
+
+  it('keeps its copies in Drive with the policy off and never brings it back', async () => {
+    const { pc } = await deletedWithThreeCopies(false);
+    for (let i = 0; i < 2; i++) expect(await pc.syncDrive()).toMatchObject({ keptInDrive: 1, downloaded: 0 });
+    expect(driveContents(drive)).toHaveLength(3);
+    expect(await db.notebooks.count()).toBe(0);
+  });
+
+  it('trashes every Drive file of the notebook, its alias and duplicates included, with the policy on', async () => {
+    const { nb, pc } = await deletedWithThreeCopies(true);
+    expect(readPendingRemovals()).toEqual([nb.id]);
+    expect(await pc.syncDrive()).toMatchObject({ keptInDrive: 0, downloaded: 0 });
+    expect(driveContents(drive)).toEqual([]);
+    expect(readPendingRemovals()).toEqual([]);
+    expect(readDriveMaps()).toMatchObject({ files: {}, seen: {}, alias: {} });
+    // On another computer nothing comes back.
+    await clearDatabase();
+    freshStorage();
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 0 });
+  });
+
+  it('keeps the id queued when a trash fails, and goes on with the pass', async () => {
+    const { nb } = await deletedWithThreeCopies(true);
+    const failing = computer(drive, (c) => ({ ...c, trashDriveFile: async () => Promise.reject(new Error('Google Drive error (500).')) }));
+    const { nb: other } = await seedNotebook({ title: 'Other' });
+    expect(await failing.syncDrive()).toMatchObject({ uploaded: 1 });
+    expect(readPendingRemovals()).toEqual([nb.id]);
+    expect(driveContents(drive).map((f) => f.title)).toContain(other.title);
+  });
+
+  it('leaves the queue without a request when the notebook never had a Drive file', async () => {
+    setDriveDeleteRemote(true);
+    const { nb } = await seedNotebook({ title: 'Local only' });
+    await deleteNotebookForever(nb.id);
+    const pc = computer(drive);
+    await pc.syncDrive();
+    expect(readPendingRemovals()).toEqual([]);
+    expect(writes().filter((r) => r.startsWith('PATCH'))).toEqual([]);
+  });
+});
+
+describe('a pass that fails halfway', () => {
+  it.each([
+    [
+      'a Drive-only copy restored under a fresh id',
+      async () => {
+        putBackup(drive, { id: 'short', title: 'Diary' }, { nbId: 'short', stamp: '1' });
+      },
+    ],
+    [
+      'a newer Drive copy taken in beside a local notebook',
+      async () => {
+        const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 10 });
+        putBackup(drive, { id: nb.id, title: 'Diary' }, { nbId: nb.id, stamp: '20' }, [{ title: 'there' }]);
+      },
+    ],
+  ])('does not bring in %s again at the next pass', async (_name, arrange) => {
+    await arrange();
+    await seedNotebook({ id: 'zz-new-notebook', title: 'Zeta' });
+    const pc = computer(drive);
+    storage.setItem('qv:drive:state', JSON.stringify({ lastSync: 123, folderId: folderOf(drive) }));
+    drive.storageFull = true;
+    await expect(pc.syncDrive()).rejects.toBeInstanceOf(DriveStorageFullError);
+    expect(driveStorageFull()).toBe(true);
+    expect(readDriveState()).toEqual({ lastSync: 123, folderId: folderOf(drive) });
+    const after = await titles();
+    expect(after.filter((t) => t.startsWith('Diary'))).toHaveLength(after.includes('Diary (1)') ? 2 : 1);
+
+    drive.storageFull = false;
+    // Even a user who would add every clashing copy is asked nothing.
+    const asked: unknown[] = [];
+    setClashPrompt(async (info) => (asked.push(info), { choice: 'add', all: true }));
+    expect(await pc.syncDrive({ interactive: true })).toMatchObject({ downloaded: 0 });
+    expect(asked).toEqual([]);
+    expect(await titles()).toEqual(after);
+    expect(driveStorageFull()).toBe(false);
+    expect(readDriveState().lastSync).toBeGreaterThan(123);
+  });
+});
+
+describe('one pass at a time, in a slot shared with the operations', () => {
+  function gated() {
+    const g = gate();
+    let folders = 0;
+    const pc = computer(drive, (c): DriveClient => ({
+      ...c,
+      ensureDriveFolder: async () => {
+        folders++;
+        await g.opened;
+        return c.ensureDriveFolder();
+      },
+    }));
+    return { pc, g, folders: () => folders };
+  }
+
+  it('gives a background call the running pass itself', async () => {
+    const { pc, g, folders } = gated();
+    const first = pc.syncDrive();
+    const second = pc.syncDrive();
+    g.open();
+    expect(await second).toBe(await first);
+    expect(folders()).toBe(1);
+  });
+
+  it('runs an interactive call after the running pass, even when that pass failed', async () => {
+    const { pc, g, folders } = gated();
+    drive.storageFull = true;
+    await seedNotebook({ title: 'A' });
+    const first = pc.syncDrive();
+    const second = pc.syncDrive({ interactive: true });
+    await Promise.resolve();
+    expect(folders()).toBe(1);
+    g.open();
+    await expect(first).rejects.toBeInstanceOf(DriveStorageFullError);
+    drive.storageFull = false;
+    await expect(second).resolves.toMatchObject({ uploaded: 1 });
+    expect(folders()).toBe(2);
+  });
+
+  it('makes an operation wait for a pass, and a pass for an operation', async () => {
+    const { pc, g } = gated();
+    const fileId = putBackup(drive, { id: 'nb-drive-0001', title: 'A' }, { nbId: 'nb-drive-0001', stamp: '1' });
+    const pass = pc.syncDrive();
+    const trash = pc.trashDriveFiles([fileId]);
+    await new Promise((r) => setTimeout(r, 50));
+    expect(writes()).toEqual([]);
+    g.open();
+    await pass;
+    expect(await trash).toBe(1);
+
+    const held = gate();
+    const slow = computer(drive, (c) => ({ ...c, trashDriveFile: async (id: string) => (await held.opened, c.trashDriveFile(id)) }));
+    const other = putBackup(drive, { id: 'nb-drive-0002', title: 'B' }, { nbId: 'nb-drive-0002', stamp: '1' });
+    const op = slow.trashDriveFiles([other]);
+    drive.requests.length = 0;
+    const later = slow.syncDrive();
+    await new Promise((r) => setTimeout(r, 50));
+    expect(drive.requests).toEqual([]);
+    held.open();
+    await op;
+    await later;
+    expect(drive.requests.length).toBeGreaterThan(0);
+  });
+
+  it('stores nothing from a pass that outlived a disconnect', async () => {
+    const { pc, g } = gated();
+    await seedNotebook({ title: 'A' });
+    const pass = pc.syncDrive();
+    await pc.disconnectDrive();
+    pc.secrets.set('google-drive-token', JSON.stringify({ access: 'standin-access-token', refresh: 'r', expires: 8e15 }));
+    storage.setItem('qv:drive:connected', 'true');
+    g.open();
+    await expect(pass).rejects.toThrow(NOT_CONNECTED);
+    expect([...Array(storage.length).keys()].map((i) => storage.key(i))).toEqual(['qv:drive:connected']);
+  });
+});

@@ -1,0 +1,315 @@
+// The Drive sync engine: one backup file per notebook in the app's Drive
+// folder, kept both ways. A pass uploads every notebook newer than its Drive
+// copy, brings in notebooks that exist only in Drive, takes a newer Drive
+// copy of a notebook that also changed here in as a notebook of its own, and
+// works off the queue of Drive copies to trash. It never changes or replaces
+// a local notebook: everything from Drive arrives as a new notebook.
+//
+// Passes and the batch operations share one slot, so the stored maps are
+// never read and written by two at once: an operation waits for a pass, a
+// pass for an operation. Each step that changed Drive or the database stores
+// the maps at once, so a pass that fails halfway does not bring the same
+// copy in again at the next tick. A disconnect ends the connection's
+// generation: whatever still runs from before stores nothing more.
+import { latestChangeOf } from '../data/store';
+import { buildBackup } from '../files/backup-format';
+import { askClash, newClashMemo } from '../files/clash';
+import { restoreBackup } from '../files/restore-backup';
+import type { DriveClient, DriveListedFile } from './drive-client';
+import { DRIVE_SYNC_KEYS } from './drive-client';
+import { DriveStorageFullError, NOT_CONNECTED } from './drive-errors';
+import { driveFileName } from './drive-files';
+import { readPendingRemovals, setDriveStorageFull, writeJsonSetting, writePendingRemovals } from './drive-flags';
+import {
+  DRIVE_STATE_KEY,
+  fileFromBytes,
+  indexByNbId,
+  listedTitle,
+  localNotebookIds,
+  nbIdOf,
+  notebooksInKeyOrder,
+  readDriveMaps,
+  stampOf,
+  writeDriveMaps,
+  type DriveMaps,
+} from './drive-maps';
+
+/** Start-up delay of the first background pass, in ms. */
+export const DRIVE_SYNC_START_DELAY_MS = 8_000;
+/** Time between background passes, in ms. */
+export const DRIVE_SYNC_INTERVAL_MS = 600_000;
+
+export interface DriveSyncCounters {
+  uploaded: number;
+  downloaded: number;
+  renamed: number;
+  skipped: number;
+  needsDecision: number;
+  keptInDrive: number;
+}
+
+/** (done, total): (k, n) before item k, (n, n) at the end; (0, 0) alone with nothing to do. */
+export type DriveProgress = (done: number, total: number) => void;
+
+export interface DriveSyncOptions {
+  /** May put the clash prompt in front of the user; default false. */
+  interactive?: boolean;
+  onProgress?: DriveProgress;
+}
+
+/** What the engine uses of the Drive client. */
+export type DriveSyncClient = Pick<
+  DriveClient,
+  | 'ensureDriveFolder'
+  | 'listDriveFolder'
+  | 'downloadDriveFile'
+  | 'uploadBackupToDrive'
+  | 'renameDriveFile'
+  | 'trashDriveFile'
+  | 'disconnectDrive'
+>;
+
+const zeroCounters = (): DriveSyncCounters => ({
+  uploaded: 0,
+  downloaded: 0,
+  renamed: 0,
+  skipped: 0,
+  needsDecision: 0,
+  keptInDrive: 0,
+});
+
+const settled = (p: Promise<unknown>) =>
+  p.then(
+    () => {},
+    () => {},
+  );
+
+export function createDriveSync(client: DriveSyncClient, now: () => number = Date.now) {
+  let slot: { kind: 'pass' | 'operation'; done: Promise<unknown> } | null = null;
+  let generation = 0;
+
+  function occupy<T>(kind: 'pass' | 'operation', work: () => Promise<T>): Promise<T> {
+    const done = work();
+    const entry = { kind, done };
+    slot = entry;
+    const clear = () => {
+      if (slot === entry) slot = null;
+    };
+    done.then(clear, clear);
+    return done;
+  }
+
+  /** Resolves once neither a pass nor an operation runs, whatever their outcome. */
+  async function waitForDriveSync(): Promise<void> {
+    while (slot) await settled(slot.done);
+  }
+
+  /**
+   * Runs a batch operation in the shared slot, after whatever runs now. A
+   * free slot is taken at once, so a pass called right after cannot slip in.
+   */
+  function exclusive<T>(work: () => Promise<T>): Promise<T> {
+    if (!slot) return occupy('operation', work);
+    return waitForDriveSync().then(() => exclusive(work));
+  }
+
+  /** A store that refuses once the connection it was made under has ended. */
+  function storerFor(maps: DriveMaps, mine = generation): () => void {
+    return () => {
+      if (mine !== generation) throw new Error(NOT_CONNECTED);
+      writeDriveMaps(maps);
+    };
+  }
+
+  /** Forgets the sync state at once, then signs out (the revoke runs on by itself). */
+  function disconnectDrive(): Promise<void> {
+    generation++;
+    for (const key of DRIVE_SYNC_KEYS) {
+      try {
+        globalThis.localStorage?.removeItem(key);
+      } catch {
+        // Unwritable storage: the client tries again.
+      }
+    }
+    return client.disconnectDrive();
+  }
+
+  /** Downloads a Drive copy and adds it as a new notebook with a fresh id. */
+  async function importDriveCopy(file: DriveListedFile, counters: DriveSyncCounters): Promise<void> {
+    const info = { renamed: false };
+    await restoreBackup(fileFromBytes(await client.downloadDriveFile(file.id), file.name), { info });
+    counters.downloaded++;
+    if (info.renamed) counters.renamed++;
+  }
+
+  /** Every listed file that belongs to `id`: its own nbId, its alias's, and its mapped file. */
+  function filesOfNotebook(id: string, listed: readonly DriveListedFile[], maps: DriveMaps): DriveListedFile[] {
+    const alias = maps.alias[id];
+    return listed.filter((f) => {
+      const nbId = nbIdOf(f);
+      return nbId === id || (alias !== undefined && nbId === alias) || f.id === maps.files[id];
+    });
+  }
+
+  async function workOffRemovals(listed: DriveListedFile[], maps: DriveMaps, store: () => void): Promise<void> {
+    const queue = readPendingRemovals();
+    const stayed: string[] = [];
+    for (let i = 0; i < queue.length; i++) {
+      const id = queue[i];
+      let failed = false;
+      for (const file of filesOfNotebook(id, listed, maps)) {
+        try {
+          await client.trashDriveFile(file.id);
+          listed.splice(listed.indexOf(file), 1);
+        } catch (err) {
+          if (err instanceof DriveStorageFullError) throw err;
+          failed = true;
+        }
+      }
+      if (failed) stayed.push(id);
+      else {
+        delete maps.files[id];
+        delete maps.seen[id];
+        delete maps.alias[id];
+        store();
+      }
+      const added = readPendingRemovals().filter((q) => !queue.includes(q));
+      writePendingRemovals([...stayed, ...queue.slice(i + 1), ...added]);
+    }
+  }
+
+  /** One pass; only `syncDrive` calls it. */
+  async function runDriveSync(options: DriveSyncOptions = {}): Promise<DriveSyncCounters> {
+    const mine = generation;
+    const counters = zeroCounters();
+    const progress = options.onProgress ?? (() => {});
+    const folderId = await client.ensureDriveFolder();
+    const maps = readDriveMaps();
+    const store = storerFor(maps, mine);
+    const listed = await client.listDriveFolder(folderId);
+
+    await workOffRemovals(listed, maps, store);
+    const byNbId = indexByNbId(listed);
+    for (const nbId of Object.keys(maps.needsDecision)) if (!byNbId.has(nbId)) delete maps.needsDecision[nbId];
+
+    const localIds = await localNotebookIds();
+    const aliasTargets = new Set(Object.values(maps.alias));
+    const candidates = [...byNbId].filter(
+      ([nbId, file]) => !localIds.has(nbId) && !(nbId in maps.files) && !aliasTargets.has(nbId) && maps.skipped[nbId] !== stampOf(file),
+    );
+    counters.keptInDrive = [...byNbId.keys()].filter((nbId) => !localIds.has(nbId) && nbId in maps.files).length;
+
+    const memo = newClashMemo();
+    const n = candidates.length;
+    for (let k = 0; k < n; k++) {
+      const [nbId, file] = candidates[k];
+      progress(k, n);
+      const bytes = await client.downloadDriveFile(file.id);
+      const info = { renamed: false };
+      const skipped: { existingId?: string; identical?: boolean } = {};
+      const restored = await restoreBackup(fileFromBytes(bytes, file.name), {
+        preserveId: true,
+        info,
+        skipped,
+        clash: options.interactive ? (clash) => askClash({ ...clash, remaining: n - k - 1 }, memo) : async () => 'skip',
+      });
+      if (restored) {
+        maps.files[restored.id] = file.id;
+        if (restored.id !== nbId) maps.files[nbId] = file.id;
+        maps.seen[nbId] = stampOf(file);
+        delete maps.needsDecision[nbId];
+        counters.downloaded++;
+        if (info.renamed) counters.renamed++;
+      } else if (options.interactive) {
+        const existing = skipped.existingId;
+        if (skipped.identical && existing && !(existing in maps.files) && !(existing in maps.alias)) {
+          maps.alias[existing] = nbId;
+        } else maps.skipped[nbId] = stampOf(file);
+        delete maps.needsDecision[nbId];
+        counters.skipped++;
+      } else {
+        maps.needsDecision[nbId] = listedTitle(file);
+        counters.needsDecision++;
+      }
+      store();
+    }
+    progress(n, n);
+
+    for (const nb of await notebooksInKeyOrder()) {
+      if (nb.deletedAt !== undefined && nb.deletedAt !== null) continue;
+      const id = nb.id;
+      const title = String(nb.title ?? '');
+      const latest = await latestChangeOf(id, nb.updatedAt);
+      const aliasOf = maps.alias[id];
+      const file = byNbId.get(id) ?? (aliasOf !== undefined ? byNbId.get(aliasOf) : undefined);
+      const driveStamp = stampOf(file);
+      const wasMapped = id in maps.files;
+
+      if (file && driveStamp >= latest) {
+        maps.files[id] = file.id;
+        const name = driveFileName(title);
+        if (file.name !== name) {
+          try {
+            await client.renameDriveFile(file.id, name);
+          } catch (err) {
+            if (err instanceof DriveStorageFullError) throw err;
+          }
+        }
+        const threshold = id in maps.seen ? maps.seen[id] : wasMapped ? driveStamp : 0;
+        if (driveStamp > latest && driveStamp > threshold) await importDriveCopy(file, counters);
+        maps.seen[id] = driveStamp;
+        store();
+        continue;
+      }
+
+      if (file && driveStamp > (id in maps.seen ? maps.seen[id] : driveStamp)) {
+        // The Drive copy changed since this computer last saw it: keep it as
+        // a notebook of its own before the local version goes over it.
+        await importDriveCopy(file, counters);
+        maps.seen[id] = driveStamp;
+        store();
+      }
+      const metadata = {
+        name: driveFileName(title),
+        appProperties: { nbId: file ? nbIdOf(file) : id, stamp: String(latest), title: title.slice(0, 100) },
+        ...(file ? {} : { parents: [folderId] }),
+      };
+      maps.files[id] = await client.uploadBackupToDrive(await buildBackup(id), metadata, file?.id ?? null);
+      maps.seen[id] = latest;
+      counters.uploaded++;
+      store();
+    }
+
+    store();
+    writeJsonSetting(DRIVE_STATE_KEY, { lastSync: now(), folderId });
+    return counters;
+  }
+
+  /**
+   * The only way to run a pass, one at a time. A background call made while
+   * a pass runs gets that pass's outcome; an interactive call waits for it
+   * and runs a pass of its own. Either waits for a running operation first.
+   */
+  async function syncDrive(options: DriveSyncOptions = {}): Promise<DriveSyncCounters> {
+    for (;;) {
+      const current = slot;
+      if (!current) break;
+      if (current.kind === 'pass' && !options.interactive) return current.done as Promise<DriveSyncCounters>;
+      await settled(current.done);
+    }
+    return occupy('pass', async () => {
+      try {
+        const counters = await runDriveSync(options);
+        setDriveStorageFull(false);
+        return counters;
+      } catch (err) {
+        if (err instanceof DriveStorageFullError) setDriveStorageFull(true);
+        throw err;
+      }
+    });
+  }
+
+  return { syncDrive, runDriveSync, waitForDriveSync, exclusive, storerFor, disconnectDrive };
+}
+
+export type DriveSync = ReturnType<typeof createDriveSync>;
