@@ -1,8 +1,9 @@
 # The user-facing commands; CMake and Vite do the building.
 BUILD := build/native
+SANITIZE_BUILD := build/native-asan
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test serve bench build web native setup-run setup-test test-native test-web test-e2e clean
+.PHONY: run test serve bench build web native native-sanitize setup-run setup-test test-native test-web test-e2e clean
 
 run: setup-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -30,14 +31,20 @@ native:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
+# Only the test executables, with AddressSanitizer and UndefinedBehaviorSanitizer.
+native-sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON >/dev/null
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS) --target quillet_tests $(if $(wildcard tests/native/gtk/*.test.cpp),quillet_shell_tests)
+
 setup-run:
 	@scripts/setup.sh run
 
 setup-test:
 	@scripts/setup.sh test
 
-test-native:
+test-native: native-sanitize
 	scripts/test-native.sh
+	scripts/test-native.sh $(SANITIZE_BUILD)
 
 test-web:
 	npx vitest run

@@ -14,6 +14,8 @@
 
 namespace quillet {
 
+class SignInListeners;
+
 /// Raw request body: the bytes the page sent as application/octet-stream.
 using RawBody = std::vector<std::uint8_t>;
 
@@ -53,6 +55,8 @@ struct CommandHost {
   std::string app_data_dir;
   /// The user's Desktop folder, or empty when it cannot be found.
   std::string desktop_dir;
+  /// Owns the sign-in listeners' threads, so they end with the app.
+  SignInListeners* sign_in_listeners = nullptr;
 };
 
 }  // namespace quillet

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "config/grant_table.h"
+#include "cloud/oauth_listener.h"
 #include "config/shell_config.h"
 #include "lib/command_request.h"
+#include "lib/command_runner.h"
+#include "lib/glib_ptr.h"
 #include "lib/menu_model.h"
 #include "lib/window_state.h"
 
@@ -21,15 +24,17 @@ namespace quillet {
 
 class WindowStateTracker;
 
+/// What the shell creates it owns; the window and its view belong to GTK
+/// and are watched through weak pointers.
 struct Shell {
   const ShellConfig* config = nullptr;
   bool automation = false;
   GtkApplication* app = nullptr;
   GtkWindow* window = nullptr;
-  WebKitWebContext* context = nullptr;
+  GObjectPtr<WebKitWebContext> context;
   WebKitWebView* view = nullptr;
   GtkWidget* menu_bar = nullptr;
-  GtkAccelGroup* accels = nullptr;
+  GObjectPtr<GtkAccelGroup> accels;
   std::string config_dir;
   std::string data_dir;
   std::unique_ptr<WindowStateTracker> window_state;
@@ -38,6 +43,9 @@ struct Shell {
   std::vector<std::string> start_links;
   GrantTable grants;
   UrlScope open_url_scope;
+  /// Runs the application's command bodies off the main loop.
+  CommandRunner commands;
+  SignInListeners sign_in_listeners;
 };
 
 // Web view (web_view.cpp)
@@ -93,6 +101,11 @@ void install_edit_menu(Shell& shell);
 /// executable has none; a test executable uses it to put a page of another
 /// origin into the window and prove that page is refused.
 std::optional<std::string> start_url_override();
+
+/// Runs just before the configuration is built. The shipped executable does
+/// nothing; a test executable uses it to make the build fail and prove the
+/// start then ends cleanly, before any window.
+void before_config_build();
 
 int run_shell(const ShellConfig& config, int argc, char** argv);
 

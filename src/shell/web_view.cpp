@@ -3,7 +3,7 @@
 // navigation kept inside the app, and WebDriver automation.
 #include <string_view>
 
-#include "shell/gobject_ptr.h"
+#include "lib/glib_ptr.h"
 #include "shell/paths.h"
 #include "shell/shell.h"
 
@@ -67,7 +67,7 @@ WebKitWebContext* create_web_context(Shell& shell) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
   }
-  shell.context = ctx;
+  shell.context = GObjectPtr<WebKitWebContext>(ctx, adopt);
   register_app_scheme(shell);
   register_ipc_scheme(shell);
 
@@ -93,7 +93,7 @@ WebKitWebView* create_web_view(Shell& shell) {
       "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE,
       nullptr);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context,
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(),
                                             "user-content-manager", content, "settings", settings,
                                             "is-controlled-by-automation", shell.automation,
                                             nullptr));
