@@ -77,7 +77,9 @@ void CommandRunner::run_async(std::string order_key, AsyncBody body, Finish done
 
 void CommandRunner::run_blocking(std::string order_key, BlockingBody body, Finish done) {
   std::weak_ptr<State> weak = state_;
-  AsyncBody on_worker = [weak, body = std::move(body)](Finish finish) {
+  // Moved, never copied, on its way to the worker: a body may hold a
+  // request of hundreds of MiB.
+  AsyncBody on_worker = [weak, body = std::move(body)](Finish finish) mutable {
     auto self = weak.lock();
     if (!self) return;
     struct Job {
@@ -101,7 +103,7 @@ void CommandRunner::run_blocking(std::string order_key, BlockingBody body, Finis
                                       nullptr),
                            adopt);
     g_main_context_pop_thread_default(self->context);
-    g_task_set_task_data(task.get(), new Job{body, std::move(finish), self, {}},
+    g_task_set_task_data(task.get(), new Job{std::move(body), std::move(finish), self, {}},
                          [](gpointer data) { delete static_cast<Job*>(data); });
     g_task_run_in_thread(task.get(), [](GTask* t, gpointer, gpointer data, GCancellable*) {
       auto* job = static_cast<Job*>(data);
@@ -140,6 +142,9 @@ CommandAnswer run_to_end(const AsyncBody& body) {
     if (!answer) answer = CommandAnswer::failure("internal error");
   }
   while (!answer) g_main_context_iteration(context, TRUE);
+  // What the library left queued after its answer (a proxy's last
+  // callbacks) still runs before the context goes.
+  while (g_main_context_pending(context)) g_main_context_iteration(context, FALSE);
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
   return std::move(*answer);

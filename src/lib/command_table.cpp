@@ -292,7 +292,9 @@ bool start_command(CommandRequest request, CommandHost host, CommandRunner& runn
     case Runs::Worker:
       runner.run_blocking(std::move(key),
                           [entry, request = std::move(request), host = std::move(host)]() mutable {
-                            return run_entry(*entry, request, host);
+                            CommandAnswer answer = run_entry(*entry, request, host);
+                            answer.encoded = encoded_answer(answer);
+                            return answer;
                           },
                           std::move(done));
       break;

@@ -46,9 +46,13 @@ void read_next(std::unique_ptr<BodyReader> reader) {
 
 }  // namespace
 
-void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done) {
+void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done,
+                     std::size_t size_hint) {
   if (!stream) return done(BodyRead{});
-  read_next(std::make_unique<BodyReader>(BodyReader{GObjectPtr<GInputStream>(stream, ref), max_bytes, std::move(done), {}}));
+  auto reader =
+      std::make_unique<BodyReader>(BodyReader{GObjectPtr<GInputStream>(stream, ref), max_bytes, std::move(done), {}});
+  if (size_hint <= max_bytes) reader->result.bytes.reserve(size_hint);
+  read_next(std::move(reader));
 }
 
 }  // namespace quillet

@@ -5,6 +5,7 @@
 // drawing and taking keys while a call waits on the disk or the keyring.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -20,8 +21,13 @@ namespace {
 constexpr const char* kAllowedOrigin = "app://localhost";
 constexpr gsize kMaxBody = 512u * 1024u * 1024u;
 
-void respond(WebKitURISchemeRequest* request, int status, const std::string& body) {
-  GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
+void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const std::string> text) {
+  // The bytes stay in the answer's own string (a read answer may be
+  // hundreds of MiB): no copy on the main loop.
+  const std::string& body = *text;
+  GBytesPtr bytes(g_bytes_new_with_free_func(body.data(), body.size(),
+                                             [](gpointer held) { delete static_cast<std::shared_ptr<const std::string>*>(held); },
+                                             new std::shared_ptr<const std::string>(std::move(text))));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()), adopt);
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())), adopt);
@@ -36,8 +42,7 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& bod
 }
 
 void respond_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer) {
-  respond(request, answer.ok ? 200 : 400,
-          answer.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  respond(request, answer.ok ? 200 : 400, encoded_answer(answer));
 }
 
 std::string lower(std::string s) {
@@ -64,7 +69,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     const std::string name = urlencoding_decode(path.empty() ? path : path.substr(1));
     SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
 
-    if (method && g_ascii_strcasecmp(method, "OPTIONS") == 0) return respond(request, 204, "");
+    if (method && g_ascii_strcasecmp(method, "OPTIONS") == 0) return respond(request, 204, std::make_shared<const std::string>());
 
     const char* origin = in ? soup_message_headers_get_one(in, "Origin") : nullptr;
     const bool local = webkit_uri_scheme_request_get_web_view(request) == shell->view && origin &&
@@ -87,19 +92,21 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
       respond_answer(held.get(), answer);
     };
     // A refused caller's body is never read.
-    if (!local) return route_page_call(*shell, call, false, answer);
+    if (!local) return route_page_call(*shell, std::move(call), false, answer);
     GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), adopt);
+    const std::string length = call.header("content-length").value_or("0");
+    const std::size_t size_hint = std::strtoull(length.c_str(), nullptr, 10);
     read_body_async(body.get(), kMaxBody, [shell, call = std::move(call), answer](BodyRead read) mutable noexcept {
       try {
         // A body that broke off is a failed call: handing on what came would
         // let a write replace a good file with a cut one.
         if (read.error) return answer(CommandAnswer::failure(*read.error));
         set_args(call, std::move(read.bytes));
-        route_page_call(*shell, call, true, answer);
+        route_page_call(*shell, std::move(call), true, answer);
       } catch (const std::exception& e) {
         answer(CommandAnswer::failure(e.what()));
       }
-    });
+    }, size_hint);
   } catch (const std::exception& e) {
     respond_answer(request, CommandAnswer::failure(e.what()));
   }

@@ -38,8 +38,8 @@ CommandHost make_host(Shell& shell) {
 
 }  // namespace
 
-void route_page_call(Shell& shell, const CommandRequest& request, bool local, Responder respond) {
-  const std::string& name = request.name;
+void route_page_call(Shell& shell, CommandRequest request, bool local, Responder respond) {
+  const std::string name = request.name;
   if (!local) return respond(CommandAnswer::failure(acl_refusal_text(name)));
   if (is_plugin_key(name)) {
     const auto label = shell.config->windows.front().label;
@@ -49,7 +49,7 @@ void route_page_call(Shell& shell, const CommandRequest& request, bool local, Re
     if (!run_plugin_command(shell, request, respond)) respond(CommandAnswer::failure(command_not_found_text(name)));
     return;
   }
-  if (start_command(request, make_host(shell), shell.commands, [respond](CommandAnswer answer) { respond(answer); })) {
+  if (start_command(std::move(request), make_host(shell), shell.commands, [respond](CommandAnswer answer) { respond(answer); })) {
     return;
   }
   respond(CommandAnswer::failure(command_not_found_text(name)));

@@ -64,7 +64,7 @@ using Responder = std::function<void(const CommandAnswer&)>;
 /// Routes one page call: shell plug-in commands ("area:command") through
 /// the grant check, then the application's own commands. `local` tells
 /// whether the caller is the start page's own content in window "main".
-void route_page_call(Shell& shell, const CommandRequest& request, bool local, Responder respond);
+void route_page_call(Shell& shell, CommandRequest request, bool local, Responder respond);
 
 /// The shell's plug-in commands. False when this shell does not implement
 /// the key (the caller then answers the not-found text).
@@ -81,8 +81,8 @@ std::string event_script(const std::string& name, const nlohmann::json& payload)
 void emit_event(Shell& shell, const std::string& name, const nlohmann::json& payload);
 /// The page-side emitter injected at document start.
 extern const char* const kEmitterScript;
-/// The link-click rule injected at document start.
-extern const char* const kOpenerScript;
+/// The link-click rule injected at document start, for the opener's scope.
+std::string opener_script(const UrlScope& scope);
 
 /// Makes this executable the user's handler of the configured schemes when
 /// no handler is set.

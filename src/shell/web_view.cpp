@@ -81,7 +81,8 @@ WebKitWebContext* create_web_context(Shell& shell) {
 WebKitWebView* create_web_view(Shell& shell) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const char* allow[] = {"app://localhost/*", nullptr};
-  for (const char* source : {kEmitterScript, kOpenerScript}) {
+  const std::string opener = opener_script(shell.open_url_scope);
+  for (const char* source : {kEmitterScript, opener.c_str()}) {
     WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);

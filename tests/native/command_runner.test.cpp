@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "lib/command_runner.h"
@@ -44,30 +46,57 @@ TEST(CommandRunner, AnswersOnTheMainThreadWhileTheBodyRunsOnAWorker) {
   EXPECT_EQ(answer_thread, main_thread);
 }
 
+// Flags another thread can wait for.
+class Signal {
+ public:
+  void raise() {
+    std::lock_guard lock(mutex_);
+    raised_ = true;
+    changed_.notify_all();
+  }
+  bool wait(std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return raised_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool raised_ = false;
+};
+
 TEST(CommandRunner, BodiesOfOneKeyRunInTurnAndOthersSideBySide) {
   CommandRunner runner;
-  std::atomic<int> running_a{0}, most_a{0}, running_b{0};
-  std::atomic<bool> b_overlapped_a{false};
+  std::atomic<int> running_a{0}, most_a{0};
+  Signal a_started, b_started;
+  std::atomic<bool> a_saw_b{false}, b_saw_a{false};
   std::vector<int> answers;
   auto body_a = [&](int n) {
     return [&, n] {
       const int now = ++running_a;
       most_a = std::max(most_a.load(), now);
-      std::this_thread::sleep_for(60ms);
+      if (n == 0) {
+        // Meets the body of the other key while both run.
+        a_started.raise();
+        a_saw_b = b_started.wait();
+      }
+      std::this_thread::sleep_for(20ms);
       --running_a;
       return CommandAnswer::success(n);
     };
   };
-  for (int n = 0; n < 4; ++n) runner.run_blocking("a", body_a(n), [&](CommandAnswer a) { answers.push_back(a.value.get<int>()); });
+  for (int n = 0; n < 4; ++n) {
+    runner.run_blocking("a", body_a(n), [&](CommandAnswer a) { answers.push_back(a.value.get<int>()); });
+  }
   runner.run_blocking("b", [&] {
-    ++running_b;
-    std::this_thread::sleep_for(30ms);
-    b_overlapped_a = running_a > 0;
+    b_started.raise();
+    b_saw_a = a_started.wait();
     return CommandAnswer::success(-1);
   }, [&](CommandAnswer a) { answers.push_back(a.value.get<int>()); });
-  ASSERT_TRUE(spin_until([&] { return answers.size() == 5; }));
+  ASSERT_TRUE(spin_until([&] { return answers.size() == 5; }, 20s));
   EXPECT_EQ(most_a, 1);
-  EXPECT_TRUE(b_overlapped_a);
+  EXPECT_TRUE(a_saw_b);
+  EXPECT_TRUE(b_saw_a);
   answers.erase(std::remove(answers.begin(), answers.end(), -1), answers.end());
   EXPECT_EQ(answers, (std::vector<int>{0, 1, 2, 3}));
 }
