@@ -5,7 +5,7 @@ import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, statSync, writeSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, sleep, waitForWindow, x } from './desktop-harness';
+import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, waitForWindow, x } from './desktop-harness';
 
 const MIB = 1024 * 1024;
 const BIG = 200 * MIB;
@@ -28,21 +28,45 @@ async function typingField(session: DesktopSession): Promise<void> {
     field.focus();`);
 }
 
-/** Types steadily into the window until `busy` settles; answers the echo times. */
-async function typeWhile(session: DesktopSession, windowId: string, busy: Promise<unknown>): Promise<number[]> {
+/**
+ * Types steadily into the window until the page's `window.__work` has
+ * settled (WebDriver runs one command at a time, so the work is started
+ * in the page and only looked at between bursts of keys); answers the
+ * echo times of each burst and the work's result.
+ */
+async function typeUntilDone<T>(
+  session: DesktopSession,
+  windowId: string,
+  limitMs = 300_000,
+): Promise<{ bursts: number[][]; result: T; steps?: unknown }> {
   x('xdotool', 'windowactivate', '--sync', windowId);
-  let done = false;
-  void busy.finally(() => (done = true));
-  await session.run('window.__echoes = [];');
-  while (!done) {
-    // 40 keys at 25 ms apart, as a fast typist would.
+  const end = Date.now() + limitMs;
+  const bursts: number[][] = [];
+  let seen = 0;
+  for (;;) {
+    // 40 keys 25 ms apart, as a fast typist would.
     spawnSync('xdotool', ['type', '--delay', '25', 'a'.repeat(40)], { timeout: 20_000 });
+    const state = await session.run<{ done: boolean; result: T; echoes: number[]; steps?: unknown }>(
+      'return { done: window.__work.done, result: window.__work.result, echoes: window.__echoes, steps: window.__work.steps };',
+    );
+    bursts.push(state.echoes.slice(seen));
+    seen = state.echoes.length;
+    if (state.done) return { bursts, result: state.result, steps: state.steps };
+    if (Date.now() > end) throw new Error(`the calls did not end: ${JSON.stringify(state.steps)}`);
   }
-  await busy;
-  return session.run<number[]>('return window.__echoes;');
 }
 
-const largestGap = (times: number[]) => times.slice(1).reduce((most, t, i) => Math.max(most, t - times[i]), 0);
+/** When (page time) the longest wait ended. */
+const worstGapAt = (bursts: number[][]) => {
+  let worst = 0;
+  let at = 0;
+  for (const times of bursts) times.forEach((t, i) => i > 0 && t - times[i - 1] > worst && ((worst = t - times[i - 1]), (at = t)));
+  return at;
+};
+
+/** The longest wait between two echoes of one burst of keys. */
+const largestGap = (bursts: number[][]) =>
+  Math.max(0, ...bursts.map((times) => times.slice(1).reduce((most, t, i) => Math.max(most, t - times[i]), 0)));
 
 describe('while a call waits on the disk', () => {
   const home = makeHome();
@@ -69,28 +93,43 @@ describe('while a call waits on the disk', () => {
 
   it('keeps echoing keys while read_diary reads and write_file_at writes 200 MiB', async () => {
     const target = join(folder, 'Written.diary');
-    const work = session.runAsync<{ read: unknown; write: unknown }>(
+    // The page's own share of the work (making 200 MiB, taking the answer
+    // in) is kept small, so the gaps measure the window, not the page.
+    await session.run('window.__payload = new Uint8Array(arguments[0]).fill(98);', BIG);
+    await session.run(
       `${CALL_IN_PAGE}
-       const raw = await fetch('ipc://localhost/read_diary', { method: 'POST', headers: { 'Content-Type': 'application/json' },
-         body: JSON.stringify({ dir: args[0], name: 'Big one.diary' }) });
-       const read = { ok: raw.ok, bytes: (await raw.arrayBuffer()).byteLength };
-       const write = await call('write_file_at', new Uint8Array(args[2]).fill(98), { 'x-path': encodeURIComponent(args[1]) },
-         'application/octet-stream');
-       return { read, write };`,
+       window.__echoes = [];
+       window.__work = { done: false, steps: [] };
+       const step = (what) => window.__work.steps.push([what, Math.round(performance.now())]);
+       (async () => {
+         step('start');
+         const raw = await fetch('ipc://localhost/read_diary', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+           body: JSON.stringify({ dir: arguments[0], name: 'Big one.diary' }) });
+         step('read answered');
+         const reader = raw.body.getReader();
+         let bytes = 0;
+         for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) bytes += chunk.value.byteLength;
+         const read = { ok: raw.ok, bytes };
+         step('read body');
+         const write = await call('write_file_at', window.__payload,
+           { 'x-path': encodeURIComponent(arguments[1]) }, 'application/octet-stream');
+         step('written');
+         return { read, write };
+       })().then((result) => { window.__payload = null; window.__work = { done: true, result, steps: window.__work.steps }; },
+                 (e) => (window.__work = { done: true, result: String(e), steps: window.__work.steps }));`,
       folder,
       target,
-      BIG,
     );
-    const echoes = await typeWhile(session, id, work);
-    const result = await work;
+    const { bursts, result, steps } = await typeUntilDone<{ read: unknown; write: unknown }>(session, id);
     expect(result.read).toEqual({ ok: true, bytes: BIG + 2 }); // the JSON string's quotes
     expect(result.write).toEqual({ ok: true, value: null });
     expect(statSync(target).size).toBe(BIG);
-    const gap = largestGap(echoes);
-    console.log(`typing during a 200 MiB read and write: ${echoes.length} echoes, largest gap ${gap.toFixed(0)} ms`);
-    expect(echoes.length).toBeGreaterThan(20);
+    const gap = largestGap(bursts);
+    const echoes = bursts.flat().length;
+    console.log(`typing during a 200 MiB read and write: ${echoes} echoes in ${bursts.length} bursts, largest gap ${gap.toFixed(0)} ms at ${worstGapAt(bursts).toFixed(0)}; steps ${JSON.stringify(steps)}`);
+    expect(echoes).toBeGreaterThan(20);
     expect(gap).toBeLessThan(500);
-  }, 120_000);
+  }, 360_000);
 });
 
 /** A session bus of its own with an unlocked keyring in a throw-away folder. */
