@@ -34,7 +34,7 @@ struct CommandRunner::State {
     Finish finish = [self, key, done = std::move(job.done), finished](CommandAnswer answer) {
       if (std::exchange(*finished, true)) return;  // one answer per body
       if (self->closed) return;
-      done(answer);
+      done(std::move(answer));  // a read answer may be hundreds of MiB: never copied here
       self->next(self, key);
     };
     try {

@@ -24,10 +24,8 @@ inline constexpr const char* kBodyTooLargeText = "The request is too large.";
 
 /// Reads `stream` to its end with GIO's async reads; `done` runs once, on
 /// the calling thread's default main context. More than `max_bytes` is an
-/// error. A null stream is an empty body. `size_hint` (the sender's
-/// Content-Length, 0 when unknown) is room made ahead, so a large body is
-/// not moved about while it grows.
-void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done,
-                     std::size_t size_hint = 0);
+/// error. A null stream is an empty body. The chunks are joined on a
+/// worker, so a large body costs the main loop no big copies.
+void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done);
 
 }  // namespace quillet

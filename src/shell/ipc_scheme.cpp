@@ -5,7 +5,6 @@
 // drawing and taking keys while a call waits on the disk or the keyring.
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -94,8 +93,6 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     // A refused caller's body is never read.
     if (!local) return route_page_call(*shell, std::move(call), false, answer);
     GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), adopt);
-    const std::string length = call.header("content-length").value_or("0");
-    const std::size_t size_hint = std::strtoull(length.c_str(), nullptr, 10);
     read_body_async(body.get(), kMaxBody, [shell, call = std::move(call), answer](BodyRead read) mutable noexcept {
       try {
         // A body that broke off is a failed call: handing on what came would
@@ -106,7 +103,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
       } catch (const std::exception& e) {
         answer(CommandAnswer::failure(e.what()));
       }
-    }, size_hint);
+    });
   } catch (const std::exception& e) {
     respond_answer(request, CommandAnswer::failure(e.what()));
   }

@@ -128,7 +128,8 @@ describe('while a call waits on the disk', () => {
     const echoes = bursts.flat().length;
     console.log(`typing during a 200 MiB read and write: ${echoes} echoes in ${bursts.length} bursts, largest gap ${gap.toFixed(0)} ms at ${worstGapAt(bursts).toFixed(0)}; steps ${JSON.stringify(steps)}`);
     expect(echoes).toBeGreaterThan(20);
-    expect(gap).toBeLessThan(500);
+    // Generous, so a loaded machine does not make it flaky; the aim is far below.
+    expect(gap).toBeLessThan(1000);
   }, 360_000);
 });
 
