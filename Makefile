@@ -3,14 +3,14 @@ BUILD := build/native
 SANITIZE_BUILD := build/native-asan
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test serve bench build web native native-sanitize setup-run setup-test test-native test-web test-e2e clean
+.PHONY: run test serve bench build web native native-sanitize drive-test-build setup-run setup-test test-native test-web test-e2e clean
 
 run: setup-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display to show the window on; try: xvfb-run -a make run"; exit 1; fi
 	$(BUILD)/quillet
 
-test: setup-test build test-native test-web test-e2e
+test: setup-test build drive-test-build test-native test-web test-e2e
 
 serve: setup-run
 	npm run serve
@@ -35,6 +35,11 @@ native:
 native-sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON >/dev/null
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS) --target quillet_tests $(if $(wildcard tests/native/gtk/*.test.cpp),quillet_shell_tests)
+
+# The app on the Drive test web build, for the desktop Drive tests.
+drive-test-build: native
+	npm run build:drive-test
+	cmake --build $(BUILD) -j$(JOBS) --target quillet-drive-test
 
 setup-run:
 	@scripts/setup.sh run

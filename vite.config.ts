@@ -1,5 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { driveSettingsPlugin } from './config/drive-settings';
 
 // The web build is embedded in the native executable, which serves it from
 // app://localhost/. Files whose names carry a content hash let the shell's
@@ -8,7 +9,12 @@ export default defineConfig({
   root: 'web',
   publicDir: 'public',
   base: '/',
-  plugins: [react()],
+  plugins: [react(), driveSettingsPlugin()],
+  // Settings of the build, read from the environment when the web part is
+  // built, each with the value a plain build uses.
+  define: {
+    __QUILLET_SUPPORT_EMAIL__: JSON.stringify(process.env.QUILLET_SUPPORT_EMAIL ?? 'support@quillet.app'),
+  },
   build: {
     outDir: '../build/web-dist',
     emptyOutDir: true,

@@ -29,6 +29,10 @@ struct AssetTable {
   /// "'sha256-…'" per embedded script, in path order.
   std::span<const std::string_view> script_hashes;
   std::span<const PageScriptHashes> inline_hashes;
+  /// The origins this web build's page fetches from besides the shell
+  /// (Google's token and API hosts, as its build settings name them); the
+  /// policy's "connect-src" lists them.
+  std::span<const std::string_view> connect_sources = {};
 
   /// The bytes of the entry whose key equals `path` exactly.
   std::optional<std::span<const unsigned char>> get(std::string_view path) const;

@@ -7,19 +7,19 @@
 namespace quillet {
 
 // The command channel is named twice: as its own scheme and as the origin
-// other web views give it over http.
+// other web views give it over http. Google's hosts follow "ipc" once the
+// web build's own connect sources are added (with_connect_sources).
 const std::string_view RELEASE_CSP =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' blob: data:; font-src 'self' data:; media-src 'self' blob:; "
-    "connect-src 'self' data: ipc: http://ipc.localhost https://oauth2.googleapis.com "
-    "https://www.googleapis.com; object-src 'none'; base-uri 'self'; form-action 'none'";
+    "connect-src 'self' data: ipc: http://ipc.localhost; object-src 'none'; base-uri 'self'; "
+    "form-action 'none'";
 
 const std::string_view DEV_CSP =
     "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
     "style-src 'self' 'unsafe-inline'; img-src 'self' blob: data:; font-src 'self' data:; "
     "media-src 'self' blob:; connect-src 'self' data: ipc: http://ipc.localhost "
-    "https://oauth2.googleapis.com https://www.googleapis.com ws://localhost:1420 "
-    "http://localhost:1420; object-src 'none'";
+    "ws://localhost:1420 http://localhost:1420; object-src 'none'";
 
 namespace {
 
@@ -82,7 +82,36 @@ void add_sources(std::vector<Directive>& policy, std::string_view name,
   sources.insert(sources.end(), hashes.begin(), hashes.end());
 }
 
+std::string write_policy(const std::vector<Directive>& directives) {
+  std::string out;
+  for (const auto& [name, sources] : directives) {
+    if (!out.empty()) out += "; ";
+    out += name;
+    for (const auto& s : sources) out += " " + s;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string with_connect_sources(std::string_view policy, std::span<const std::string_view> sources) {
+  auto directives = parse_policy(policy);
+  auto it = std::find_if(directives.begin(), directives.end(),
+                         [](const Directive& d) { return d.first == "connect-src"; });
+  if (it == directives.end()) return std::string(policy);
+  // After the command channel, before the development server's origins.
+  auto at = std::find(it->second.begin(), it->second.end(), "http://ipc.localhost");
+  at = at == it->second.end() ? it->second.end() : at + 1;
+  std::vector<std::string> added;
+  for (auto s : sources) {
+    const auto listed = [&](const std::vector<std::string>& v) { return std::find(v.begin(), v.end(), s) != v.end(); };
+    if (!s.empty() && !listed(it->second) && !listed(added)) {
+      added.emplace_back(s);
+    }
+  }
+  it->second.insert(at, added.begin(), added.end());
+  return write_policy(directives);
+}
 
 std::string merge_page_policy(std::string_view policy, std::string& page,
                               const std::vector<std::string>& script_hashes,
@@ -93,13 +122,7 @@ std::string merge_page_policy(std::string_view policy, std::string& page,
               script_hashes);
   add_sources(directives, "style-src", replace_placeholders(page, kStyleNoncePlaceholder, nonce),
               style_hashes);
-  std::string out;
-  for (const auto& [name, sources] : directives) {
-    if (!out.empty()) out += "; ";
-    out += name;
-    for (const auto& s : sources) out += " " + s;
-  }
-  return out;
+  return write_policy(directives);
 }
 
 }  // namespace quillet

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,10 @@ namespace quillet {
 extern const std::string_view RELEASE_CSP;
 /// The policy of a development build that loads the page from the dev server.
 extern const std::string_view DEV_CSP;
+
+/// `policy` with `sources` added to its "connect-src", after the command
+/// channel; a policy without that directive is given back unchanged.
+std::string with_connect_sources(std::string_view policy, std::span<const std::string_view> sources);
 
 /// Placeholders a page may carry where the shell is to put a fresh nonce.
 inline constexpr std::string_view kScriptNoncePlaceholder = "__QUILLET_SCRIPT_NONCE__";

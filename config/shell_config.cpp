@@ -56,8 +56,8 @@ ShellConfig build_app_context(const AssetTable& assets) {
   ShellConfig config;
   config.identifier = kAppIdentifier;
   config.windows.push_back(WindowConfig{});
-  config.release_csp = std::string(RELEASE_CSP);
-  config.dev_csp = std::string(DEV_CSP);
+  config.release_csp = with_connect_sources(RELEASE_CSP, assets.connect_sources);
+  config.dev_csp = with_connect_sources(DEV_CSP, assets.connect_sources);
   config.deep_link_schemes = {"quillet"};
   config.updater.endpoints = {std::string(kUpdateServer) + "/vellora/latest.json"};
   config.updater.pubkey = kUpdatePubkey;

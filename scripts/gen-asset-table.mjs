@@ -1,7 +1,9 @@
 // Writes the C++ asset table for a web build folder: every file as an
 // .incbin blob, sorted by path, with the CSP hash of every script and of the
-// inline scripts of each HTML page. The output is rewritten only when its
-// content changes, so an unchanged build recompiles nothing.
+// inline scripts of each HTML page, and the origins the page fetches from
+// (the build's ".connect-src", one line of CSP sources, itself not served).
+// The output is rewritten only when its content changes, so an unchanged
+// build recompiles nothing.
 //
 // usage: node gen-asset-table.mjs <web build folder> <output .cpp>
 import { createHash } from 'node:crypto';
@@ -18,6 +20,18 @@ if (!existsSync(join(dist, 'index.html'))) {
   process.exit(1);
 }
 
+const CONNECT_SOURCES = '.connect-src';
+const connectFile = join(dist, CONNECT_SOURCES);
+if (!existsSync(connectFile)) {
+  console.error(`gen-asset-table: ${connectFile} is missing; rebuild the web interface (npm run build)`);
+  process.exit(1);
+}
+const connectSources = readFileSync(connectFile, 'utf8').split(/\s+/).filter(Boolean);
+if (connectSources.some((s) => !/^[a-z][a-z0-9+.-]*:\/\/[A-Za-z0-9.:*[\]-]+$/.test(s))) {
+  console.error(`gen-asset-table: ${connectFile} holds something that is not an origin`);
+  process.exit(1);
+}
+
 function walk(dir) {
   return readdirSync(dir).flatMap((name) => {
     const full = join(dir, name);
@@ -30,6 +44,7 @@ const cString = (s) => JSON.stringify(s); // JSON string syntax is valid C++ for
 const asmString = (s) => s.replace(/\\/g, '\\\\').replace(/"/g, '\\"');
 
 const files = walk(resolve(dist))
+  .filter((full) => relative(resolve(dist), full) !== CONNECT_SOURCES)
   .map((full) => ({ full, key: '/' + relative(resolve(dist), full).split(sep).join('/') }))
   // Byte order, as the native lookup compares keys.
   .sort((a, b) => Buffer.compare(Buffer.from(a.key), Buffer.from(b.key)));
@@ -81,6 +96,9 @@ ${scriptHashes.map((h) => `  ${cString(h)},`).join('\n') || '  ""'}
 };
 ${inlineArrays}
 ${inline.length ? `const PageScriptHashes kInlinePages[] = {\n${inlinePages}\n};` : ''}
+const std::string_view kConnectSources[] = {
+${connectSources.map((h) => `  ${cString(h)},`).join('\n') || '  ""'}
+};
 
 }  // namespace
 
@@ -89,6 +107,7 @@ const AssetTable& embedded_asset_table() {
       kEntries,
       std::span<const std::string_view>(kScriptHashes, ${scriptHashes.length}),
       ${inline.length ? 'kInlinePages' : 'std::span<const PageScriptHashes>()'},
+      std::span<const std::string_view>(kConnectSources, ${connectSources.length}),
   };
   return table;
 }

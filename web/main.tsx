@@ -1,13 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { StartScreen } from './shell/StartScreen';
+import { ScreenSwitch } from './shell/ScreenSwitch';
 import './styles/base.css';
 
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <StartScreen />
+      <ScreenSwitch />
     </StrictMode>,
   );
 }

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <deque>
 #include <system_error>
 #include <thread>
@@ -204,6 +205,14 @@ std::string request_target(std::string_view request_bytes) {
   }
   return target;
 }
+
+namespace {
+std::atomic<std::chrono::milliseconds::rep> g_sign_in_wait_ms{SIGN_IN_WAIT.count()};
+}  // namespace
+
+std::chrono::milliseconds sign_in_wait() { return std::chrono::milliseconds(g_sign_in_wait_ms.load()); }
+
+void set_sign_in_wait(std::chrono::milliseconds life) { g_sign_in_wait_ms.store(life.count()); }
 
 SignInListeners::SignInListeners() : stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (stop_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");

@@ -42,6 +42,11 @@ std::string request_target(std::string_view request_bytes);
 /// The shell's text when the host cannot send events to the page.
 inline constexpr const char* kNoEventsText = "Events cannot reach the page from here.";
 
+/// The life of the listeners the command opens: SIGN_IN_WAIT, unless a test
+/// executable shortened it at start with set_sign_in_wait.
+std::chrono::milliseconds sign_in_wait();
+void set_sign_in_wait(std::chrono::milliseconds life);
+
 /// The listeners' threads. stop() ends each one still waiting (its sockets
 /// closed, no event sent) and joins it; nothing runs after it returns, so
 /// no listener calls into an owner that is gone. Thread-safe.
@@ -68,9 +73,9 @@ class SignInListeners {
   bool stopped_ = false;
 };
 
-/// Opens the listener and starts its thread on `host.sign_in_listeners`; answers the port as a number,
-/// or the system's error text. `life` and `read_limit` exist for tests.
-CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds life = SIGN_IN_WAIT,
+/// Opens the listener and starts its thread on `host.sign_in_listeners`;
+/// answers the port as a number, or the system's error text. `life` and `read_limit` exist for tests.
+CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds life = sign_in_wait(),
                            std::chrono::milliseconds read_limit = CONNECTION_READ_LIMIT);
 
 }  // namespace quillet

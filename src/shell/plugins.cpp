@@ -7,6 +7,7 @@
 
 #include "lib/glib_ptr.h"
 #include "shell/shell.h"
+#include "shell/updater_plugin.h"
 #include "shell/window_state_tracker.h"
 
 namespace quillet {
@@ -300,7 +301,7 @@ bool run_plugin_command(Shell& shell, const CommandRequest& r, const Responder& 
     respond(CommandAnswer::success(nullptr));
     g_application_quit(G_APPLICATION(shell.app));
   } else {
-    return false;
+    return run_updater_command(shell, r, respond);
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "shell/paths.h"
 #include "shell/shell.h"
 #include "shell/window_state_tracker.h"
+#include "updates/program_install.h"
 
 namespace quillet {
 namespace {
@@ -149,6 +150,9 @@ int run_shell(const ShellConfig& config, int argc, char** argv) {
   g_signal_connect(shell.app, "open", G_CALLBACK(on_open), &shell);
   g_signal_connect(shell.app, "shutdown", G_CALLBACK(on_shutdown), &shell);
   args.push_back(nullptr);
+  // Named now: after an update has replaced the file, /proc/self/exe still
+  // names the old, deleted program, and the restart must start the new one.
+  const std::string program = running_program_path();
   const int status = g_application_run(G_APPLICATION(shell.app), static_cast<int>(args.size()) - 1, args.data());
   g_object_unref(shell.app);
   shell.window_state.reset();
@@ -159,7 +163,7 @@ int run_shell(const ShellConfig& config, int argc, char** argv) {
   if (shell.restart_requested) {
     // The window state is saved; start afresh as the same program with the
     // same arguments (the bus name went with the old connection).
-    execv("/proc/self/exe", argv);
+    execv(program.empty() ? "/proc/self/exe" : program.c_str(), argv);
     fatal(std::string("error while restarting the application: ") + g_strerror(errno));
   }
   return shell.exit_status != 0 ? shell.exit_status : status;

@@ -45,19 +45,24 @@ export function launchChromium(): Promise<Browser> {
   });
 }
 
-/**
- * Builds the flow test host (tests/e2e/fixtures/flow-host): live page
- * editors side by side, standing in for the notebook view. Not shipped.
- */
-export async function buildFlowHost(outDir: string): Promise<void> {
+/** Builds one test host page of tests/e2e/fixtures into `outDir`. Not shipped. */
+export async function buildFixtureHost(fixture: string, outDir: string): Promise<void> {
   const { build } = await import('vite');
   const { default: react } = await import('@vitejs/plugin-react');
   await build({
     configFile: false,
-    root: resolve('tests/e2e/fixtures/flow-host'),
+    root: resolve('tests/e2e/fixtures', fixture),
     base: '/',
     logLevel: 'warn',
     plugins: [react()],
     build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, target: 'es2022', chunkSizeWarningLimit: 4000 },
   });
+}
+
+/**
+ * Builds the flow test host (tests/e2e/fixtures/flow-host): live page
+ * editors side by side, standing in for the notebook view. Not shipped.
+ */
+export function buildFlowHost(outDir: string): Promise<void> {
+  return buildFixtureHost('flow-host', outDir);
 }

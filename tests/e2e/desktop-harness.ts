@@ -73,6 +73,27 @@ export function isMaximized(id: string): boolean {
   return state.includes('_NET_WM_STATE_MAXIMIZED_VERT') && state.includes('_NET_WM_STATE_MAXIMIZED_HORZ');
 }
 
+/** Is a window of exactly this title on screen (a dialog of the app)? */
+export function dialogShown(title: string): boolean {
+  const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
+  return r.stdout.trim() !== '';
+}
+
+/** Waits for a window of exactly this title and answers its id, once it had a moment to take keys. */
+export async function waitForDialog(title: string): Promise<string> {
+  const end = Date.now() + 15_000;
+  while (Date.now() < end) {
+    const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
+    const ids = r.stdout.split('\n').filter(Boolean);
+    if (ids.length) {
+      await sleep(400);
+      return ids[0];
+    }
+    await sleep(150);
+  }
+  throw new Error(`no "${title}" dialog appeared`);
+}
+
 /** Types keys into the app window as the user would. */
 export async function keys(id: string, ...combos: string[]): Promise<void> {
   x('xdotool', 'windowactivate', '--sync', id);

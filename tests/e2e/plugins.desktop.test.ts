@@ -15,6 +15,7 @@ import {
   ensureWindowManager,
   makeHome,
   sleep,
+  waitForDialog,
   waitForWindow,
   x,
 } from './desktop-harness';
@@ -223,20 +224,6 @@ describe('in the app window', () => {
     expect(readFileSync(existing, 'utf8')).toBe('keep me');
   });
 });
-
-async function waitForDialog(title: string): Promise<string> {
-  const end = Date.now() + 15_000;
-  while (Date.now() < end) {
-    const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
-    const ids = r.stdout.split('\n').filter(Boolean);
-    if (ids.length) {
-      await sleep(400);
-      return ids[0];
-    }
-    await sleep(150);
-  }
-  throw new Error(`no "${title}" dialog appeared`);
-}
 
 describe('a page of another origin in the window', () => {
   const home = makeHome();

@@ -163,7 +163,7 @@ describe('the page in the window', () => {
 
   it('shows the start page', async () => {
     expect(await session.run<string>('return document.title;')).toBe('Vellora: Quillet');
-    await session.waitFor('document.querySelector("#root").textContent.includes("Vellora: Quillet")');
+    await session.waitFor('document.querySelector("#root h1")?.textContent === "My Notebooks"');
     // The app's scheme counts as secure, so Web Crypto is there.
     const digest = await session.runAsync<number>(
       `const d = await crypto.subtle.digest('SHA-256', new TextEncoder().encode('x')); return d.byteLength;`,
@@ -187,6 +187,10 @@ describe('the page in the window', () => {
     expect(directives['style-src']).toEqual(["'self'", "'unsafe-inline'"]);
     expect(directives['base-uri']).toEqual(["'self'"]);
     expect(directives['form-action']).toEqual(["'none'"]);
+    // The default build's Drive endpoints are Google's: its two hosts, nothing else remote.
+    expect(directives['connect-src']).toEqual([
+      "'self'", 'data:', 'ipc:', 'http://ipc.localhost', 'https://oauth2.googleapis.com', 'https://www.googleapis.com',
+    ]);
   });
 
   it('does not run an inline script but applies an inline style', async () => {

@@ -16,13 +16,14 @@ afterAll(async () => {
   served?.server.close();
 });
 
-it('renders the start screen with the product title and no script errors', async () => {
+it('opens on the shelf under the product title, with no script errors', async () => {
   const page = await browser.newPage();
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
   await page.goto(served.url);
-  await expect.poll(() => page.locator('#root h1').textContent()).toBe('Vellora: Quillet');
+  await expect.poll(() => page.locator('#root h1').textContent()).toBe('My Notebooks');
+  await expect.poll(() => page.locator('.shelf .mini-cover.new').count()).toBe(1);
   expect(await page.title()).toBe('Vellora: Quillet');
   // Outside the desktop app there is no shell emitter.
   expect(await page.evaluate(() => 'Vellora' in window || '__quillet' in window)).toBe(false);

@@ -6,6 +6,7 @@
 
 #include "config/asset_server.h"
 #include "config/csp.h"
+#include "config/shell_config.h"
 
 namespace quillet {
 namespace {
@@ -153,6 +154,28 @@ TEST(Policies, DevelopmentPolicyDiffersOnlyWhereIntended) {
   }
   auto rc = release["connect-src"];
   EXPECT_NE(std::find(rc.begin(), rc.end(), "ipc:"), rc.end());
+}
+
+TEST(Policies, ConnectSourcesOfTheWebBuildFollowTheCommandChannel) {
+  const std::string_view google[] = {"https://oauth2.googleapis.com", "https://www.googleapis.com"};
+  const AssetTable table{{}, {}, {}, google};
+  const ShellConfig config = build_app_context(table);
+  EXPECT_EQ(directives(config.release_csp)["connect-src"],
+            (std::vector<std::string>{"'self'", "data:", "ipc:", "http://ipc.localhost", "https://oauth2.googleapis.com",
+                                      "https://www.googleapis.com"}));
+  EXPECT_EQ(directives(config.dev_csp)["connect-src"],
+            (std::vector<std::string>{"'self'", "data:", "ipc:", "http://ipc.localhost", "https://oauth2.googleapis.com",
+                                      "https://www.googleapis.com", "ws://localhost:1420", "http://localhost:1420"}));
+  // A build without Drive endpoints reaches nothing remote; a source named
+  // twice is listed once; the other directives stay as they were.
+  EXPECT_EQ(directives(build_app_context(AssetTable{}).release_csp)["connect-src"],
+            (std::vector<std::string>{"'self'", "data:", "ipc:", "http://ipc.localhost"}));
+  const std::string_view twice[] = {"http://127.0.0.1:*", "http://127.0.0.1:*", "ipc:"};
+  const auto test_policy = with_connect_sources(RELEASE_CSP, twice);
+  EXPECT_EQ(directives(test_policy)["connect-src"],
+            (std::vector<std::string>{"'self'", "data:", "ipc:", "http://ipc.localhost", "http://127.0.0.1:*"}));
+  EXPECT_EQ(directives(test_policy)["form-action"], (std::vector<std::string>{"'none'"}));
+  EXPECT_EQ(with_connect_sources("default-src 'self'", twice), "default-src 'self'");
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ async function post<T>(name: string, args: CommandArgs | undefined, headers: Rec
   let body: BodyInit;
   const sent: Record<string, string> = { ...headers };
   if (isBytes(args)) {
-    body = args instanceof Uint8Array ? new Blob([args as Uint8Array<ArrayBuffer>]) : new Blob([args]);
+    // The bytes themselves, not a Blob: WebKitGTK 2.50's web process
+    // crashes sending a Blob body to a custom-scheme (ipc:) request.
+    body = args instanceof Uint8Array ? (args as Uint8Array<ArrayBuffer>) : new Uint8Array(args);
     sent['Content-Type'] = 'application/octet-stream';
   } else {
     body = JSON.stringify(args ?? {});

@@ -1,0 +1,315 @@
+// The updater in the real app: a local HTTPS feed (a certificate authority
+// made here and trusted only by this run's test executable) offers a
+// package signed with a key made here. The package is a small program that
+// writes down that it ran, so the restart proves the new file started.
+import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer, type Server } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildFixtureHost } from './browser-harness';
+import { CALL_IN_PAGE, DesktopSession, makeHome, sleep, x } from './desktop-harness';
+
+const UPDATE_TEST_BINARY = resolve('build/native/quillet-update-test');
+const dir = mkdtempSync(join(tmpdir(), 'quillet-updates-'));
+const at = (name: string) => join(dir, name);
+const sha = (path: string) => createHash('sha256').update(readFileSync(path)).digest('hex');
+
+function makeTestAuthority() {
+  const run = (...args: string[]) => execFileSync('openssl', args, { cwd: dir, stdio: 'pipe' });
+  run('req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'ca.key',
+    '-out', 'ca.pem', '-days', '2', '-subj', '/CN=Quillet test authority',
+    '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign');
+  run('req', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'server.key',
+    '-out', 'server.csr', '-subj', '/CN=127.0.0.1');
+  writeFileSync(at('server.ext'), 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n');
+  run('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-out',
+    'server.pem', '-days', '2', '-extfile', 'server.ext');
+}
+
+const PACKAGE = `#!/bin/sh\nprintf 'started %s\\n' "$*" > "$QUILLET_TEST_MARKER"\n`;
+
+let server: Server;
+let base = '';
+let feed: Record<string, unknown> = {};
+let feedDown = false;
+let signature = '';
+
+beforeAll(async () => {
+  makeTestAuthority();
+  execFileSync('minisign', ['-G', '-W', '-p', at('key.pub'), '-s', at('key.key')], { stdio: 'pipe' });
+  writeFileSync(at('package'), PACKAGE);
+  execFileSync('minisign', ['-S', '-s', at('key.key'), '-m', at('package'), '-t', 'quillet 1.0.10'], { stdio: 'pipe' });
+  signature = Buffer.from(readFileSync(at('package.minisig'))).toString('base64');
+  const tampered = PACKAGE.replace('started', 'hijack!');
+
+  server = createServer({ key: readFileSync(at('server.key')), cert: readFileSync(at('server.pem')) }, (req, res) => {
+    if (req.url === '/vellora/latest.json') {
+      if (feedDown) return void res.socket?.destroy();
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      return void res.end(JSON.stringify(feed));
+    }
+    if (req.url === '/redirect') return void res.writeHead(302, { Location: 'http://127.0.0.1:9/package' }).end();
+    if (req.url === '/truncated') {
+      res.writeHead(200, { 'Content-Length': Buffer.byteLength(PACKAGE) });
+      res.write(PACKAGE.slice(0, 20));
+      return void setTimeout(() => res.socket?.destroy(), 50);
+    }
+    if (req.url === '/slow') {
+      // The signed package in four parts, so the dialog's percent steps show.
+      res.writeHead(200, { 'Content-Length': Buffer.byteLength(PACKAGE) });
+      const quarter = Math.ceil(PACKAGE.length / 4);
+      const send = (i: number) => {
+        if (i === 4) return void res.end();
+        res.write(PACKAGE.slice(i * quarter, (i + 1) * quarter));
+        setTimeout(() => send(i + 1), 700);
+      };
+      return send(0);
+    }
+    const body = req.url === '/package' ? PACKAGE : req.url === '/tampered' ? tampered : null;
+    if (body === null) return void res.writeHead(404).end();
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': Buffer.byteLength(body) });
+    res.end(body);
+  });
+  await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
+  base = `https://127.0.0.1:${(server.address() as { port: number }).port}`;
+});
+
+afterAll(() => {
+  server?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+const offer = (path: string, extra: Record<string, unknown> = {}) => ({
+  version: '1.0.10',
+  notes: 'Faster pages',
+  pub_date: '2026-12-14T18:05:09Z',
+  platforms: { 'linux-x86_64': { url: path.startsWith('http') ? path : `${base}${path}`, signature }, 'linux-aarch64': { url: `${base}${path}`, signature } },
+  ...extra,
+});
+
+/** Starts a copy of the update test executable that it may replace. */
+async function startCopy(home: ReturnType<typeof makeHome>, marker: string, extra: NodeJS.ProcessEnv = {}) {
+  const program = join(home.dir, 'app', 'quillet');
+  mkdirSync(join(home.dir, 'app'), { recursive: true });
+  copyFileSync(UPDATE_TEST_BINARY, program);
+  chmodSync(program, 0o755);
+  const session = await DesktopSession.start(
+    {
+      ...home.env,
+      QUILLET_TEST_UPDATE_FEED: `${base}/vellora/latest.json`,
+      QUILLET_TEST_UPDATE_PUBKEY: readFileSync(at('key.pub')).toString('base64'),
+      QUILLET_TEST_UPDATE_CA: at('ca.pem'),
+      QUILLET_TEST_MARKER: marker,
+      ...extra,
+    },
+    { binary: program },
+  );
+  return { program, session };
+}
+
+async function waitForFile(path: string) {
+  const end = Date.now() + 15_000;
+  while (!existsSync(path) && Date.now() < end) await sleep(100);
+  return readFileSync(path, 'utf8');
+}
+
+describe('the updater plug-in in the app', () => {
+  const home = makeHome();
+  const marker = join(home.dir, 'restarted.txt');
+  let program: string;
+  let session: DesktopSession;
+
+  beforeAll(async () => {
+    feed = offer('/package');
+    ({ program, session } = await startCopy(home, marker));
+  });
+  afterAll(async () => {
+    await session?.close();
+    home.remove();
+  });
+
+  const call = (name: string, args?: unknown) =>
+    session.runAsync<{ ok: boolean; value: any }>(`${CALL_IN_PAGE}\nreturn call(args[0], args[1]);`, name, args);
+
+  /** Downloads and installs, collecting the progress events the page receives. */
+  const install = (rid: number) =>
+    session.runAsync<{ answer: { ok: boolean; value: unknown }; events: any[] }>(
+      `${CALL_IN_PAGE}
+       const events = [];
+       await call('event:listen', { event: 'updater://download' });
+       const stop = window.__quillet.listen('updater://download', (p) => events.push(p));
+       const answer = await call('updater:download_and_install', { rid: args[0] });
+       await new Promise((r) => setTimeout(r, 200));
+       stop();
+       return { answer, events };`,
+      rid,
+    );
+
+  it('offers a newer version from the feed, with the feed as read', async () => {
+    const r = await call('updater:check');
+    expect(r.ok).toBe(true);
+    expect(r.value).toMatchObject({ version: '1.0.10', currentVersion: '1.0.9', body: 'Faster pages' });
+    expect(r.value.rawJson.platforms['linux-x86_64'].signature).toBe(signature);
+
+    feed = { ...offer('/package'), version: '1.0.9' };
+    expect(await call('updater:check')).toEqual({ ok: true, value: null });
+  });
+
+  it('refuses an unreachable feed and a package that is not on https', async () => {
+    feedDown = true;
+    const down = await call('updater:check');
+    feedDown = false;
+    expect(down.ok).toBe(false);
+    expect(down.value).toMatch(/^The update service could not be reached: /);
+
+    feed = offer('http://127.0.0.1:9/package');
+    expect(await call('updater:check')).toEqual({
+      ok: false,
+      value: "The update's address is not a secure (https) address.",
+    });
+  });
+
+  it('refuses a tampered, a truncated and a redirected package and leaves the program as it was', async () => {
+    const before = sha(program);
+    feed = offer('/tampered');
+    const { value } = await call('updater:check');
+    const { answer, events } = await install(value.id);
+    expect(answer).toEqual({ ok: false, value: "The update's signature does not match the downloaded file." });
+    expect(events.map((e) => e.event)).toContain('Progress');
+
+    // The two-step form checks the signature at download; nothing is left to install.
+    const second = (await call('updater:check')).value.id;
+    expect(await call('updater:download', { rid: second })).toEqual({
+      ok: false,
+      value: "The update's signature does not match the downloaded file.",
+    });
+    expect(await call('updater:install', { rid: second })).toEqual({ ok: false, value: 'The update has not been downloaded.' });
+
+    feed = offer('/truncated');
+    const cut = await install((await call('updater:check')).value.id);
+    expect(cut.answer.ok).toBe(false);
+    expect(cut.answer.value).toMatch(/^The download (stopped|ended before the whole update arrived)/);
+
+    feed = offer('/redirect');
+    const moved = await install((await call('updater:check')).value.id);
+    expect(moved.answer).toEqual({ ok: false, value: 'The update was redirected to an address that is not secure.' });
+    expect(sha(program)).toBe(before);
+  });
+
+  it('installs the signed package with progress and restarts into it', async () => {
+    feed = offer('/package');
+    const { value } = await call('updater:check');
+    const { answer, events } = await install(value.id);
+    expect(answer).toEqual({ ok: true, value: null });
+    const size = Buffer.byteLength(PACKAGE);
+    expect(events[0]).toEqual({ id: value.id, event: 'Started', data: { contentLength: size } });
+    const received = events.filter((e) => e.event === 'Progress').reduce((n, e) => n + e.data.chunkLength, 0);
+    expect(received).toBe(size);
+    expect(events.at(-1)).toMatchObject({ event: 'Finished' });
+    expect(readFileSync(program, 'utf8')).toBe(PACKAGE);
+
+    void call('process:restart').catch(() => {});
+    expect(await waitForFile(marker)).toMatch(/^started .*--automation/);
+  });
+});
+
+describe('the Update dialog in the app', () => {
+  const home = makeHome();
+  const marker = join(home.dir, 'restarted.txt');
+  const hostDir = resolve('build/update-app');
+  const shots = resolve('build/screenshots');
+  let program: string;
+  let session: DesktopSession;
+
+  beforeAll(async () => {
+    await buildFixtureHost('update-app', hostDir);
+    mkdirSync(shots, { recursive: true });
+    feedDown = true;
+    ({ program, session } = await startCopy(home, marker, { QUILLET_TEST_ASSET_DIR: hostDir }));
+    await session.waitFor('!!window.updateApp');
+    await session.runAsync('await window.updateApp.seed(["Trip", "Trip", "Été"]);');
+  }, 180_000);
+  afterAll(async () => {
+    feedDown = false;
+    await session?.close();
+    home.remove();
+  });
+
+  const text = (selector: string) => session.run<string | null>(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null;`);
+  const click = (selector: string) => session.run(`document.querySelector(${JSON.stringify(selector)}).click();`);
+  const button = (label: string) =>
+    session.run(`[...document.querySelectorAll('.modal button')].find((b) => b.textContent === ${JSON.stringify(label)}).click();`);
+  const manualCheck = () => session.run(`window.dispatchEvent(new Event('qv:check-updates'));`);
+  const heading = () => text('.modal h2');
+  const waitHeading = async (want: string | null) => {
+    await expect.poll(heading, { timeout: 10_000 }).toBe(want);
+  };
+  const shot = (name: string) => x('import', '-window', 'root', join(shots, name));
+
+  it('stays silent on an unreachable automatic check and says so on a manual one', async () => {
+    await session.run('window.updateApp.remount();');
+    await sleep(6000);
+    expect(await heading()).toBeNull();
+    await manualCheck();
+    await waitHeading('Updates');
+    expect(await text('.modal .error-text')).toBe(
+      'Vellora could not reach the update service just now. Please try again in a little while. Your app keeps working as it is.',
+    );
+    await button('Close');
+    await waitHeading(null);
+  });
+
+  it('offers the update 5 s after start, Later puts it off, a manual check brings it back', async () => {
+    feedDown = false;
+    feed = offer('/package');
+    await session.run('window.updateApp.remount();');
+    await waitHeading('Update available');
+    await shot('desktop-update-available.png');
+    await button('Later');
+    await waitHeading(null);
+    const later = await session.run<string>('return localStorage.getItem("qv:update-later");');
+    expect(JSON.parse(later).version).toBe('1.0.10');
+    await manualCheck();
+    await waitHeading('Update available');
+  });
+
+  it('keeps a required update up, and a tampered package fails with the install sentence', async () => {
+    const before = sha(program);
+    feed = offer('/tampered', { required: true });
+    await manualCheck();
+    await waitHeading('Update required');
+    await click('.modal-backdrop');
+    await sleep(300);
+    expect(await heading()).toBe('Update required');
+    await button('Update now');
+    await expect.poll(() => text('.modal .error-text'), { timeout: 15_000 }).toBe(
+      "The update was not installed. Your notebooks were not changed. Please try again. Details: The update's signature does not match the downloaded file.",
+    );
+    await shot('desktop-update-failed.png');
+    expect(sha(program)).toBe(before);
+    // The safety copies of this attempt: one folder, one file per notebook.
+    const root = join(home.env.XDG_DATA_HOME!, 'com.quillet.app', 'update-backups');
+    const [stamp, ...others] = readdirSync(root);
+    expect(others).toEqual([]);
+    expect(stamp).toMatch(/^\d{8}T\d{6}-from-1\.0\.9$/);
+    const files = readdirSync(join(root, stamp));
+    expect(files).toHaveLength(3);
+    expect(files.filter((f) => f.startsWith('Trip'))).toHaveLength(2);
+    expect(JSON.parse(readFileSync(join(root, stamp, files[0]), 'utf8')).format).toBe('quillet-backup');
+  });
+
+  it('tries again with the signed package, with percent steps, and restarts into it', async () => {
+    feed = offer('/slow', { required: true });
+    await manualCheck();
+    await sleep(500);
+    await button('Try again');
+    await expect.poll(() => text('[role=status]'), { timeout: 10_000 }).toMatch(/^Downloading the update… [1-9]\d%$/);
+    expect(await text('.modal .btn.primary')).toBe('Updating…');
+    await shot('desktop-update-installing.png');
+    expect(await waitForFile(marker)).toMatch(/^started /);
+    expect(readFileSync(program, 'utf8')).toBe(PACKAGE);
+  });
+});

@@ -1,0 +1,24 @@
+// Messages of the home screen's top banner. Ids come from one counter for
+// the whole run, so two messages with the same text are distinct values and
+// the second starts its own countdown.
+
+export type BannerKind = 'note' | 'error';
+
+export interface BannerMessage {
+  kind: BannerKind;
+  text: string;
+  id: number;
+}
+
+let lastId = 0;
+
+/** A new message with the next id of this run (from 1). */
+export function newBannerMessage(kind: BannerKind, text: string): BannerMessage {
+  lastId += 1;
+  return { kind, text, id: lastId };
+}
+
+/** How long a message stays before it closes itself, in milliseconds. */
+export function bannerLifetime(kind: BannerKind): number {
+  return kind === 'error' ? 9_000 : 5_000;
+}
