@@ -217,6 +217,22 @@ void secret_set_async(const std::string& name, const std::string& value, Finish 
 
 namespace {
 
+struct SecretCall {
+  std::string name;
+  Finish finish;
+};
+
+// Nothing was found or removed: an item that is there but locked is an
+// error, never "no secret"; otherwise `then` goes on.
+void unless_locked(std::unique_ptr<SecretCall> call, std::string prefix, void (*then)(SecretCall&)) {
+  const std::string name = call->name;
+  check_locked_item(name, [call = std::shared_ptr<SecretCall>(std::move(call)), prefix, then](bool locked, GError* error) {
+    if (locked) return call->finish(CommandAnswer::failure(prefix + kLockedText));
+    if (error) return call->finish(CommandAnswer::failure(prefix + describe(error)));
+    then(*call);
+  });
+}
+
 void read_legacy_or_nothing(const std::string& name, const Finish& finish) {
   const auto file = legacy_file(name);
   if (!file) return finish(CommandAnswer::success(nullptr));
@@ -230,14 +246,10 @@ void read_legacy_or_nothing(const std::string& name, const Finish& finish) {
 
 void secret_get_async(const std::string& name, Finish finish) {
   if (!is_valid_secret_name(name)) return finish(CommandAnswer::failure("Invalid secret name"));
-  struct Call {
-    std::string name;
-    Finish finish;
-  };
   secret_password_lookup(
       quillet_schema(), nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Call> call(static_cast<Call*>(data));
+        std::unique_ptr<SecretCall> call(static_cast<SecretCall*>(data));
         const std::string prefix = "Could not read the system keychain: ";
         GErrorGuard error;
         GOwned<SecretValue, secret_value_unref> secret(secret_password_lookup_binary_finish(result, error.out()));
@@ -249,44 +261,32 @@ void secret_get_async(const std::string& name, Finish finish) {
           if (!is_utf8(text)) return call->finish(CommandAnswer::failure(prefix + "Data is not UTF-8 encoded"));
           return call->finish(CommandAnswer::success(std::move(text)));
         }
-        const std::string name = call->name;
-        check_locked_item(name, [call = std::shared_ptr<Call>(std::move(call)), prefix](bool locked, GError* error) {
-          if (locked) return call->finish(CommandAnswer::failure(prefix + kLockedText));
-          if (error) return call->finish(CommandAnswer::failure(prefix + describe(error)));
-          read_legacy_or_nothing(call->name, call->finish);
-        });
+        unless_locked(std::move(call), prefix, [](SecretCall& c) { read_legacy_or_nothing(c.name, c.finish); });
       },
-      new Call{name, std::move(finish)}, "service", kSecretService, "account", name.c_str(), nullptr);
+      new SecretCall{name, std::move(finish)}, "service", kSecretService, "account", name.c_str(), nullptr);
 }
 
 void secret_delete_async(const std::string& name, Finish finish) {
   if (!is_valid_secret_name(name)) return finish(CommandAnswer::failure("Invalid secret name"));
-  struct Call {
-    std::string name;
-    Finish finish;
-  };
   secret_password_clear(
       quillet_schema(), nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Call> call(static_cast<Call*>(data));
+        std::unique_ptr<SecretCall> call(static_cast<SecretCall*>(data));
         const std::string prefix = "Could not remove from the system keychain: ";
         GErrorGuard error;
         // FALSE without an error means there was no such item: no failure.
         secret_password_clear_finish(result, error.out());
         if (error) return call->finish(CommandAnswer::failure(prefix + describe(error.get())));
-        const std::string name = call->name;
-        check_locked_item(name, [call = std::shared_ptr<Call>(std::move(call)), prefix](bool locked, GError* error) {
-          if (locked) return call->finish(CommandAnswer::failure(prefix + kLockedText));
-          if (error) return call->finish(CommandAnswer::failure(prefix + describe(error)));
-          if (const auto file = legacy_file(call->name)) {
+        unless_locked(std::move(call), prefix, [](SecretCall& c) {
+          if (const auto file = legacy_file(c.name)) {
             if (::unlink(file->c_str()) != 0 && errno != ENOENT) {
-              return call->finish(CommandAnswer::failure("Could not remove the sign-in: " + os_error_text(errno)));
+              return c.finish(CommandAnswer::failure("Could not remove the sign-in: " + os_error_text(errno)));
             }
           }
-          call->finish(CommandAnswer::success(nullptr));
+          c.finish(CommandAnswer::success(nullptr));
         });
       },
-      new Call{name, std::move(finish)}, "service", kSecretService, "account", name.c_str(), nullptr);
+      new SecretCall{name, std::move(finish)}, "service", kSecretService, "account", name.c_str(), nullptr);
 }
 
 CommandAnswer secret_set(const std::string& name, const std::string& value) {
