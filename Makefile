@@ -3,22 +3,23 @@ BUILD := build/native
 SANITIZE_BUILD := build/native-asan
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test serve bench build web native native-sanitize drive-test-build setup-run setup-test test-native test-web test-e2e clean
+.PHONY: run test serve bench build web native native-sanitize drive-test-build setup-run setup-test lint format test-native test-web test-e2e clean
 
 run: setup-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display to show the window on; try: xvfb-run -a make run"; exit 1; fi
 	$(BUILD)/quillet
 
-test: setup-test build drive-test-build test-native test-web test-e2e
+test: setup-test lint build drive-test-build test-native test-web test-e2e
 
 serve: setup-run
 	npm run serve
 
-# Timings, not tests: restore of a large backup, typing latency in
-# Chromium and in WebKitGTK.
+# Timings, not tests: restore of a large backup, a Notebooks folder of
+# 1,000 notebooks, typing latency in Chromium and in WebKitGTK.
 bench: setup-test
 	node scripts/bench-restore.mjs
+	node scripts/bench-folder-sync.mjs
 	node scripts/bench-typing-latency.mjs
 	xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-typing-latency.mjs --webkit
 
@@ -46,6 +47,15 @@ setup-run:
 
 setup-test:
 	@scripts/setup.sh test
+
+# Formatting and linters: Prettier, ESLint, clang-format, clang-tidy.
+lint: setup-test
+	scripts/lint.sh
+
+# Applies the formatters to the whole tree.
+format: setup-test
+	npx prettier --write --log-level warn .
+	git ls-files -- 'src/*.cpp' 'src/*.h' 'config/*.cpp' 'config/*.h' 'tests/*.cpp' 'tests/*.h' 'tests/*.c' | xargs clang-format -i
 
 test-native: native-sanitize
 	scripts/test-native.sh

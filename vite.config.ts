@@ -27,7 +27,7 @@ export default defineConfig({
   server: { port: 1420, strictPort: true },
   test: {
     root: '.',
-    include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
+    include: ['web/**/*.test.ts', 'web/**/*.test.tsx', 'tests/lint/**/*.test.ts'],
     exclude: ['**/node_modules/**', 'web/**/*.browser.test.ts'],
     environment: 'node',
   },

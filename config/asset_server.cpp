@@ -62,13 +62,12 @@ std::optional<std::string> resolve_asset_key(const AssetTable& table, std::strin
 }
 
 std::optional<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path,
-                                       std::optional<std::string_view> release_policy,
-                                       const NonceSource& nonce) {
+                                       std::optional<std::string_view> release_policy, const NonceSource& nonce) {
   auto key = resolve_asset_key(table, request_path);
   if (!key) return std::nullopt;
   const auto bytes = *table.get(*key);
-  ServedAsset out{*key, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                  mime_type_for(*key), std::nullopt};
+  ServedAsset out{*key, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mime_type_for(*key),
+                  std::nullopt};
   if (release_policy && ends_with(*key, ".html")) {
     // Every hash the table keeps is a script hash; styles have none.
     out.policy = merge_page_policy(*release_policy, out.bytes, table.hashes_for(*key), {}, nonce);

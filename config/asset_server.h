@@ -27,8 +27,7 @@ std::optional<std::string> resolve_asset_key(const AssetTable& table, std::strin
 /// the policy with the page's hashes (and nonces, where it has placeholders)
 /// when `release_policy` is set.
 std::optional<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path,
-                                       std::optional<std::string_view> release_policy,
-                                       const NonceSource& nonce);
+                                       std::optional<std::string_view> release_policy, const NonceSource& nonce);
 
 /// MIME type by file ending; module scripts need text/javascript.
 std::string mime_type_for(std::string_view path);

@@ -55,8 +55,7 @@ std::vector<Directive> parse_policy(std::string_view policy) {
 std::vector<std::string> replace_placeholders(std::string& page, std::string_view placeholder,
                                               const NonceSource& nonce) {
   std::vector<std::string> nonces;
-  for (auto pos = page.find(placeholder); pos != std::string::npos;
-       pos = page.find(placeholder, pos)) {
+  for (auto pos = page.find(placeholder); pos != std::string::npos; pos = page.find(placeholder, pos)) {
     std::string n = std::to_string(nonce());
     page.replace(pos, placeholder.size(), n);
     pos += n.size();
@@ -65,11 +64,10 @@ std::vector<std::string> replace_placeholders(std::string& page, std::string_vie
   return nonces;
 }
 
-void add_sources(std::vector<Directive>& policy, std::string_view name,
-                 const std::vector<std::string>& nonces, const std::vector<std::string>& hashes) {
+void add_sources(std::vector<Directive>& policy, std::string_view name, const std::vector<std::string>& nonces,
+                 const std::vector<std::string>& hashes) {
   if (nonces.empty() && hashes.empty()) return;
-  auto it = std::find_if(policy.begin(), policy.end(),
-                         [&](const Directive& d) { return d.first == name; });
+  auto it = std::find_if(policy.begin(), policy.end(), [&](const Directive& d) { return d.first == name; });
   if (it == policy.end()) {
     policy.push_back({std::string(name), {}});
     it = policy.end() - 1;
@@ -96,8 +94,8 @@ std::string write_policy(const std::vector<Directive>& directives) {
 
 std::string with_connect_sources(std::string_view policy, std::span<const std::string_view> sources) {
   auto directives = parse_policy(policy);
-  auto it = std::find_if(directives.begin(), directives.end(),
-                         [](const Directive& d) { return d.first == "connect-src"; });
+  auto it =
+      std::find_if(directives.begin(), directives.end(), [](const Directive& d) { return d.first == "connect-src"; });
   if (it == directives.end()) return std::string(policy);
   // After the command channel, before the development server's origins.
   auto at = std::find(it->second.begin(), it->second.end(), "http://ipc.localhost");
@@ -113,15 +111,11 @@ std::string with_connect_sources(std::string_view policy, std::span<const std::s
   return write_policy(directives);
 }
 
-std::string merge_page_policy(std::string_view policy, std::string& page,
-                              const std::vector<std::string>& script_hashes,
-                              const std::vector<std::string>& style_hashes,
-                              const NonceSource& nonce) {
+std::string merge_page_policy(std::string_view policy, std::string& page, const std::vector<std::string>& script_hashes,
+                              const std::vector<std::string>& style_hashes, const NonceSource& nonce) {
   auto directives = parse_policy(policy);
-  add_sources(directives, "script-src", replace_placeholders(page, kScriptNoncePlaceholder, nonce),
-              script_hashes);
-  add_sources(directives, "style-src", replace_placeholders(page, kStyleNoncePlaceholder, nonce),
-              style_hashes);
+  add_sources(directives, "script-src", replace_placeholders(page, kScriptNoncePlaceholder, nonce), script_hashes);
+  add_sources(directives, "style-src", replace_placeholders(page, kStyleNoncePlaceholder, nonce), style_hashes);
   return write_policy(directives);
 }
 

@@ -30,9 +30,7 @@ using NonceSource = std::function<std::uint64_t()>;
 /// `page` is replaced by a fresh number, and "script-src" / "style-src" get
 /// "'self'", the nonces and the hashes of that kind. `hashes` may mix script
 /// ("'sha256-…'") and style hashes; `style_hashes` are style ones.
-std::string merge_page_policy(std::string_view policy, std::string& page,
-                              const std::vector<std::string>& script_hashes,
-                              const std::vector<std::string>& style_hashes,
-                              const NonceSource& nonce);
+std::string merge_page_policy(std::string_view policy, std::string& page, const std::vector<std::string>& script_hashes,
+                              const std::vector<std::string>& style_hashes, const NonceSource& nonce);
 
 }  // namespace quillet

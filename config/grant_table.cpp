@@ -14,6 +14,8 @@ namespace {
 // out on purpose: they take any path, so granting them would let the page
 // write any file of the user's. The interface writes files only through the
 // application's own checked commands.
+// Laid out one line per group of keys.
+// clang-format off
 constexpr std::string_view kCoreKeys[] = {
     // application information
     "app:name", "app:version", "app:identifier", "app:bundle_type", "app:shell_version",
@@ -60,6 +62,7 @@ constexpr std::string_view kAddedKeys[] = {
     "updater:check", "updater:download", "updater:install", "updater:download_and_install",
     "window-state:filename", "window-state:restore_state", "window-state:save_window_state",
 };
+// clang-format on
 
 Grant main_local() { return Grant{{"main"}, {}, ContentKind::Local}; }
 
@@ -94,9 +97,7 @@ std::optional<std::vector<Grant>> check_call(const GrantTable& table, std::strin
   return matching;
 }
 
-std::string acl_refusal_text(std::string_view key) {
-  return "Command " + std::string(key) + " not allowed by ACL";
-}
+std::string acl_refusal_text(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
 
 bool glob_match(std::string_view pattern, std::string_view text) {
   // Iterative wildcard match with one backtrack point: linear in practice.

@@ -35,8 +35,7 @@ bool inside_rounded(int x, int y, int x0, int y0, int x1, int y1, int radius) {
 WindowIcon draw_window_icon() {
   WindowIcon icon{};
   icon.rgba.fill(0);  // fully transparent corners
-  const Rgba tile{200, 115, 58, 255}, leather{122, 74, 42, 255}, strap{78, 46, 24, 255},
-      clasp{224, 178, 74, 255};
+  const Rgba tile{200, 115, 58, 255}, leather{122, 74, 42, 255}, strap{78, 46, 24, 255}, clasp{224, 178, 74, 255};
   const Rgba edges[] = {{243, 230, 200, 255}, {214, 92, 80, 255}, {92, 150, 200, 255}};
   for (int y = 0; y < WindowIcon::kSize; ++y) {
     for (int x = 0; x < WindowIcon::kSize; ++x) {
@@ -54,6 +53,7 @@ WindowIcon draw_window_icon() {
 
 ShellConfig build_app_context(const AssetTable& assets) {
   ShellConfig config;
+  config.version = kAppVersion;
   config.identifier = kAppIdentifier;
   config.windows.push_back(WindowConfig{});
   config.release_csp = with_connect_sources(RELEASE_CSP, assets.connect_sources);

@@ -48,7 +48,7 @@ struct WindowIcon {
 
 struct ShellConfig {
   std::string product_name = "Vellora Quillet";
-  std::string version = "1.0.9";
+  std::string version;
   std::string identifier;
   std::vector<WindowConfig> windows;
   std::string release_csp;

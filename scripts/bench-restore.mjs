@@ -22,7 +22,13 @@ const require = createRequire(import.meta.url);
 const { JSDOM } = require('jsdom');
 globalThis.window = new JSDOM('<!doctype html><html><body></body></html>').window;
 
-const server = await createServer({ root, configFile: false, logLevel: 'error', server: { middlewareMode: true, hmr: false }, appType: 'custom' });
+const server = await createServer({
+  root,
+  configFile: false,
+  logLevel: 'error',
+  server: { middlewareMode: true, hmr: false },
+  appType: 'custom',
+});
 try {
   const { db } = await server.ssrLoadModule('/web/data/db.ts');
   const { buildBackup, restoreBackup } = await server.ssrLoadModule('/web/files/backup.ts');
@@ -37,9 +43,20 @@ try {
     title: `Page ${i + 1}`,
     date: '',
     contentHTML: paragraph.repeat(12),
-    images: i % Math.floor(PAGES / PICTURES) === 0 && i / Math.floor(PAGES / PICTURES) < PICTURES
-      ? [{ id: `bench-img-${i}`, blob: new Blob([randomBytes(PICTURE_BYTES)], { type: 'image/jpeg' }), x: 10, y: 10, width: 200, height: 150, rotation: 0 }]
-      : [],
+    images:
+      i % Math.floor(PAGES / PICTURES) === 0 && i / Math.floor(PAGES / PICTURES) < PICTURES
+        ? [
+            {
+              id: `bench-img-${i}`,
+              blob: new Blob([randomBytes(PICTURE_BYTES)], { type: 'image/jpeg' }),
+              x: 10,
+              y: 10,
+              width: 200,
+              height: 150,
+              rotation: 0,
+            },
+          ]
+        : [],
     shapes: [],
     ink: null,
     tags: ['bench'],
@@ -65,7 +82,9 @@ try {
   times.sort((a, b) => a - b);
   const mb = (file.size / 1048576).toFixed(1);
   console.log(`file: ${PAGES} pages, ${pictures} pictures, ${mb} MiB; built in ${built.toFixed(0)} ms`);
-  console.log(`restore over ${RUNS} runs: median ${times[Math.floor(RUNS / 2)].toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times[RUNS - 1].toFixed(0)} ms`);
+  console.log(
+    `restore over ${RUNS} runs: median ${times[Math.floor(RUNS / 2)].toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times[RUNS - 1].toFixed(0)} ms`,
+  );
 } finally {
   await server.close();
 }

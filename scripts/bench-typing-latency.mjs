@@ -119,7 +119,9 @@ async function webkitRun() {
     const created = await (
       await fetch(`${base}/session`, {
         method: 'POST',
-        body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } }),
+        body: JSON.stringify({
+          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } },
+        }),
       })
     ).json();
     const id = created.value.sessionId;
@@ -146,7 +148,18 @@ async function webkitRun() {
       const times = [];
       for (let i = 0; i < KEYS; i++) {
         const value = TYPED[i % TYPED.length];
-        await command('POST', '/actions', { actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }] });
+        await command('POST', '/actions', {
+          actions: [
+            {
+              type: 'key',
+              id: 'kb',
+              actions: [
+                { type: 'keyDown', value },
+                { type: 'keyUp', value },
+              ],
+            },
+          ],
+        });
         times.push(await inPage(`return window.__latency.settled();`));
       }
       report('WebKitGTK (MiniBrowser)', times);

@@ -11,7 +11,8 @@ run_pkgs=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev nl
   libsecret-1-dev libsodium-dev libsoup-3.0-dev libgtest-dev fonts-noto-color-emoji
   fonts-liberation2 fonts-dejavu-core)
 test_pkgs=(chromium xvfb xauth webkit2gtk-driver openbox wmctrl xdotool x11-utils dbus dbus-x11
-  gnome-keyring desktop-file-utils qpdf poppler-utils minisign openssl imagemagick)
+  gnome-keyring desktop-file-utils qpdf poppler-utils minisign openssl imagemagick
+  clang-format clang-tidy)
 
 pkgs=("${run_pkgs[@]}")
 [ "$profile" = test ] && pkgs+=("${test_pkgs[@]}")

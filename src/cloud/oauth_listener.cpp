@@ -17,7 +17,7 @@
 
 #include <glib.h>
 
-#include "files/os_error.h"
+#include "lib/os_error.h"
 #include "lib/percent_decode.h"
 
 namespace quillet {
@@ -32,11 +32,21 @@ constexpr std::string_view kPage =
 
 bool is_white_space(gunichar c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
   }
 }
 
@@ -278,10 +288,9 @@ CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds li
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail(errno);
 
   try {
-    const bool started = host.sign_in_listeners->start(
-        [fd, emit = host.emit_event, life, read_limit](int stop_fd) {
-          serve_oauth_redirect(fd, stop_fd, emit, life, read_limit);
-        });
+    const bool started = host.sign_in_listeners->start([fd, emit = host.emit_event, life, read_limit](int stop_fd) {
+      serve_oauth_redirect(fd, stop_fd, emit, life, read_limit);
+    });
     if (!started) return fail(ECANCELED);
   } catch (const std::system_error& e) {
     return fail(e.code().value());

@@ -9,8 +9,8 @@
 
 #include <libsecret/secret.h>
 
-#include "files/os_error.h"
-#include "files/utf8_check.h"
+#include "lib/os_error.h"
+#include "lib/utf8_check.h"
 #include "lib/command_runner.h"
 #include "lib/glib_ptr.h"
 
@@ -20,16 +20,21 @@ namespace {
 // DONT_MATCH_NAME: an item is found by service and account alone, whatever
 // tool stored it, as generic passwords are.
 const SecretSchema* quillet_schema() {
-  static const SecretSchema schema = {
-      "com.quillet.app.Secret",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"com.quillet.app.Secret",
+                                      SECRET_SCHEMA_DONT_MATCH_NAME,
+                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
-
 
 // The keyring cannot be used at all: no session bus, no Secret Service on
 // it, or the collection is missing or locked.
@@ -53,10 +58,8 @@ bool is_unavailable(const GError* error) {
       case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
       case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
       case G_DBUS_ERROR_UNKNOWN_OBJECT:
-      case G_DBUS_ERROR_UNKNOWN_METHOD:
-        return true;
-      default:
-        return false;
+      case G_DBUS_ERROR_UNKNOWN_METHOD: return true;
+      default: return false;
     }
   }
   // Connecting to the session bus itself failed (no address, no socket).
@@ -68,9 +71,8 @@ bool is_unavailable(const GError* error) {
 
 std::string describe(GError* error) {
   if (g_dbus_error_is_remote_error(error)) g_dbus_error_strip_remote_error(error);
-  const std::string text = error->message && *error->message
-                               ? error->message
-                               : "error code " + std::to_string(error->code);
+  const std::string text =
+      error->message && *error->message ? error->message : "error code " + std::to_string(error->code);
   return (is_unavailable(error) ? "Couldn't access platform secure storage: " : "Platform secure storage failure: ") +
          text;
 }
@@ -226,11 +228,12 @@ struct SecretCall {
 // error, never "no secret"; otherwise `then` goes on.
 void unless_locked(std::unique_ptr<SecretCall> call, std::string prefix, void (*then)(SecretCall&)) {
   const std::string name = call->name;
-  check_locked_item(name, [call = std::shared_ptr<SecretCall>(std::move(call)), prefix, then](bool locked, GError* error) {
-    if (locked) return call->finish(CommandAnswer::failure(prefix + kLockedText));
-    if (error) return call->finish(CommandAnswer::failure(prefix + describe(error)));
-    then(*call);
-  });
+  check_locked_item(name,
+                    [call = std::shared_ptr<SecretCall>(std::move(call)), prefix, then](bool locked, GError* error) {
+                      if (locked) return call->finish(CommandAnswer::failure(prefix + kLockedText));
+                      if (error) return call->finish(CommandAnswer::failure(prefix + describe(error)));
+                      then(*call);
+                    });
 }
 
 void read_legacy_or_nothing(const std::string& name, const Finish& finish) {

@@ -10,12 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "config/build_settings.h"
 #include "lib/command_runner.h"
 
 namespace quillet {
 
 inline constexpr std::size_t MAX_SECRET_NAME_BYTES = 80;
-inline constexpr const char* kSecretService = "com.quillet.app";
+inline constexpr const char* kSecretService = kAppIdentifier;
 
 /// 1 to 80 characters, each an ASCII letter, digit, "-" or "_".
 bool is_valid_secret_name(std::string_view name);

@@ -18,6 +18,7 @@ struct Range {
   std::uint32_t first, last;
 };
 
+// clang-format off
 constexpr Range kOtherAlphabetic[] = {
 {0x0345, 0x0345}, {0x05B0, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
 {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x0657},
@@ -78,11 +79,12 @@ constexpr Range kOtherAlphabetic[] = {
 {0x1E000, 0x1E006}, {0x1E008, 0x1E018}, {0x1E01B, 0x1E021}, {0x1E023, 0x1E024},
 {0x1E026, 0x1E02A}, {0x1E947, 0x1E947}, {0x1F130, 0x1F149}, {0x1F150, 0x1F169},
 {0x1F170, 0x1F189}, };
+// clang-format on
 
 bool is_other_alphabetic(gunichar c) {
   const auto* end = std::end(kOtherAlphabetic);
-  const auto* it = std::upper_bound(std::begin(kOtherAlphabetic), end, c,
-                                    [](gunichar v, const Range& r) { return v < r.first; });
+  const auto* it =
+      std::upper_bound(std::begin(kOtherAlphabetic), end, c, [](gunichar v, const Range& r) { return v < r.first; });
   if (it == std::begin(kOtherAlphabetic)) return false;
   --it;
   return c >= it->first && c <= it->last;
@@ -94,10 +96,8 @@ bool is_kept(gunichar c) {
   switch (g_unichar_type(c)) {
     case G_UNICODE_DECIMAL_NUMBER:
     case G_UNICODE_LETTER_NUMBER:
-    case G_UNICODE_OTHER_NUMBER:
-      return true;
-    default:
-      return is_other_alphabetic(c);
+    case G_UNICODE_OTHER_NUMBER: return true;
+    default: return is_other_alphabetic(c);
   }
 }
 

@@ -8,8 +8,9 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include "config/build_settings.h"
 #include "export/launcher_name.h"
-#include "files/os_error.h"
+#include "lib/os_error.h"
 
 namespace quillet {
 namespace {
@@ -58,9 +59,15 @@ std::string desktop_entry_text(const std::string& name, const std::string& id) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + escape_entry_value(name) + "\n"
-         "Exec=xdg-open quillet://open/" + id + "\n"
-         "Icon=com.quillet.app\n"
+         "Name=" +
+         escape_entry_value(name) +
+         "\n"
+         "Exec=xdg-open quillet://open/" +
+         id +
+         "\n"
+         "Icon=" +
+         kAppIdentifier +
+         "\n"
          "Terminal=false\n";
 }
 

@@ -17,7 +17,6 @@ std::string desktop_entry_text(const std::string& name, const std::string& id);
 /// Writes a launcher for notebook `id` named after `title` into
 /// host.desktop_dir (made when missing) and answers its full path.
 /// `sandboxed` is `is_sandboxed()`, passed in so tests can choose it.
-CommandAnswer create_shortcut(const std::string& id, const std::string& title, const CommandHost& host,
-                              bool sandboxed);
+CommandAnswer create_shortcut(const std::string& id, const std::string& title, const CommandHost& host, bool sandboxed);
 
 }  // namespace quillet

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files/os_error.h"
+#include "lib/os_error.h"
 #include "files/replace_file.h"
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 #include "lib/glib_ptr.h"
 #include "lib/percent_decode.h"
 

@@ -16,8 +16,7 @@ inline constexpr std::size_t MAX_DIARY_NAME_BYTES = 220;
 /// Largest file, in bytes, that `read_diary` reads.
 inline constexpr std::uint64_t MAX_DIARY_BYTES = 209'715'200;
 
-inline constexpr std::string_view kFolderMissingText =
-    "The notebooks folder is missing or cannot be reached.";
+inline constexpr std::string_view kFolderMissingText = "The notebooks folder is missing or cannot be reached.";
 
 /// Whether `name` is a bare ".diary" file name: 1 to 220 bytes, no "/", "\",
 /// ".." or NUL, ending in ".diary" in any case. Reads nothing from disk.

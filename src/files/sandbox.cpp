@@ -2,12 +2,11 @@
 
 #include <cstdlib>
 
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 
 namespace quillet {
 
-bool is_sandboxed(const std::optional<std::string>& app_sandbox_container_id,
-                  const std::optional<std::string>& home) {
+bool is_sandboxed(const std::optional<std::string>& app_sandbox_container_id, const std::optional<std::string>& home) {
   if (app_sandbox_container_id) return true;
   if (!home || !is_utf8(*home)) return false;
   if (home->find("/Library/Containers/") == std::string::npos) return false;

@@ -14,8 +14,7 @@ namespace quillet {
 /// The sandbox rule over the values of APP_SANDBOX_CONTAINER_ID and HOME
 /// (nothing when unset): the first present, or HOME holding
 /// "/Library/Containers/" and ending in "/Data" without trailing slashes.
-bool is_sandboxed(const std::optional<std::string>& app_sandbox_container_id,
-                  const std::optional<std::string>& home);
+bool is_sandboxed(const std::optional<std::string>& app_sandbox_container_id, const std::optional<std::string>& home);
 
 /// The rule applied to this process's environment.
 bool is_sandboxed();

@@ -42,8 +42,8 @@ struct CommandAnswer {
   /// `value` as the channel's JSON text when made ahead of time: a worker
   /// encodes a large answer so the main loop does not.
   std::shared_ptr<const std::string> encoded;
-  static CommandAnswer success(nlohmann::json v) { return {true, std::move(v)}; }
-  static CommandAnswer failure(std::string sentence) { return {false, nlohmann::json(std::move(sentence))}; }
+  static CommandAnswer success(nlohmann::json v) { return {true, std::move(v), nullptr}; }
+  static CommandAnswer failure(std::string sentence) { return {false, nlohmann::json(std::move(sentence)), nullptr}; }
 };
 
 /// The answer's value as the JSON text the channel sends (invalid UTF-8

@@ -95,12 +95,13 @@ void CommandRunner::run_blocking(std::string order_key, BlockingBody body, Finis
     // The task's callback goes to the context that is the thread default
     // here, which is the runner's.
     g_main_context_push_thread_default(self->context);
-    GObjectPtr<GTask> task(g_task_new(nullptr, nullptr,
-                                      [](GObject*, GAsyncResult* result, gpointer) {
-                                        auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
-                                        job->finish(std::move(job->answer));
-                                      },
-                                      nullptr),
+    GObjectPtr<GTask> task(g_task_new(
+                               nullptr, nullptr,
+                               [](GObject*, GAsyncResult* result, gpointer) {
+                                 auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
+                                 job->finish(std::move(job->answer));
+                               },
+                               nullptr),
                            adopt);
     g_main_context_pop_thread_default(self->context);
     g_task_set_task_data(task.get(), new Job{std::move(body), std::move(finish), self, {}},

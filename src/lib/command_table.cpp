@@ -10,7 +10,7 @@
 #include "export/shortcut.h"
 #include "files/file_commands.h"
 #include "files/sandbox.h"
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 #include "lib/glib_ptr.h"
 #include "lib/percent_decode.h"
 #include "updates/update_backup.h"
@@ -23,25 +23,19 @@ using Json = nlohmann::json;
 // The JSON reader's word for a value that is not a string.
 std::string describe_found(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
     case Json::value_t::number_float: {
       std::string text = value.dump();
       if (const auto plus = text.find("e+"); plus != std::string::npos) text.erase(plus + 1, 1);
       if (text.find_first_of(".eE") == std::string::npos && std::isfinite(value.get<double>())) text += ".0";
       return "floating point `" + text + "`";
     }
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "unexpected value";
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "unexpected value";
   }
 }
 
@@ -173,7 +167,8 @@ void with_strings_async(const CommandRequest& request, const std::array<std::str
 }
 
 void start_secret_set(const CommandRequest& r, Finish f) {
-  with_strings_async<2>(r, {"name", "value"}, std::move(f), [](auto& v, Finish f) { secret_set_async(v[0], v[1], std::move(f)); });
+  with_strings_async<2>(r, {"name", "value"}, std::move(f),
+                        [](auto& v, Finish f) { secret_set_async(v[0], v[1], std::move(f)); });
 }
 void start_secret_get(const CommandRequest& r, Finish f) {
   with_strings_async<1>(r, {"name"}, std::move(f), [](auto& v, Finish f) { secret_get_async(v[0], std::move(f)); });
@@ -279,24 +274,24 @@ bool start_command(CommandRequest request, CommandHost host, CommandRunner& runn
   if (!entry) return false;
   std::string key = order_key(request);
   switch (entry->runs) {
-    case Runs::MainLoop:
-      done(run_entry(*entry, request, host));
-      break;
+    case Runs::MainLoop: done(run_entry(*entry, request, host)); break;
     case Runs::Async:
-      runner.run_async(std::move(key),
-                       [start = entry->start, request = std::move(request)](Finish finish) {
-                         start(request, [finish](CommandAnswer answer) { finish(as_json_text(std::move(answer))); });
-                       },
-                       std::move(done));
+      runner.run_async(
+          std::move(key),
+          [start = entry->start, request = std::move(request)](Finish finish) {
+            start(request, [finish](CommandAnswer answer) { finish(as_json_text(std::move(answer))); });
+          },
+          std::move(done));
       break;
     case Runs::Worker:
-      runner.run_blocking(std::move(key),
-                          [entry, request = std::move(request), host = std::move(host)]() mutable {
-                            CommandAnswer answer = run_entry(*entry, request, host);
-                            answer.encoded = encoded_answer(answer);
-                            return answer;
-                          },
-                          std::move(done));
+      runner.run_blocking(
+          std::move(key),
+          [entry, request = std::move(request), host = std::move(host)]() mutable {
+            CommandAnswer answer = run_entry(*entry, request, host);
+            answer.encoded = encoded_answer(answer);
+            return answer;
+          },
+          std::move(done));
       break;
   }
   return true;

@@ -36,21 +36,18 @@ MenuModel standard_menu(const std::string& product_name, const std::string& vers
   using A = StandardAction;
   (void)version;  // the About box reads it from the configuration
   return {
-      MenuItem::submenu(product_name, {MenuItem::standard("About " + product_name, A::About),
-                                       MenuItem::separator(),
+      MenuItem::submenu(product_name, {MenuItem::standard("About " + product_name, A::About), MenuItem::separator(),
                                        MenuItem::standard("Quit", A::Quit, "CmdOrCtrl+Q")}),
       MenuItem::submenu("File", {MenuItem::standard("Close Window", A::CloseWindow, "CmdOrCtrl+W")}),
-      MenuItem::submenu("Edit", {MenuItem::standard("Undo", A::Undo, "CmdOrCtrl+Z"),
-                                 MenuItem::standard("Redo", A::Redo, "CmdOrCtrl+Shift+Z"),
-                                 MenuItem::separator(),
-                                 MenuItem::standard("Cut", A::Cut, "CmdOrCtrl+X"),
-                                 MenuItem::standard("Copy", A::Copy, "CmdOrCtrl+C"),
-                                 MenuItem::standard("Paste", A::Paste, "CmdOrCtrl+V"),
-                                 MenuItem::standard("Select All", A::SelectAll, "CmdOrCtrl+A")}),
+      MenuItem::submenu(
+          "Edit",
+          {MenuItem::standard("Undo", A::Undo, "CmdOrCtrl+Z"), MenuItem::standard("Redo", A::Redo, "CmdOrCtrl+Shift+Z"),
+           MenuItem::separator(), MenuItem::standard("Cut", A::Cut, "CmdOrCtrl+X"),
+           MenuItem::standard("Copy", A::Copy, "CmdOrCtrl+C"), MenuItem::standard("Paste", A::Paste, "CmdOrCtrl+V"),
+           MenuItem::standard("Select All", A::SelectAll, "CmdOrCtrl+A")}),
       MenuItem::submenu("View", {MenuItem::standard("Full Screen", A::FullScreen, "F11")}),
       MenuItem::submenu("Window", {MenuItem::standard("Minimize", A::Minimize, "CmdOrCtrl+M"),
-                                   MenuItem::standard("Maximize", A::Maximize),
-                                   MenuItem::separator(),
+                                   MenuItem::standard("Maximize", A::Maximize), MenuItem::separator(),
                                    MenuItem::standard("Close Window", A::CloseWindow, "CmdOrCtrl+W")}),
       MenuItem::submenu("Help", {}),
   };

@@ -9,8 +9,8 @@ namespace quillet {
 namespace {
 
 struct Job {
-  const std::function<ShellConfig()>* builder;
-  std::optional<ShellConfig> result;
+  const std::function<void()>* work;
+  bool done = false;
   std::string error;
 };
 
@@ -18,7 +18,8 @@ void* run_job(void* arg) noexcept {
   auto* job = static_cast<Job*>(arg);
   pthread_setname_np(pthread_self(), "create-config");
   try {
-    job->result = (*job->builder)();
+    (*job->work)();
+    job->done = true;
   } catch (const std::exception& e) {
     job->error = e.what();
   } catch (...) {
@@ -29,9 +30,8 @@ void* run_job(void* arg) noexcept {
 
 }  // namespace
 
-std::optional<ShellConfig> build_config_on_startup_thread(const std::function<ShellConfig()>& builder,
-                                                          std::string& error) {
-  Job job{&builder, std::nullopt, {}};
+bool run_on_startup_thread(const std::function<void()>& work, std::string& error) {
+  Job job{&work, false, {}};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kStartupStackBytes);
@@ -40,11 +40,11 @@ std::optional<ShellConfig> build_config_on_startup_thread(const std::function<Sh
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     error = std::string("could not start the configuration thread: ") + std::strerror(rc);
-    return std::nullopt;
+    return false;
   }
   pthread_join(thread, nullptr);
-  if (!job.result) error = job.error.empty() ? "the configuration thread ended without a result" : job.error;
-  return std::move(job.result);
+  if (!job.done) error = job.error.empty() ? "the configuration thread ended without a result" : job.error;
+  return job.done;
 }
 
 }  // namespace quillet

@@ -54,9 +54,8 @@ std::string serialize_window_state(const std::map<std::string, WindowGeometry>& 
   return doc.dump(2);
 }
 
-WindowGeometry geometry_to_restore(const std::optional<WindowGeometry>& saved,
-                                   const WindowGeometry& defaults, int min_width, int min_height,
-                                   const std::vector<ScreenRect>& screens) {
+WindowGeometry geometry_to_restore(const std::optional<WindowGeometry>& saved, const WindowGeometry& defaults,
+                                   int min_width, int min_height, const std::vector<ScreenRect>& screens) {
   WindowGeometry g = saved.value_or(defaults);
   g.width = std::max(g.width, min_width);
   g.height = std::max(g.height, min_height);

@@ -12,7 +12,7 @@
 namespace quillet {
 
 struct WindowGeometry {
-  int width = 0;   // inner size, logical pixels
+  int width = 0;  // inner size, logical pixels
   int height = 0;
   std::optional<int> x;  // outer position; absent: the window manager places it
   std::optional<int> y;
@@ -34,8 +34,7 @@ std::string serialize_window_state(const std::map<std::string, WindowGeometry>& 
 /// The geometry to open a window with: the saved one where usable, sizes
 /// held to the minimum, and the position dropped when the window's title
 /// bar area would not be on any screen (a monitor that was unplugged).
-WindowGeometry geometry_to_restore(const std::optional<WindowGeometry>& saved,
-                                   const WindowGeometry& defaults, int min_width, int min_height,
-                                   const std::vector<ScreenRect>& screens);
+WindowGeometry geometry_to_restore(const std::optional<WindowGeometry>& saved, const WindowGeometry& defaults,
+                                   int min_width, int min_height, const std::vector<ScreenRect>& screens);
 
 }  // namespace quillet

@@ -30,8 +30,8 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     g_uri_unref(parsed);
     if (host != "localhost") return finish_error(request, "Unknown host");
 
-    auto served = serve_asset(*shell->config->assets, path,
-                              std::optional<std::string_view>(shell->config->release_csp), fresh_nonce);
+    auto served = serve_asset(*shell->config->assets, path, std::optional<std::string_view>(shell->config->release_csp),
+                              fresh_nonce);
     if (!served) return finish_error(request, "Not found");
 
     const gsize size = served->bytes.size();

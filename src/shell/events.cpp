@@ -32,8 +32,7 @@ std::string event_script(const std::string& name, const nlohmann::json& payload)
   const auto encode = [](const nlohmann::json& v) {
     return v.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   };
-  return "window.__quillet && window.__quillet.emit(" + encode(nlohmann::json(name)) + ", " +
-         encode(payload) + ");";
+  return "window.__quillet && window.__quillet.emit(" + encode(nlohmann::json(name)) + ", " + encode(payload) + ");";
 }
 
 namespace {
@@ -46,9 +45,8 @@ struct PendingEvent {
 gboolean deliver(gpointer data) {
   auto* ev = static_cast<PendingEvent*>(data);
   if (ev->shell->view) {
-    webkit_web_view_evaluate_javascript(ev->shell->view, ev->script.c_str(),
-                                        static_cast<gssize>(ev->script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(ev->shell->view, ev->script.c_str(), static_cast<gssize>(ev->script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
   }
   return G_SOURCE_REMOVE;
 }

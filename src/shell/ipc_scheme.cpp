@@ -24,9 +24,9 @@ void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const 
   // The bytes stay in the answer's own string (a read answer may be
   // hundreds of MiB): no copy on the main loop.
   const std::string& body = *text;
-  GBytesPtr bytes(g_bytes_new_with_free_func(body.data(), body.size(),
-                                             [](gpointer held) { delete static_cast<std::shared_ptr<const std::string>*>(held); },
-                                             new std::shared_ptr<const std::string>(std::move(text))));
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      body.data(), body.size(), [](gpointer held) { delete static_cast<std::shared_ptr<const std::string>*>(held); },
+      new std::shared_ptr<const std::string>(std::move(text))));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()), adopt);
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())), adopt);
@@ -45,8 +45,7 @@ void respond_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer
 }
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -68,7 +67,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     const std::string name = urlencoding_decode(path.empty() ? path : path.substr(1));
     SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
 
-    if (method && g_ascii_strcasecmp(method, "OPTIONS") == 0) return respond(request, 204, std::make_shared<const std::string>());
+    if (method && g_ascii_strcasecmp(method, "OPTIONS") == 0)
+      return respond(request, 204, std::make_shared<const std::string>());
 
     const char* origin = in ? soup_message_headers_get_one(in, "Origin") : nullptr;
     const bool local = webkit_uri_scheme_request_get_web_view(request) == shell->view && origin &&

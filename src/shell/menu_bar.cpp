@@ -31,8 +31,7 @@ Accel parse_accelerator(const std::string& text) {
     } else if (part == "Alt") {
       a.mods = static_cast<GdkModifierType>(a.mods | GDK_MOD1_MASK);
     } else if (!part.empty()) {
-      a.key = part.size() == 1 ? gdk_unicode_to_keyval(g_ascii_tolower(part[0]))
-                               : gdk_keyval_from_name(part.c_str());
+      a.key = part.size() == 1 ? gdk_unicode_to_keyval(g_ascii_tolower(part[0])) : gdk_keyval_from_name(part.c_str());
     }
     start = end + 1;
   }
@@ -46,10 +45,8 @@ bool binds_key(StandardAction action) {
     case StandardAction::Cut:
     case StandardAction::Copy:
     case StandardAction::Paste:
-    case StandardAction::SelectAll:
-      return false;  // the web view handles these keys itself
-    default:
-      return true;
+    case StandardAction::SelectAll: return false;  // the web view handles these keys itself
+    default: return true;
   }
 }
 
@@ -71,12 +68,10 @@ void perform(Shell& shell, StandardAction action) {
   };
   switch (action) {
     case StandardAction::About:
-      gtk_show_about_dialog(shell.window, "program-name", shell.config->product_name.c_str(),
-                            "version", shell.config->version.c_str(), nullptr);
+      gtk_show_about_dialog(shell.window, "program-name", shell.config->product_name.c_str(), "version",
+                            shell.config->version.c_str(), nullptr);
       break;
-    case StandardAction::Quit:
-      g_application_quit(G_APPLICATION(shell.app));
-      break;
+    case StandardAction::Quit: g_application_quit(G_APPLICATION(shell.app)); break;
     case StandardAction::CloseWindow:
       if (shell.window) gtk_window_close(shell.window);
       break;
@@ -95,8 +90,7 @@ void perform(Shell& shell, StandardAction action) {
       if (gtk_window_is_maximized(shell.window)) gtk_window_unmaximize(shell.window);
       else gtk_window_maximize(shell.window);
       break;
-    case StandardAction::None:
-      break;
+    case StandardAction::None: break;
   }
 }
 
@@ -116,8 +110,8 @@ GtkWidget* build_item(Shell& shell, const MenuItem& item);
 
 GtkWidget* build_submenu(Shell& shell, const MenuItem& item, bool top_level) {
   const std::string label = top_level ? "_" + item.title : item.title;
-  GtkWidget* w = top_level ? gtk_menu_item_new_with_mnemonic(label.c_str())
-                           : gtk_menu_item_new_with_label(item.title.c_str());
+  GtkWidget* w =
+      top_level ? gtk_menu_item_new_with_mnemonic(label.c_str()) : gtk_menu_item_new_with_label(item.title.c_str());
   GtkWidget* menu = gtk_menu_new();
   gtk_menu_set_accel_group(GTK_MENU(menu), shell.accels.get());
   for (const auto& child : item.children) gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_item(shell, child));
@@ -127,19 +121,16 @@ GtkWidget* build_submenu(Shell& shell, const MenuItem& item, bool top_level) {
 
 GtkWidget* build_item(Shell& shell, const MenuItem& item) {
   switch (item.kind) {
-    case MenuItem::Kind::Separator:
-      return gtk_separator_menu_item_new();
-    case MenuItem::Kind::Submenu:
-      return build_submenu(shell, item, false);
+    case MenuItem::Kind::Separator: return gtk_separator_menu_item_new();
+    case MenuItem::Kind::Submenu: return build_submenu(shell, item, false);
     case MenuItem::Kind::Standard:
-    case MenuItem::Kind::Custom:
-      break;
+    case MenuItem::Kind::Custom: break;
   }
   GtkWidget* w = gtk_menu_item_new_with_label(item.title.c_str());
   gtk_widget_set_sensitive(w, item.enabled);
   if (!item.id.empty()) gtk_widget_set_name(w, item.id.c_str());
-  g_signal_connect_data(w, "activate", G_CALLBACK(on_activate), new ItemData{&shell, item},
-                        free_item_data, static_cast<GConnectFlags>(0));
+  g_signal_connect_data(w, "activate", G_CALLBACK(on_activate), new ItemData{&shell, item}, free_item_data,
+                        static_cast<GConnectFlags>(0));
   if (!item.accelerator.empty()) {
     const Accel a = parse_accelerator(item.accelerator);
     const bool bind = item.kind == MenuItem::Kind::Custom || binds_key(item.action);
@@ -159,8 +150,7 @@ GtkWidget* build_menu_bar(Shell& shell, const MenuModel& model) {
   GtkWidget* bar = gtk_menu_bar_new();
   gtk_widget_set_name(bar, "app-menu");
   for (const auto& top : model) {
-    GtkWidget* w = top.kind == MenuItem::Kind::Submenu ? build_submenu(shell, top, true)
-                                                       : build_item(shell, top);
+    GtkWidget* w = top.kind == MenuItem::Kind::Submenu ? build_submenu(shell, top, true) : build_item(shell, top);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), w);
   }
   return bar;
@@ -178,8 +168,8 @@ void install_edit_menu(Shell& shell) {
   shell.accels = GObjectPtr<GtkAccelGroup>(gtk_accel_group_new(), adopt);  // the new items bind their keys here
   GtkWidget* bar = nullptr;
   try {
-    bar = build_menu_bar(shell, replace_edit_undo_redo(standard_menu(shell.config->product_name,
-                                                                     shell.config->version)));
+    bar =
+        build_menu_bar(shell, replace_edit_undo_redo(standard_menu(shell.config->product_name, shell.config->version)));
   } catch (const std::exception& e) {
     g_warning("keeping the standard menu: %s", e.what());
     shell.accels = standard;

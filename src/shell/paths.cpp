@@ -16,17 +16,11 @@ std::string under(const char* base, const std::string& identifier, bool create) 
 
 }  // namespace
 
-std::string app_config_dir(const std::string& identifier) {
-  return under(g_get_user_config_dir(), identifier, true);
-}
+std::string app_config_dir(const std::string& identifier) { return under(g_get_user_config_dir(), identifier, true); }
 
-std::string app_data_dir(const std::string& identifier) {
-  return under(g_get_user_data_dir(), identifier, true);
-}
+std::string app_data_dir(const std::string& identifier) { return under(g_get_user_data_dir(), identifier, true); }
 
-std::string app_cache_dir(const std::string& identifier) {
-  return under(g_get_user_cache_dir(), identifier, false);
-}
+std::string app_cache_dir(const std::string& identifier) { return under(g_get_user_cache_dir(), identifier, false); }
 
 std::string desktop_dir() {
   const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);

@@ -34,8 +34,8 @@ std::optional<std::string> string_arg(const CommandRequest& r, const char* key, 
     return std::nullopt;
   }
   if (!it->is_string()) {
-    error = std::string("invalid args `") + key + "` for command `" + cmd + "`: invalid type: " +
-            it->type_name() + ", expected a string";
+    error = std::string("invalid args `") + key + "` for command `" + cmd + "`: invalid type: " + it->type_name() +
+            ", expected a string";
     return std::nullopt;
   }
   return it->get<std::string>();
@@ -89,10 +89,9 @@ void ask_to_replace(std::unique_ptr<DialogJob> job) {
   GCharPtr base(g_path_get_basename(job->path.c_str()));
   GCharPtr dir(g_path_get_dirname(job->path.c_str()));
   GCharPtr folder(g_path_get_basename(dir.get()));
-  GtkWidget* ask = gtk_message_dialog_new(job->shell ? job->shell->window : nullptr, GTK_DIALOG_MODAL,
-                                          GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                          "A file named \u201c%s\u201d already exists.  Do you want to replace it?",
-                                          base.get());
+  GtkWidget* ask = gtk_message_dialog_new(
+      job->shell ? job->shell->window : nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      "A file named \u201c%s\u201d already exists.  Do you want to replace it?", base.get());
   gtk_message_dialog_format_secondary_text(
       GTK_MESSAGE_DIALOG(ask), "The file already exists in \u201c%s\u201d.  Replacing it will overwrite its contents.",
       folder.get());
@@ -202,7 +201,8 @@ void open_url(Shell& shell, const CommandRequest& r, const Responder& respond) {
   std::string error;
   auto url = string_arg(r, "url", error);
   if (!url) return respond(CommandAnswer::failure(error));
-  if (!url_in_scope(shell.open_url_scope, *url)) return respond(CommandAnswer::failure("Not allowed to open url " + *url));
+  if (!url_in_scope(shell.open_url_scope, *url))
+    return respond(CommandAnswer::failure("Not allowed to open url " + *url));
   launch_default(*url, respond, [url = *url](const char* why) { return "Could not open " + url + ": " + why; });
 }
 
@@ -221,9 +221,8 @@ struct Reveal {
 void open_parent_folder(std::unique_ptr<Reveal> job) {
   GObjectPtr<GFile> parent(g_file_get_parent(job->file.get()), adopt);
   GCharPtr parent_uri(g_file_get_uri(parent ? parent.get() : job->file.get()));
-  launch_default(parent_uri.get(), job->respond, [path = job->path](const char* why) {
-    return "Could not show " + path + ": " + why;
-  });
+  launch_default(parent_uri.get(), job->respond,
+                 [path = job->path](const char* why) { return "Could not show " + path + ": " + why; });
 }
 
 void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
@@ -255,7 +254,8 @@ void reveal_item(const CommandRequest& r, const Responder& respond) {
   std::string error;
   auto path = string_arg(r, "path", error);
   if (!path) return respond(CommandAnswer::failure(error));
-  auto job = std::make_unique<Reveal>(Reveal{*path, GObjectPtr<GFile>(g_file_new_for_path(path->c_str()), adopt), respond});
+  auto job =
+      std::make_unique<Reveal>(Reveal{*path, GObjectPtr<GFile>(g_file_new_for_path(path->c_str()), adopt), respond});
   GFile* file = job->file.get();
   g_file_query_info_async(file, G_FILE_ATTRIBUTE_STANDARD_TYPE, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT, nullptr,
                           on_item_info, job.release());

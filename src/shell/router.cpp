@@ -49,7 +49,8 @@ void route_page_call(Shell& shell, CommandRequest request, bool local, Responder
     if (!run_plugin_command(shell, request, respond)) respond(CommandAnswer::failure(command_not_found_text(name)));
     return;
   }
-  if (start_command(std::move(request), make_host(shell), shell.commands, [respond](CommandAnswer answer) { respond(answer); })) {
+  if (start_command(std::move(request), make_host(shell), shell.commands,
+                    [respond](CommandAnswer answer) { respond(answer); })) {
     return;
   }
   respond(CommandAnswer::failure(command_not_found_text(name)));

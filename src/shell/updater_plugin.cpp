@@ -108,8 +108,8 @@ std::string http_failure(SoupMessage* msg, const GError* err) {
 }
 
 json handle_json(int id, const OfferedUpdate& u, const std::string& running) {
-  return json{{"id", id},           {"version", u.version},  {"currentVersion", running},
-              {"date", u.pub_date}, {"body", u.notes},       {"rawJson", u.feed}};
+  return json{{"id", id},           {"version", u.version}, {"currentVersion", running},
+              {"date", u.pub_date}, {"body", u.notes},      {"rawJson", u.feed}};
 }
 
 // --- check ------------------------------------------------------------------
@@ -133,7 +133,8 @@ void on_feed_read(GObject* source, GAsyncResult* result, gpointer data) {
   const auto* data_ptr = static_cast<const char*>(g_bytes_get_data(body, &size));
   const std::string text(data_ptr ? data_ptr : "", size);
   g_bytes_unref(body);
-  if (static_cast<goffset>(size) > kMaxFeedBytes) return job->respond(CommandAnswer::failure("The update feed is too large."));
+  if (static_cast<goffset>(size) > kMaxFeedBytes)
+    return job->respond(CommandAnswer::failure("The update feed is too large."));
 
   const std::string& running = job->shell->config->version;
   FeedReading reading = read_update_feed(text, running, update_platform_key());
@@ -150,8 +151,7 @@ void on_feed_read(GObject* source, GAsyncResult* result, gpointer data) {
 void check(Shell& shell, const Responder& respond) {
   // A copy the user cannot replace (installed for the whole system) is
   // never offered an update it could not install.
-  if (!can_replace_program(running_program_path()))
-    return respond(CommandAnswer::failure(kSystemManagedUpdateText));
+  if (!can_replace_program(running_program_path())) return respond(CommandAnswer::failure(kSystemManagedUpdateText));
   const Settings settings = settings_of(shell);
   std::string error;
   auto request = start_request(settings.feed_url, error);
@@ -301,7 +301,8 @@ void on_package_response(GObject* source, GAsyncResult* result, gpointer data) {
   SoupMessageHeaders* headers = soup_message_get_response_headers(msg);
   if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
     job->total = soup_message_headers_get_content_length(headers);
-  progress(*job->shell, job->id, "Started", json{{"contentLength", job->total >= 0 ? json(job->total) : json(nullptr)}});
+  progress(*job->shell, job->id, "Started",
+           json{{"contentLength", job->total >= 0 ? json(job->total) : json(nullptr)}});
   read_next(std::move(job));
 }
 

@@ -21,8 +21,7 @@ bool is_app_url(const char* uri) {
   return override_url && u.substr(0, override_url->size()) == *override_url;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
@@ -56,8 +55,8 @@ WebKitWebContext* create_web_context(Shell& shell) {
   const std::string data = shell.data_dir + "/webdata";
   const std::string cache = app_cache_dir(shell.config->identifier) + "/webcache";
   GObjectPtr<WebKitWebsiteDataManager> manager(
-      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
-                                      cache.c_str(), nullptr),
+      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
+                                      nullptr),
       adopt);
   WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager.get());
   webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -91,13 +90,11 @@ WebKitWebView* create_web_view(Shell& shell) {
 
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", shell.automation ? TRUE : FALSE,
-      "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE,
-      nullptr);
+      "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(),
                                             "user-content-manager", content, "settings", settings,
-                                            "is-controlled-by-automation", shell.automation,
-                                            nullptr));
+                                            "is-controlled-by-automation", shell.automation, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);

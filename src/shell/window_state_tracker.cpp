@@ -8,8 +8,7 @@
 
 namespace quillet {
 
-WindowStateTracker::WindowStateTracker(std::string config_dir)
-    : path_(std::move(config_dir) + "/" + kWindowStateFile) {
+WindowStateTracker::WindowStateTracker(std::string config_dir) : path_(std::move(config_dir) + "/" + kWindowStateFile) {
   gchar* text = nullptr;
   gsize len = 0;
   if (g_file_get_contents(path_.c_str(), &text, &len, nullptr)) {
@@ -27,9 +26,8 @@ WindowStateTracker::~WindowStateTracker() {
   }
 }
 
-void WindowStateTracker::restore_and_track(GtkWindow* window, const std::string& label,
-                                           const WindowGeometry& defaults, int min_width,
-                                           int min_height) {
+void WindowStateTracker::restore_and_track(GtkWindow* window, const std::string& label, const WindowGeometry& defaults,
+                                           int min_width, int min_height) {
   std::vector<ScreenRect> screens;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {

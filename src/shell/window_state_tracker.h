@@ -22,8 +22,8 @@ class WindowStateTracker {
 
   /// Applies the saved state of `label` (else `defaults`) to a window not
   /// yet shown, then follows it.
-  void restore_and_track(GtkWindow* window, const std::string& label, const WindowGeometry& defaults,
-                         int min_width, int min_height);
+  void restore_and_track(GtkWindow* window, const std::string& label, const WindowGeometry& defaults, int min_width,
+                         int min_height);
   /// Writes the file.
   void save() const;
   bool is_fullscreen() const { return fullscreen_; }

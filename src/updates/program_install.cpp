@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-#include "files/os_error.h"
+#include "lib/os_error.h"
 #include "files/replace_file.h"
 
 namespace quillet {
@@ -40,8 +40,8 @@ bool can_replace_program(const std::string& program_path) {
 }
 
 std::optional<std::string> install_program_update(const std::string& program_path,
-                                                  std::span<const std::uint8_t> package,
-                                                  std::string_view signature, const MinisignPublicKey& key) {
+                                                  std::span<const std::uint8_t> package, std::string_view signature,
+                                                  const MinisignPublicKey& key) {
   if (auto refused = verify_minisign(package, signature, key)) return refused;
   if (package.empty()) return std::string("The downloaded update is empty.");
   if (program_path.empty()) return std::string("The program's own file could not be found.");

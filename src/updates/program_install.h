@@ -31,7 +31,7 @@ bool can_replace_program(const std::string& program_path);
 /// the file at `program_path`, keeping its permission bits. Answers nothing
 /// on success, else the sentence; on failure the program file is unchanged.
 std::optional<std::string> install_program_update(const std::string& program_path,
-                                                  std::span<const std::uint8_t> package,
-                                                  std::string_view signature, const MinisignPublicKey& key);
+                                                  std::span<const std::uint8_t> package, std::string_view signature,
+                                                  const MinisignPublicKey& key);
 
 }  // namespace quillet

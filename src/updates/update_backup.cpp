@@ -11,9 +11,9 @@
 
 #include <glib.h>
 
-#include "files/os_error.h"
+#include "lib/os_error.h"
 #include "files/replace_file.h"
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 
 namespace quillet {
 namespace {

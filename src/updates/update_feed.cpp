@@ -36,8 +36,7 @@ bool is_https_url(std::string_view url) {
   return ok;
 }
 
-FeedReading read_update_feed(std::string_view body, std::string_view running_version,
-                             std::string_view platform_key) {
+FeedReading read_update_feed(std::string_view body, std::string_view running_version, std::string_view platform_key) {
   const auto feed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
   if (feed.is_discarded() || !feed.is_object()) return std::string("The update feed is not readable.");
   const std::string version = string_field(feed, "version");

@@ -34,7 +34,6 @@ struct NothingNewer {};
 /// the sentence saying why the feed cannot be used.
 using FeedReading = std::variant<NothingNewer, OfferedUpdate, std::string>;
 
-FeedReading read_update_feed(std::string_view body, std::string_view running_version,
-                             std::string_view platform_key);
+FeedReading read_update_feed(std::string_view body, std::string_view running_version, std::string_view platform_key);
 
 }  // namespace quillet

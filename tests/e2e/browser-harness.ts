@@ -1,7 +1,7 @@
 // Serves the web build over http on 127.0.0.1 and opens it in Debian's
 // Chromium through playwright-core: the interface as a plain browser sees it.
-import { createReadStream, existsSync, statSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
+import { copyFileSync, createReadStream, existsSync, statSync } from 'node:fs';
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium, type Browser } from 'playwright-core';
 
@@ -15,9 +15,17 @@ const TYPES: Record<string, string> = {
   '.json': 'application/json',
 };
 
-export async function serveWebBuild(dir = 'build/web-dist'): Promise<{ url: string; server: Server }> {
+/**
+ * Serves a build over http on 127.0.0.1; `handle` may answer a request
+ * first (resolving true when it did).
+ */
+export async function serveWebBuild(
+  dir = 'build/web-dist',
+  handle?: (req: IncomingMessage, res: ServerResponse) => Promise<boolean>,
+): Promise<{ url: string; server: Server }> {
   const root = resolve(dir);
-  const server = createServer((req, res) => {
+  const server = createServer(async (req, res) => {
+    if (handle && (await handle(req, res))) return;
     const path = normalize(decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname));
     let file = join(root, path);
     if (!file.startsWith(root) || !existsSync(file) || statSync(file).isDirectory()) file = join(root, 'index.html');
@@ -65,4 +73,52 @@ export async function buildFixtureHost(fixture: string, outDir: string): Promise
  */
 export function buildFlowHost(outDir: string): Promise<void> {
   return buildFixtureHost('flow-host', outDir);
+}
+
+/**
+ * Builds the panel test host (tests/e2e/fixtures/panel-host) as one script,
+ * `panel-host.js` with its `panel-host.css`, beside a page that loads both:
+ * the page serves Chromium, and the script alone can be put into the real
+ * app's page. Not shipped.
+ */
+export async function buildPanelHost(outDir: string): Promise<void> {
+  const { build } = await import('vite');
+  const { default: react } = await import('@vitejs/plugin-react');
+  const { default: app } = await import('../../vite.config');
+  const root = resolve('tests/e2e/fixtures/panel-host');
+  // The React plugin picks its JSX runtime from NODE_ENV, which the test
+  // runner sets to "test"; the bundle is a production one throughout.
+  const env = process.env.NODE_ENV;
+  process.env.NODE_ENV = 'production';
+  try {
+    await build({
+    configFile: false,
+    root,
+    base: './',
+    logLevel: 'warn',
+    plugins: [react()],
+    mode: 'production',
+    // The app's build settings, so the host's code reads as the app's does.
+    define: { ...app.define, 'process.env.NODE_ENV': '"production"' },
+    build: {
+      outDir,
+      emptyOutDir: true,
+      assetsInlineLimit: 0,
+      target: 'es2022',
+      chunkSizeWarningLimit: 4000,
+      lib: { entry: join(root, 'main.tsx'), formats: ['iife'], name: 'PanelHost', fileName: () => 'panel-host.js', cssFileName: 'panel-host' },
+    },
+  });
+  } finally {
+    process.env.NODE_ENV = env;
+  }
+  copyFileSync(join(root, 'index.html'), join(outDir, 'index.html'));
+}
+
+/**
+ * Builds the objects test host (tests/e2e/fixtures/objects-host): the two
+ * live pages of one spread, each other's facing page. Not shipped.
+ */
+export function buildObjectsHost(outDir: string): Promise<void> {
+  return buildFixtureHost('objects-host', outDir);
 }

@@ -110,9 +110,7 @@ export function launch(env: NodeJS.ProcessEnv, args: string[] = [], binary = BIN
   const child = spawn(binary, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr!.on('data', (d) => (stderr += d));
-  const exited = new Promise<{ code: number | null; stderr: string }>((res) =>
-    child.on('exit', (code) => res({ code, stderr })),
-  );
+  const exited = new Promise<{ code: number | null; stderr: string }>((res) => child.on('exit', (code) => res({ code, stderr })));
   return { child, exited };
 }
 
@@ -149,10 +147,7 @@ export class DesktopSession {
     readonly id: string,
   ) {}
 
-  static async start(
-    env: NodeJS.ProcessEnv,
-    options: { binary?: string; args?: string[] } = {},
-  ): Promise<DesktopSession> {
+  static async start(env: NodeJS.ProcessEnv, options: { binary?: string; args?: string[] } = {}): Promise<DesktopSession> {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
     const base = `http://127.0.0.1:${port}`;
@@ -212,12 +207,10 @@ export class DesktopSession {
     const script = `const done = arguments[arguments.length - 1];
       (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
         .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: typeof e === 'string' ? e : String(e && e.message || e) }));`;
-    return (this.command('POST', '/execute/async', { script, args }) as Promise<{ ok: boolean; v: T; e: string }>).then(
-      (r) => {
-        if (!r.ok) throw new Error(r.e);
-        return r.v;
-      },
-    );
+    return (this.command('POST', '/execute/async', { script, args }) as Promise<{ ok: boolean; v: T; e: string }>).then((r) => {
+      if (!r.ok) throw new Error(r.e);
+      return r.v;
+    });
   }
 
   async waitFor(expression: string, timeoutMs = 20_000): Promise<void> {

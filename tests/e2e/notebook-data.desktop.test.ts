@@ -45,11 +45,14 @@ it('keeps a notebook and what was written on it from one run to the next', async
 
     session = await openHost(home.env);
     expect(await session.run<string>(`return localStorage.getItem('flow-host:notebook');`)).toBe(notebook);
-    const stored = await session.runAsync<{ title: string; text: string }>(`
+    const stored = await session.runAsync<{ title: string; text: string }>(
+      `
       const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
       const get = (store, key) => new Promise((ok, fail) => { const q = db.transaction(store).objectStore(store).get(key); q.onsuccess = () => ok(q.result); q.onerror = () => fail(q.error); });
       const nb = await get('notebooks', args[0]);
-      return { title: nb.title, text: window.__host.htmls()[0] };`, notebook);
+      return { title: nb.title, text: window.__host.htmls()[0] };`,
+      notebook,
+    );
     expect(stored.title).toBe('Flow host');
     expect(stored.text).toContain('Written once');
     await session.close();

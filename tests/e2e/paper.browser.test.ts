@@ -97,7 +97,12 @@ function measure(): Promise<Measured> {
   return tab.evaluate(() => {
     const pageEl = document.querySelector('.page') as HTMLElement;
     const origin = pageEl.getBoundingClientRect();
-    const rel = (r: DOMRect) => ({ top: r.top - origin.top, bottom: r.bottom - origin.top, left: r.left - origin.left, right: r.right - origin.left });
+    const rel = (r: DOMRect) => ({
+      top: r.top - origin.top,
+      bottom: r.bottom - origin.top,
+      left: r.left - origin.left,
+      right: r.right - origin.left,
+    });
     const body = rel(pageEl.querySelector('.page-body')!.getBoundingClientRect());
     const rules = [...pageEl.querySelectorAll('.rule')].map((r) => rel(r.getBoundingClientRect()).top);
     const left = pageEl.querySelector('.margin-rule.left');
@@ -179,15 +184,57 @@ describe('ruled paper', () => {
     expect(look).toEqual({ bg: 'rgb(255, 255, 255)', grain: 'none', shade: 'none', rules: 0 });
   });
 
-  it('looks like ruled paper with text on it', async () => {
+  it('looks like ruled paper with text on it: every part shown, inside the page, none over another', async () => {
     await call(
       'showPage',
       notebook({ theme: 'classic' }),
-      page(2, { contentHTML: TEXT, date: '2024-03-07', showDate: true, title: 'A day out', showTitle: true, tags: ['travel', 'notes'], showTags: true, bookmarked: true }),
+      page(2, {
+        contentHTML: TEXT,
+        date: '2024-03-07',
+        showDate: true,
+        title: 'A day out',
+        showTitle: true,
+        tags: ['travel', 'notes'],
+        showTags: true,
+        bookmarked: true,
+      }),
     );
     const file = join(out, 'paper.png');
-    await tab.locator('.page').screenshot({ path: file });
+    const png = await tab.locator('.page').screenshot({ path: file });
     process.stdout.write(`paper screenshot: ${file}\n`);
+    // PNG signature, then the IHDR width and height: the whole 560 × 760 sheet.
+    expect(png.subarray(1, 4).toString('latin1')).toBe('PNG');
+    expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([560, 760]);
+    const parts = await tab.evaluate(() => {
+      const pageEl = document.querySelector('.page')!;
+      const o = pageEl.getBoundingClientRect();
+      const box = (sel: string) => {
+        const el = pageEl.querySelector(sel) as HTMLElement | null;
+        if (!el) return null;
+        const r = el.getBoundingClientRect();
+        return { top: r.top - o.top, bottom: r.bottom - o.top, left: r.left - o.left, right: r.right - o.left, text: el.innerText };
+      };
+      return {
+        date: box('.page-date'),
+        title: box('.page-title-static'),
+        text: box('.ProseMirror > p'),
+        tags: box('.page-tags-static'),
+        number: box('.page-number'),
+        ribbon: box('.ribbon'),
+      };
+    });
+    for (const [name, b] of Object.entries(parts)) {
+      expect(b, name).not.toBeNull();
+      expect(b!.bottom - b!.top, `${name} has height`).toBeGreaterThan(0);
+      // The ribbon hangs from above the top edge; only its end has to show on the page.
+      const top = name === 'ribbon' ? b!.bottom - 1 : b!.top;
+      expect(top >= 0 && b!.left >= 0 && b!.bottom <= 760 && b!.right <= 560, `${name} inside the page`).toBe(true);
+    }
+    expect(parts.title!.text).toBe('A day out');
+    expect(parts.tags!.text).toBe('travel, notes');
+    // Date, title, first line of text and the tags row follow each other down the page.
+    const rows = [parts.date!, parts.title!, parts.text!, parts.tags!];
+    for (let i = 1; i < rows.length; i++) expect(rows[i].top).toBeGreaterThanOrEqual(rows[i - 1].bottom - 0.05);
   });
 });
 
@@ -351,9 +398,18 @@ describe('pictures in the text', () => {
   });
 
   it('scales a 4000 × 3000 PNG to 900 × 675 and re-encodes a long one as JPEG', async () => {
-    const plain = await call<{ w: number; h: number; natural: number[]; kind: string }>('encode', { width: 4000, height: 3000, type: 'image/png' });
+    const plain = await call<{ w: number; h: number; natural: number[]; kind: string }>('encode', {
+      width: 4000,
+      height: 3000,
+      type: 'image/png',
+    });
     expect(plain).toMatchObject({ w: 900, h: 675, natural: [900, 675], kind: 'data:image/png' });
-    const noisy = await call<{ w: number; h: number; kind: string; length: number }>('encode', { width: 4000, height: 3000, type: 'image/png', noise: true });
+    const noisy = await call<{ w: number; h: number; kind: string; length: number }>('encode', {
+      width: 4000,
+      height: 3000,
+      type: 'image/png',
+      noise: true,
+    });
     expect(noisy).toMatchObject({ w: 900, h: 675, kind: 'data:image/jpeg' });
   });
 

@@ -139,9 +139,7 @@ describe('in the app window', () => {
     writeFileSync(inner, '{}');
     const before = opened(log).length;
     expect(await call('opener:reveal_item_in_dir', { path: inner })).toEqual({ ok: true, value: null });
-    await expect.poll(() => opened(log).slice(before), { timeout: 5000 }).toEqual([
-      join(home.dir, 'a folder'),
-    ]);
+    await expect.poll(() => opened(log).slice(before), { timeout: 5000 }).toEqual([join(home.dir, 'a folder')]);
     const missing = await call('opener:reveal_item_in_dir', { path: join(home.dir, 'gone') });
     expect(missing.ok).toBe(false);
   });

@@ -293,7 +293,17 @@ describe('the shelf, the Trash and a cover on screen', () => {
   const themes = ['classic', 'minimal', 'vintage', 'forest', 'ocean', 'berry', 'slate', 'sunset', 'mustard'];
   const seeded = themes.map((theme, i) => ({
     id: `seed-${i}`,
-    title: ['Morning pages', 'A much longer title for a notebook', 'Notebook #2', 'Field notes from the long walk along the coast in May', 'Ocean', 'Berry jam recipes', 'Slate', 'Sunset', 'Mustard seeds'][i],
+    title: [
+      'Morning pages',
+      'A much longer title for a notebook',
+      'Notebook #2',
+      'Field notes from the long walk along the coast in May',
+      'Ocean',
+      'Berry jam recipes',
+      'Slate',
+      'Sunset',
+      'Mustard seeds',
+    ][i],
     owner: ['Joanna', '🦊 Fox', '', 'Maximilian Alexander von Habsburg-Lothringen', 'Ann', '', 'Lee', '', 'Ö'][i],
     startDate: '2024-03-05',
     theme,
@@ -302,7 +312,16 @@ describe('the shelf, the Trash and a cover on screen', () => {
     ...(i % 3 === 0 ? { lastOpenedAt: 1_710_000_000_000 + i } : {}),
   }));
   const trashed = [
-    { id: 'gone-1', title: 'An old diary whose title runs on for quite a while', owner: 'Joanna', startDate: '', theme: 'berry', createdAt: 1, updatedAt: 1, deletedAt: 1_712_000_000_000 },
+    {
+      id: 'gone-1',
+      title: 'An old diary whose title runs on for quite a while',
+      owner: 'Joanna',
+      startDate: '',
+      theme: 'berry',
+      createdAt: 1,
+      updatedAt: 1,
+      deletedAt: 1_712_000_000_000,
+    },
     { id: 'gone-2', title: 'Shopping', owner: '', startDate: '', theme: 'ocean', createdAt: 2, updatedAt: 2, deletedAt: 1_711_000_000_000 },
   ];
 
@@ -330,7 +349,8 @@ describe('the shelf, the Trash and a cover on screen', () => {
 
   /** What sticks out: the page wider than the window, or text cut outside its box. */
   const overflow = () =>
-    session.run<string[]>(`
+    session.run<string[]>(
+      `
       const out = [];
       if (document.documentElement.scrollWidth > innerWidth) out.push('page scrolls sideways');
       for (const sel of arguments[0]) for (const el of document.querySelectorAll(sel)) {
@@ -339,7 +359,21 @@ describe('the shelf, the Trash and a cover on screen', () => {
         if (box.left < parent.left - 1 || box.right > parent.right + 1) out.push(sel + ': ' + el.textContent);
         if (box.right > innerWidth + 1 || box.left < -1) out.push(sel + ' off screen: ' + el.textContent);
       }
-      return out;`, ['.mini-cover-title', '.mini-cover-owner-row', '.mini-cover-meta', '.shelf-actions', '.trash-info', '.trash-actions', '.cover-book', '.cover-styles', '.cover-picture-row', '.home-controls', '.menu-btn']);
+      return out;`,
+      [
+        '.mini-cover-title',
+        '.mini-cover-owner-row',
+        '.mini-cover-meta',
+        '.shelf-actions',
+        '.trash-info',
+        '.trash-actions',
+        '.cover-book',
+        '.cover-styles',
+        '.cover-picture-row',
+        '.home-controls',
+        '.menu-btn',
+      ],
+    );
 
   it.each([
     [1400, 900],

@@ -172,15 +172,19 @@ describe('the page in the window', () => {
   });
 
   it('is served with a policy naming each embedded script by its digest', async () => {
-    const policy = await session.runAsync<string>(
-      `const r = await fetch('/index.html'); return r.headers.get('content-security-policy');`,
-    );
+    const policy = await session.runAsync<string>(`const r = await fetch('/index.html'); return r.headers.get('content-security-policy');`);
     const directives = Object.fromEntries(
-      policy.split(';').map((d) => d.trim().split(/\s+/)).map(([name, ...src]) => [name, src]),
+      policy
+        .split(';')
+        .map((d) => d.trim().split(/\s+/))
+        .map(([name, ...src]) => [name, src]),
     );
     const scripts = readdirSync(join(WEB_DIST, 'assets')).filter((f) => f.endsWith('.js'));
     const digests = scripts.map(
-      (f) => `'sha256-${execFileSync('sh', ['-c', `openssl dgst -sha256 -binary "$0" | base64`, join(WEB_DIST, 'assets', f)]).toString().trim()}'`,
+      (f) =>
+        `'sha256-${execFileSync('sh', ['-c', `openssl dgst -sha256 -binary "$0" | base64`, join(WEB_DIST, 'assets', f)])
+          .toString()
+          .trim()}'`,
     );
     expect(directives['script-src'][0]).toBe("'self'");
     expect([...directives['script-src'].slice(1)].sort()).toEqual([...digests].sort());
@@ -189,7 +193,12 @@ describe('the page in the window', () => {
     expect(directives['form-action']).toEqual(["'none'"]);
     // The default build's Drive endpoints are Google's: its two hosts, nothing else remote.
     expect(directives['connect-src']).toEqual([
-      "'self'", 'data:', 'ipc:', 'http://ipc.localhost', 'https://oauth2.googleapis.com', 'https://www.googleapis.com',
+      "'self'",
+      'data:',
+      'ipc:',
+      'http://ipc.localhost',
+      'https://oauth2.googleapis.com',
+      'https://www.googleapis.com',
     ]);
   });
 
@@ -219,7 +228,10 @@ describe('the page in the window', () => {
     expect(await events()).toEqual([['vl-undo', null]]);
     await keys(id, 'ctrl+shift+z');
     await sleep(300);
-    expect(await events()).toEqual([['vl-undo', null], ['vl-redo', null]]);
+    expect(await events()).toEqual([
+      ['vl-undo', null],
+      ['vl-redo', null],
+    ]);
 
     // Through the menu itself: open Edit with its mnemonic and pick items.
     await keys(id, 'alt+e', 'Return');
@@ -259,7 +271,11 @@ describe('restart', () => {
     try {
       const id = await waitForWindow();
       pid = x('xdotool', 'getwindowpid', id);
-      void session.run(`fetch('ipc://localhost/' + encodeURIComponent('process:restart'), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });`).catch(() => {});
+      void session
+        .run(
+          `fetch('ipc://localhost/' + encodeURIComponent('process:restart'), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });`,
+        )
+        .catch(() => {});
       // The window goes away with the old program and comes back with the new.
       const end = Date.now() + 20_000;
       while (Date.now() < end && appWindows().length > 0) await sleep(50);

@@ -41,7 +41,9 @@ async function type(text: string): Promise<void> {
 /** Waits until the flow has settled (see the host's `settle`); a flow that never comes to rest fails the test. */
 async function settle(): Promise<void> {
   if (await inPage<boolean>(`return await window.__host.settle(20000);`)) return;
-  throw new Error(`the flow did not settle within 20 s: ${JSON.stringify(await inPage(`return [window.__host.htmls(), window.__host.writes()];`))}`);
+  throw new Error(
+    `the flow did not settle within 20 s: ${JSON.stringify(await inPage(`return [window.__host.htmls(), window.__host.writes()];`))}`,
+  );
 }
 
 async function open(): Promise<void> {
@@ -54,16 +56,20 @@ async function open(): Promise<void> {
   await inPage(`await document.fonts.ready;`);
 }
 
-const stream = () => inPage<{ text: string; caret: { from: number } | null; pageEnds: number[]; misplacedCont: number }>(`return window.__host.stream();`);
-const place = (index: number, at: number, until?: number) => inPage(`window.__host.place(args[0], args[1], args[2] ?? undefined);`, index, at, until ?? null);
+const stream = () =>
+  inPage<{ text: string; caret: { from: number } | null; pageEnds: number[]; misplacedCont: number }>(`return window.__host.stream();`);
+const place = (index: number, at: number, until?: number) =>
+  inPage(`window.__host.place(args[0], args[1], args[2] ?? undefined);`, index, at, until ?? null);
 const htmls = () => inPage<string[]>(`return window.__host.htmls();`);
 
 /** As in the Chromium test: the pull-back check covers the pages that got shorter. */
 async function checkInvariants(step: string, pulled: number[] = [0, 1, 2]): Promise<void> {
   const s = await stream();
   expect(s.misplacedCont, `${step}: only first blocks continue`).toBe(0);
-  for (const over of await inPage<number[]>(`return window.__host.overflowBy();`)) expect(over, `${step}: within the limit`).toBeLessThanOrEqual(0.5);
-  for (const i of pulled) expect(await inPage<boolean>(`return window.__host.nextWordFits(args[0]);`, i), `${step}: page ${i + 1} full`).toBe(false);
+  for (const over of await inPage<number[]>(`return window.__host.overflowBy();`))
+    expect(over, `${step}: within the limit`).toBeLessThanOrEqual(0.5);
+  for (const i of pulled)
+    expect(await inPage<boolean>(`return window.__host.nextWordFits(args[0]);`, i), `${step}: page ${i + 1} full`).toBe(false);
 }
 
 const haveWebKit = existsSync(APP) && !!process.env.DISPLAY;
@@ -88,10 +94,16 @@ afterAll(async () => {
 describe.skipIf(!haveWebKit)('text flow in WebKitGTK', () => {
   it('types on to the next page with the caret, pulls back on delete, joins on Backspace and keeps it over a reload', async () => {
     await open();
-    const filler = Array.from({ length: 150 }, (_, i) => ['ink', 'paper', 'river', 'quiet', 'lantern', 'maple', 'harbor'][(i * 5) % 7]).join(' ');
+    const filler = Array.from(
+      { length: 150 },
+      (_, i) => ['ink', 'paper', 'river', 'quiet', 'lantern', 'maple', 'harbor'][(i * 5) % 7],
+    ).join(' ');
     await place(0, 1);
-    await inPage(`const d = new DataTransfer(); d.setData('text/plain', args[0]);
-      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true, cancelable: true }));`, filler);
+    await inPage(
+      `const d = new DataTransfer(); d.setData('text/plain', args[0]);
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true, cancelable: true }));`,
+      filler,
+    );
     await settle();
     await checkInvariants('paste');
     expect(words((await stream()).text)).toBe(words(filler));
@@ -144,8 +156,11 @@ describe.skipIf(!haveWebKit)('text flow in WebKitGTK', () => {
     // QUILLET_FLOW_SEED explores other runs; the default seed is the one kept green.
     const rnd = random(Number(process.env.QUILLET_FLOW_SEED ?? 20261216));
     await place(0, 1);
-    await inPage(`const d = new DataTransfer(); d.setData('text/plain', args[0]);
-      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true, cancelable: true }));`, sentence(rnd, 260));
+    await inPage(
+      `const d = new DataTransfer(); d.setData('text/plain', args[0]);
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true, cancelable: true }));`,
+      sentence(rnd, 260),
+    );
     await settle();
     await checkInvariants('start', []);
     let model = (await stream()).text;

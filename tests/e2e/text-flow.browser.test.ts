@@ -252,96 +252,100 @@ describe('text flow in Chromium', () => {
   it.each([
     ['live pages only', '?live=all', 20261216, 70, false],
     ['two live pages and stored ones after them', '?live=2&writeDelay=150', 4242, 50, true],
-  ])('keeps its invariants through a seeded random run of edits over %s', async (_name, query, seed, steps, insertOnFirst) => {
-    // QUILLET_FLOW_SEED explores other runs; the default seeds are the ones kept green.
-    const { context, page, errors, rnd, text: start } = await openWithText(query, Number(process.env.QUILLET_FLOW_SEED ?? seed), 260);
-    let model = (await checkInvariants(page, 'start', [])).text;
-    expect(words(model)).toBe(words(start));
+  ])(
+    'keeps its invariants through a seeded random run of edits over %s',
+    async (_name, query, seed, steps, insertOnFirst) => {
+      // QUILLET_FLOW_SEED explores other runs; the default seeds are the ones kept green.
+      const { context, page, errors, rnd, text: start } = await openWithText(query, Number(process.env.QUILLET_FLOW_SEED ?? seed), 260);
+      let model = (await checkInvariants(page, 'start', [])).text;
+      expect(words(model)).toBe(words(start));
 
-    for (let step = 0; step < steps; step++) {
-      const live = await host.liveCount(page);
-      const target = Math.floor(rnd() * live);
-      const op = rnd();
-      let label: string;
-      if (op < 0.12 && target > 0) {
-        // Backspace at a page start: the page joins the previous one.
-        label = `join page ${target + 1}`;
-        await host.place(page, target, 0);
-        const before = await host.stream(page);
+      for (let step = 0; step < steps; step++) {
+        const live = await host.liveCount(page);
+        const target = Math.floor(rnd() * live);
+        const op = rnd();
+        let label: string;
+        if (op < 0.12 && target > 0) {
+          // Backspace at a page start: the page joins the previous one.
+          label = `join page ${target + 1}`;
+          await host.place(page, target, 0);
+          const before = await host.stream(page);
+          const htmlsBefore = await host.htmls(page);
+          const emptyPage = before.pageEnds[target] === before.pageEnds[target - 1];
+          await page.keyboard.press('Backspace');
+          await settle(page);
+          const after = await checkInvariants(page, `${step} ${label}`, [target - 1]);
+          const end = before.pageEnds[target - 1];
+          const lastCharGone = before.text.slice(0, end - 1) + before.text.slice(end);
+          const allowed = [letters(model), ...(emptyPage ? [letters(lastCharGone)] : [])];
+          expect(allowed, `${step} ${label}: ${JSON.stringify({ htmlsBefore, after: await host.htmls(page) })}`).toContain(
+            letters(after.text),
+          );
+          model = after.text;
+          continue;
+        }
+        const at = rnd();
         const htmlsBefore = await host.htmls(page);
-        const emptyPage = before.pageEnds[target] === before.pageEnds[target - 1];
-        await page.keyboard.press('Backspace');
+        const inserting = op < 0.75;
+        if (inserting && insertOnFirst && target > 0) continue;
+        await host.place(page, target, at);
+        const caret = (await host.stream(page)).caret!;
+        if (op < 0.45) {
+          const text = `${rnd() < 0.5 ? ' ' : ''}${sentence(rnd, 1 + Math.floor(rnd() * 8))} `;
+          label = `type ${JSON.stringify(text)} on page ${target + 1}`;
+          await page.keyboard.type(text);
+          model = model.slice(0, caret.from) + text + model.slice(caret.from);
+        } else if (op < 0.6) {
+          label = `Enter on page ${target + 1}`;
+          await page.keyboard.press('Enter');
+          model = model.slice(0, caret.from) + '\n' + model.slice(caret.from);
+        } else if (op < 0.75) {
+          const text = `${sentence(rnd, 3 + Math.floor(rnd() * 20))}${rnd() < 0.4 ? `\n${sentence(rnd, 6)}` : ''} `;
+          label = `paste ${JSON.stringify(text)} on page ${target + 1}`;
+          await paste(page, text);
+          model = model.slice(0, caret.from) + text + model.slice(caret.from);
+        } else if (op < 0.9) {
+          label = `delete a range on page ${target + 1}`;
+          await host.place(page, target, at, Math.min(1, at + rnd() * 0.3));
+          const range = (await host.stream(page)).caret!;
+          if (range.from === range.to) continue;
+          await page.keyboard.press('Backspace');
+          model = model.slice(0, range.from) + model.slice(range.to);
+        } else {
+          label = `Backspace on page ${target + 1}`;
+          // At a page start Backspace is a join, which has its own step.
+          if (await page.evaluate((i) => (window as any).__host.atPageStart(i) as boolean, target)) continue;
+          await page.keyboard.press('Backspace');
+          model = model.slice(0, caret.from - 1) + model.slice(caret.from);
+        }
         await settle(page);
-        const after = await checkInvariants(page, `${step} ${label}`, [target - 1]);
-        const end = before.pageEnds[target - 1];
-        const lastCharGone = before.text.slice(0, end - 1) + before.text.slice(end);
-        const allowed = [letters(model), ...(emptyPage ? [letters(lastCharGone)] : [])];
-        expect(allowed, `${step} ${label}: ${JSON.stringify({ htmlsBefore, after: await host.htmls(page) })}`).toContain(
-          letters(after.text),
-        );
-        model = after.text;
-        continue;
+        const detail = () => JSON.stringify({ caret, before: htmlsBefore, after: [] as string[] });
+        let stream: Stream;
+        try {
+          stream = await checkInvariants(page, `${step} ${label}`, inserting ? [] : [target]);
+          expect(letters(stream.text), `${step} ${label}`).toBe(letters(model));
+        } catch (err) {
+          if (err instanceof Error) err.message += `\n${detail()}\nafter: ${JSON.stringify(await host.htmls(page))}`;
+          throw err;
+        }
+        model = stream.text;
       }
-      const at = rnd();
-      const htmlsBefore = await host.htmls(page);
-      const inserting = op < 0.75;
-      if (inserting && insertOnFirst && target > 0) continue;
-      await host.place(page, target, at);
-      const caret = (await host.stream(page)).caret!;
-      if (op < 0.45) {
-        const text = `${rnd() < 0.5 ? ' ' : ''}${sentence(rnd, 1 + Math.floor(rnd() * 8))} `;
-        label = `type ${JSON.stringify(text)} on page ${target + 1}`;
-        await page.keyboard.type(text);
-        model = model.slice(0, caret.from) + text + model.slice(caret.from);
-      } else if (op < 0.6) {
-        label = `Enter on page ${target + 1}`;
-        await page.keyboard.press('Enter');
-        model = model.slice(0, caret.from) + '\n' + model.slice(caret.from);
-      } else if (op < 0.75) {
-        const text = `${sentence(rnd, 3 + Math.floor(rnd() * 20))}${rnd() < 0.4 ? `\n${sentence(rnd, 6)}` : ''} `;
-        label = `paste ${JSON.stringify(text)} on page ${target + 1}`;
-        await paste(page, text);
-        model = model.slice(0, caret.from) + text + model.slice(caret.from);
-      } else if (op < 0.9) {
-        label = `delete a range on page ${target + 1}`;
-        await host.place(page, target, at, Math.min(1, at + rnd() * 0.3));
-        const range = (await host.stream(page)).caret!;
-        if (range.from === range.to) continue;
-        await page.keyboard.press('Backspace');
-        model = model.slice(0, range.from) + model.slice(range.to);
-      } else {
-        label = `Backspace on page ${target + 1}`;
-        // At a page start Backspace is a join, which has its own step.
-        if (await page.evaluate((i) => (window as any).__host.atPageStart(i) as boolean, target)) continue;
-        await page.keyboard.press('Backspace');
-        model = model.slice(0, caret.from - 1) + model.slice(caret.from);
-      }
-      await settle(page);
-      const detail = () => JSON.stringify({ caret, before: htmlsBefore, after: [] as string[] });
-      let stream: Stream;
-      try {
-        stream = await checkInvariants(page, `${step} ${label}`, inserting ? [] : [target]);
-        expect(letters(stream.text), `${step} ${label}`).toBe(letters(model));
-      } catch (err) {
-        if (err instanceof Error) err.message += `\n${detail()}\nafter: ${JSON.stringify(await host.htmls(page))}`;
-        throw err;
-      }
-      model = stream.text;
-    }
 
-    await page.waitForTimeout(600);
-    await settle(page);
-    const saved = await host.stream(page);
-    await page.reload();
-    await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 2);
-    // Shown again, every page takes back what fits 600 ms after it is mounted.
-    await page.waitForTimeout(800);
-    await settle(page);
-    const reloaded = await checkInvariants(page, 'after reload', 'all');
-    expect(letters(reloaded.text)).toBe(letters(saved.text));
-    expect(errors).toEqual([]);
-    await context.close();
-  }, 240_000);
+      await page.waitForTimeout(600);
+      await settle(page);
+      const saved = await host.stream(page);
+      await page.reload();
+      await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 2);
+      // Shown again, every page takes back what fits 600 ms after it is mounted.
+      await page.waitForTimeout(800);
+      await settle(page);
+      const reloaded = await checkInvariants(page, 'after reload', 'all');
+      expect(letters(reloaded.text)).toBe(letters(saved.text));
+      expect(errors).toEqual([]);
+      await context.close();
+    },
+    240_000,
+  );
 });
 
 describe('page editor in Chromium', () => {

@@ -69,9 +69,11 @@ describe('Update dialog', () => {
     await page.screenshot({ path: `${SHOTS}/update-installing.png` });
 
     await page.evaluate(() => window.updateHost.finish("The update's signature does not match the downloaded file."));
-    await expect.poll(() => page.locator('.error-text').textContent()).toBe(
-      "The update was not installed. Your notebooks were not changed. Please try again. Details: The update's signature does not match the downloaded file.",
-    );
+    await expect
+      .poll(() => page.locator('.error-text').textContent())
+      .toBe(
+        "The update was not installed. Your notebooks were not changed. Please try again. Details: The update's signature does not match the downloaded file.",
+      );
     expect(await page.getByRole('status').count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Try again' }).isEnabled()).toBe(true);
     await page.screenshot({ path: `${SHOTS}/update-failed.png` });
@@ -91,9 +93,11 @@ describe('Update dialog', () => {
     }, offer());
     await ask();
     await page.getByRole('button', { name: 'Update now' }).click();
-    await expect.poll(() => page.locator('.error-text').textContent()).toBe(
-      'The update was not installed, because a safety copy of your notebooks could not be saved. Your notebooks were not changed. Check that the disk has free space, then choose Try again. Details: Could not write /data/update-backups/x/A-aaaaaa.diary: No space left on device (os error 28)',
-    );
+    await expect
+      .poll(() => page.locator('.error-text').textContent())
+      .toBe(
+        'The update was not installed, because a safety copy of your notebooks could not be saved. Your notebooks were not changed. Check that the disk has free space, then choose Try again. Details: Could not write /data/update-backups/x/A-aaaaaa.diary: No space left on device (os error 28)',
+      );
   });
 
   it('keeps a required update on screen and postpones a plain one with Later', async () => {

@@ -19,14 +19,59 @@ const sha = (path: string) => createHash('sha256').update(readFileSync(path)).di
 
 function makeTestAuthority() {
   const run = (...args: string[]) => execFileSync('openssl', args, { cwd: dir, stdio: 'pipe' });
-  run('req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'ca.key',
-    '-out', 'ca.pem', '-days', '2', '-subj', '/CN=Quillet test authority',
-    '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign');
-  run('req', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'server.key',
-    '-out', 'server.csr', '-subj', '/CN=127.0.0.1');
+  run(
+    'req',
+    '-x509',
+    '-newkey',
+    'ec',
+    '-pkeyopt',
+    'ec_paramgen_curve:prime256v1',
+    '-nodes',
+    '-keyout',
+    'ca.key',
+    '-out',
+    'ca.pem',
+    '-days',
+    '2',
+    '-subj',
+    '/CN=Quillet test authority',
+    '-addext',
+    'basicConstraints=critical,CA:TRUE',
+    '-addext',
+    'keyUsage=critical,keyCertSign',
+  );
+  run(
+    'req',
+    '-newkey',
+    'ec',
+    '-pkeyopt',
+    'ec_paramgen_curve:prime256v1',
+    '-nodes',
+    '-keyout',
+    'server.key',
+    '-out',
+    'server.csr',
+    '-subj',
+    '/CN=127.0.0.1',
+  );
   writeFileSync(at('server.ext'), 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n');
-  run('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-out',
-    'server.pem', '-days', '2', '-extfile', 'server.ext');
+  run(
+    'x509',
+    '-req',
+    '-in',
+    'server.csr',
+    '-CA',
+    'ca.pem',
+    '-CAkey',
+    'ca.key',
+    '-CAcreateserial',
+    '-out',
+    'server.pem',
+    '-days',
+    '2',
+    '-extfile',
+    'server.ext',
+  );
 }
 
 const PACKAGE = `#!/bin/sh\nprintf 'started %s\\n' "$*" > "$QUILLET_TEST_MARKER"\n`;
@@ -86,7 +131,10 @@ const offer = (path: string, extra: Record<string, unknown> = {}) => ({
   version: '1.0.10',
   notes: 'Faster pages',
   pub_date: '2026-12-14T18:05:09Z',
-  platforms: { 'linux-x86_64': { url: path.startsWith('http') ? path : `${base}${path}`, signature }, 'linux-aarch64': { url: `${base}${path}`, signature } },
+  platforms: {
+    'linux-x86_64': { url: path.startsWith('http') ? path : `${base}${path}`, signature },
+    'linux-aarch64': { url: `${base}${path}`, signature },
+  },
   ...extra,
 });
 
@@ -238,7 +286,8 @@ describe('the Update dialog in the app', () => {
     home.remove();
   });
 
-  const text = (selector: string) => session.run<string | null>(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null;`);
+  const text = (selector: string) =>
+    session.run<string | null>(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null;`);
   const click = (selector: string) => session.run(`document.querySelector(${JSON.stringify(selector)}).click();`);
   const button = (label: string) =>
     session.run(`[...document.querySelectorAll('.modal button')].find((b) => b.textContent === ${JSON.stringify(label)}).click();`);
@@ -285,9 +334,11 @@ describe('the Update dialog in the app', () => {
     await sleep(300);
     expect(await heading()).toBe('Update required');
     await button('Update now');
-    await expect.poll(() => text('.modal .error-text'), { timeout: 15_000 }).toBe(
-      "The update was not installed. Your notebooks were not changed. Please try again. Details: The update's signature does not match the downloaded file.",
-    );
+    await expect
+      .poll(() => text('.modal .error-text'), { timeout: 15_000 })
+      .toBe(
+        "The update was not installed. Your notebooks were not changed. Please try again. Details: The update's signature does not match the downloaded file.",
+      );
     await shot('desktop-update-failed.png');
     expect(sha(program)).toBe(before);
     // The safety copies of this attempt: one folder, one file per notebook.

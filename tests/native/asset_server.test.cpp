@@ -20,12 +20,9 @@ const unsigned char kScript[] = "console.log(1)";
 const unsigned char kCss[] = "body{}";
 
 const AssetEntry kEntries[] = {
-    {"/assets/index-a.css", kCss, sizeof kCss - 1},
-    {"/assets/index-b.js", kScript, sizeof kScript - 1},
-    {"/docs.html", kDocs, sizeof kDocs - 1},
-    {"/guide/index.html", kDocs, sizeof kDocs - 1},
-    {"/index.html", kIndex, sizeof kIndex - 1},
-    {"/nonced.html", kNonced, sizeof kNonced - 1},
+    {"/assets/index-a.css", kCss, sizeof kCss - 1}, {"/assets/index-b.js", kScript, sizeof kScript - 1},
+    {"/docs.html", kDocs, sizeof kDocs - 1},        {"/guide/index.html", kDocs, sizeof kDocs - 1},
+    {"/index.html", kIndex, sizeof kIndex - 1},     {"/nonced.html", kNonced, sizeof kNonced - 1},
 };
 const std::string_view kHashes[] = {"'sha256-AAA='", "'sha256-BBB='"};
 const AssetTable kTable{kEntries, kHashes, {}};
@@ -161,11 +158,12 @@ TEST(Policies, ConnectSourcesOfTheWebBuildFollowTheCommandChannel) {
   const AssetTable table{{}, {}, {}, google};
   const ShellConfig config = build_app_context(table);
   EXPECT_EQ(directives(config.release_csp)["connect-src"],
-            (std::vector<std::string>{"'self'", "data:", "ipc:", "http://ipc.localhost", "https://oauth2.googleapis.com",
-                                      "https://www.googleapis.com"}));
-  EXPECT_EQ(directives(config.dev_csp)["connect-src"],
-            (std::vector<std::string>{"'self'", "data:", "ipc:", "http://ipc.localhost", "https://oauth2.googleapis.com",
-                                      "https://www.googleapis.com", "ws://localhost:1420", "http://localhost:1420"}));
+            (std::vector<std::string>{"'self'", "data:", "ipc:", "http://ipc.localhost",
+                                      "https://oauth2.googleapis.com", "https://www.googleapis.com"}));
+  EXPECT_EQ(
+      directives(config.dev_csp)["connect-src"],
+      (std::vector<std::string>{"'self'", "data:", "ipc:", "http://ipc.localhost", "https://oauth2.googleapis.com",
+                                "https://www.googleapis.com", "ws://localhost:1420", "http://localhost:1420"}));
   // A build without Drive endpoints reaches nothing remote; a source named
   // twice is listed once; the other directives stay as they were.
   EXPECT_EQ(directives(build_app_context(AssetTable{}).release_csp)["connect-src"],

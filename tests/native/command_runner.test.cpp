@@ -23,7 +23,8 @@ using test_support::TempFolder;
 template <typename Pred>
 bool spin_until(Pred done, std::chrono::milliseconds limit = 5s) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(1ms);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(1ms);
   return done();
 }
 
@@ -32,13 +33,16 @@ TEST(CommandRunner, AnswersOnTheMainThreadWhileTheBodyRunsOnAWorker) {
   const auto main_thread = std::this_thread::get_id();
   std::thread::id body_thread, answer_thread;
   std::optional<CommandAnswer> answer;
-  runner.run_blocking("", [&] {
-    body_thread = std::this_thread::get_id();
-    return CommandAnswer::success(42);
-  }, [&](CommandAnswer a) {
-    answer_thread = std::this_thread::get_id();
-    answer = std::move(a);
-  });
+  runner.run_blocking(
+      "",
+      [&] {
+        body_thread = std::this_thread::get_id();
+        return CommandAnswer::success(42);
+      },
+      [&](CommandAnswer a) {
+        answer_thread = std::this_thread::get_id();
+        answer = std::move(a);
+      });
   EXPECT_FALSE(answer);  // never answered from inside run_blocking
   ASSERT_TRUE(spin_until([&] { return answer.has_value(); }));
   EXPECT_EQ(answer->value, 42);
@@ -88,11 +92,14 @@ TEST(CommandRunner, BodiesOfOneKeyRunInTurnAndOthersSideBySide) {
   for (int n = 0; n < 4; ++n) {
     runner.run_blocking("a", body_a(n), [&](CommandAnswer a) { answers.push_back(a.value.get<int>()); });
   }
-  runner.run_blocking("b", [&] {
-    b_started.raise();
-    b_saw_a = a_started.wait();
-    return CommandAnswer::success(-1);
-  }, [&](CommandAnswer a) { answers.push_back(a.value.get<int>()); });
+  runner.run_blocking(
+      "b",
+      [&] {
+        b_started.raise();
+        b_saw_a = a_started.wait();
+        return CommandAnswer::success(-1);
+      },
+      [&](CommandAnswer a) { answers.push_back(a.value.get<int>()); });
   ASSERT_TRUE(spin_until([&] { return answers.size() == 5; }, 20s));
   EXPECT_EQ(most_a, 1);
   EXPECT_TRUE(a_saw_b);
@@ -104,10 +111,15 @@ TEST(CommandRunner, BodiesOfOneKeyRunInTurnAndOthersSideBySide) {
 TEST(CommandRunner, AStrayExceptionStillAnswersOnceAndFreesTheKey) {
   CommandRunner runner;
   std::vector<CommandAnswer> answers;
-  runner.run_blocking("k", []() -> CommandAnswer { throw std::runtime_error("boom"); },
-                      [&](CommandAnswer a) { answers.push_back(a); });
-  runner.run_async("k", [](Finish f) { f(CommandAnswer::success("next")); f(CommandAnswer::success("again")); },
-                   [&](CommandAnswer a) { answers.push_back(a); });
+  runner.run_blocking(
+      "k", []() -> CommandAnswer { throw std::runtime_error("boom"); }, [&](CommandAnswer a) { answers.push_back(a); });
+  runner.run_async(
+      "k",
+      [](Finish f) {
+        f(CommandAnswer::success("next"));
+        f(CommandAnswer::success("again"));
+      },
+      [&](CommandAnswer a) { answers.push_back(a); });
   ASSERT_TRUE(spin_until([&] { return answers.size() == 2; }));
   EXPECT_FALSE(answers[0].ok);
   EXPECT_EQ(answers[0].value, "internal error");
@@ -121,12 +133,16 @@ TEST(CommandRunner, CloseWaitsForTheRunningBodyAndAnswersNothingMore) {
   int answers = 0;
   {
     CommandRunner runner;
-    runner.run_blocking("w", [&] {
-      std::this_thread::sleep_for(200ms);
-      finished = true;
-      return CommandAnswer::success(nullptr);
-    }, [&](CommandAnswer) { ++answers; });
-    runner.run_blocking("w", [&] { return CommandAnswer::success(nullptr); }, [&](CommandAnswer) { ++answers; });
+    runner.run_blocking(
+        "w",
+        [&] {
+          std::this_thread::sleep_for(200ms);
+          finished = true;
+          return CommandAnswer::success(nullptr);
+        },
+        [&](CommandAnswer) { ++answers; });
+    runner.run_blocking(
+        "w", [&] { return CommandAnswer::success(nullptr); }, [&](CommandAnswer) { ++answers; });
     spin_until([] { return false; }, 20ms);
     runner.close();
     EXPECT_TRUE(finished);

@@ -95,10 +95,10 @@ TEST(CommandTable, RefusesBadArgumentsWithTheDecodersTexts) {
 }
 
 TEST(CommandTable, FindsEachOfTheThirteenNamesAndNothingElse) {
-  const char* names[] = {"read_diary",    "list_diaries",  "remove_diary",    "write_file_at",
-                         "folder_bookmark_create",        "folder_bookmark_open", "print_webview",
-                         "create_shortcut", "secret_set",  "secret_get",      "secret_delete", "oauth_listen",
-                         "write_update_backup"};
+  const char* names[] = {
+      "read_diary",           "list_diaries",  "remove_diary",       "write_file_at", "folder_bookmark_create",
+      "folder_bookmark_open", "print_webview", "create_shortcut",    "secret_set",    "secret_get",
+      "secret_delete",        "oauth_listen",  "write_update_backup"};
   for (const char* name : names) EXPECT_TRUE(call(raw_call(name, {})).found) << name;
 
   for (const char* name : {"Read_diary", "read_diary ", "read_diaryx", "read_diar", "READ_DIARY", "", "oauth"}) {
@@ -123,16 +123,17 @@ TEST(CommandTable, ChecksWriteFileAtHeaderPathAndPayloadInOrder) {
       {"no header, JSON body", json_call("write_file_at", {{"x-path", pdf}}), "Missing file path"},
       {"unencoded non-ASCII header counts as missing",
        raw_call("write_file_at", {1}, {{"x-path", dir / "Tagebuch f\xC3\xBCr 2026.diary"}}), "Missing file path"},
-      {"control byte counts as missing", raw_call("write_file_at", {1}, {{"x-path", pdf + "\n"}}),
-       "Missing file path"},
+      {"control byte counts as missing", raw_call("write_file_at", {1}, {{"x-path", pdf + "\n"}}), "Missing file path"},
       {"txt", raw_call("write_file_at", {1}, {{"x-path", uri_component(dir / "a.txt")}}),
        "Only .diary and .pdf files can be written."},
       {"pdf.txt", raw_call("write_file_at", {1}, {{"x-path", uri_component(dir / "a.pdf.txt")}}),
        "Only .diary and .pdf files can be written."},
-      {"txt with a JSON body", {"write_file_at", Json::object(), {{"x-path", uri_component(dir / "a.txt")}}},
+      {"txt with a JSON body",
+       {"write_file_at", Json::object(), {{"x-path", uri_component(dir / "a.txt")}}},
        "Only .diary and .pdf files can be written."},
       {"empty header", raw_call("write_file_at", {1}, {{"x-path", ""}}), "Only .diary and .pdf files can be written."},
-      {"JSON body", {"write_file_at", Json::object({{"a", 1}}), {{"x-path", uri_component(pdf)}}},
+      {"JSON body",
+       {"write_file_at", Json::object({{"a", 1}}), {{"x-path", uri_component(pdf)}}},
        "Expected raw file bytes"},
   };
   for (const auto& c : cases) {
@@ -167,9 +168,9 @@ TEST(CommandTable, WritesBadBytesOfThePathAsReplacementCharacters) {
 TEST(CommandTable, RefusesANulInThePathBeforeTouchingAnything) {
   TempFolder dir;
   const auto outcome = call(raw_call("write_file_at", {1}, {{"x-path", uri_component(dir.path()) + "%2Fv%00.pdf"}}));
-  EXPECT_EQ(outcome.value,
-            Json("Could not write " + dir.path() + "/v" + std::string(1, '\0') + ".pdf: file name contained an "
-                 "unexpected NUL byte"));
+  EXPECT_EQ(outcome.value, Json("Could not write " + dir.path() + "/v" + std::string(1, '\0') +
+                                ".pdf: file name contained an "
+                                "unexpected NUL byte"));
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -195,8 +196,7 @@ TEST(CommandTable, AnswersJsonTextForAFolderWhoseNameIsNotUtf8) {
   TempFolder dir;
   CommandHost host;
   host.app_data_dir = dir / "data\xFF";
-  const auto outcome =
-      call(raw_call("write_update_backup", {'{', '}'}, {{"x-stamp", "s"}, {"x-name", "n"}}), host);
+  const auto outcome = call(raw_call("write_update_backup", {'{', '}'}, {{"x-stamp", "s"}, {"x-name", "n"}}), host);
   ASSERT_TRUE(outcome.ok) << outcome.value;
   EXPECT_EQ(outcome.value, Json(dir / "data\xEF\xBF\xBD/update-backups/s"));
   EXPECT_NO_THROW(outcome.value.dump());

@@ -83,7 +83,7 @@ TEST(PlainDiaryName, FollowsTheFileNameRule) {
       {"Notes.DIARY", true},
       {".diary", true},
       {"Mein Tagebuch 2026.Diary", true},
-      {std::string(214, 'a') + ".diary", true},  // 220 bytes
+      {std::string(214, 'a') + ".diary", true},   // 220 bytes
       {std::string(215, 'a') + ".diary", false},  // 221 bytes
       {e107 + ".diary", true},                    // 220 bytes
       {e108 + ".diary", false},                   // 222 bytes
@@ -145,13 +145,15 @@ TEST(ReadDiary, FollowsALinkThatPassesTheNameRule) {
 TEST(ReadDiary, RefusesContentThatIsNotUtf8) {
   TempFolder dir;
   write_text(dir / "bad.diary", "{\"x\":\"\xFF\"}");
-  EXPECT_EQ(error_of(read_diary(dir.path(), "bad.diary")), "Could not read bad.diary: stream did not contain valid UTF-8");
+  EXPECT_EQ(error_of(read_diary(dir.path(), "bad.diary")),
+            "Could not read bad.diary: stream did not contain valid UTF-8");
 }
 
 TEST(ReadDiary, RefusesADirectoryWithTheSystemsError) {
   TempFolder dir;
   fs::create_directory(dir / "folder.diary");
-  EXPECT_EQ(error_of(read_diary(dir.path(), "folder.diary")), "Could not read folder.diary: Is a directory (os error 21)");
+  EXPECT_EQ(error_of(read_diary(dir.path(), "folder.diary")),
+            "Could not read folder.diary: Is a directory (os error 21)");
 }
 
 TEST(ReadDiary, NeverWaitsOnAFifo) {
@@ -320,7 +322,7 @@ TEST(WriteFileAt, KeepsTheLastGoodCopyWhenTheDiskRunsOut) {
   write_text(path, "last good copy");
   // A file-size limit fails the write part-way, as a full disk does, and
   // binds root too.
-  rlimit old_limit {};
+  rlimit old_limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = old_limit;

@@ -21,26 +21,25 @@ TEST_P(CallCheck, AllowsOnlyGrantedKeysFromMainAndLocalContent) {
   EXPECT_EQ(check_call(kTable, c.key, c.window, "", c.content).has_value(), c.allowed) << c.key;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CallCheck,
-    ::testing::Values(Call{"window:set_fullscreen", "main", ContentKind::Local, true},
-                      Call{"window:is_fullscreen", "main", ContentKind::Local, true},
-                      Call{"dialog:save", "main", ContentKind::Local, true},
-                      Call{"opener:open_url", "main", ContentKind::Local, true},
-                      Call{"process:restart", "main", ContentKind::Local, true},
-                      Call{"event:listen", "main", ContentKind::Local, true},
-                      Call{"window:set_fullscreen", "other", ContentKind::Local, false},
-                      Call{"window:set_fullscreen", "Main", ContentKind::Local, false},
-                      Call{"window:set_fullscreen", "main", ContentKind::Remote, false},
-                      Call{"dialog:message", "main", ContentKind::Local, false},
-                      Call{"process:exit", "main", ContentKind::Local, false},
-                      Call{"app:default_window_icon", "main", ContentKind::Local, false},
-                      Call{"window:close", "main", ContentKind::Local, false},
-                      Call{"window:set_title", "main", ContentKind::Local, false},
-                      Call{"fs:write_file", "main", ContentKind::Local, false},
-                      Call{"fs:write", "main", ContentKind::Local, false},
-                      Call{"fs:open", "main", ContentKind::Local, false},
-                      Call{"read_diary", "main", ContentKind::Local, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, CallCheck,
+                         ::testing::Values(Call{"window:set_fullscreen", "main", ContentKind::Local, true},
+                                           Call{"window:is_fullscreen", "main", ContentKind::Local, true},
+                                           Call{"dialog:save", "main", ContentKind::Local, true},
+                                           Call{"opener:open_url", "main", ContentKind::Local, true},
+                                           Call{"process:restart", "main", ContentKind::Local, true},
+                                           Call{"event:listen", "main", ContentKind::Local, true},
+                                           Call{"window:set_fullscreen", "other", ContentKind::Local, false},
+                                           Call{"window:set_fullscreen", "Main", ContentKind::Local, false},
+                                           Call{"window:set_fullscreen", "main", ContentKind::Remote, false},
+                                           Call{"dialog:message", "main", ContentKind::Local, false},
+                                           Call{"process:exit", "main", ContentKind::Local, false},
+                                           Call{"app:default_window_icon", "main", ContentKind::Local, false},
+                                           Call{"window:close", "main", ContentKind::Local, false},
+                                           Call{"window:set_title", "main", ContentKind::Local, false},
+                                           Call{"fs:write_file", "main", ContentKind::Local, false},
+                                           Call{"fs:write", "main", ContentKind::Local, false},
+                                           Call{"fs:open", "main", ContentKind::Local, false},
+                                           Call{"read_diary", "main", ContentKind::Local, false}));
 
 TEST(GrantTable, GrantsEveryKeyToMainAndLocalContentOnly) {
   // 92 default keys of the core areas and 14 the application adds; the
@@ -78,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenUrlScope,
                                            Url{"mailto:someone@example.com", true}, Url{"tel:+4912345", true},
                                            Url{"file:///etc/passwd", false}, Url{"app://localhost/", false},
                                            Url{"javascript:alert(1)", false}, Url{"ftp://host/f", false},
-                                           Url{"HTTPS://EXAMPLE.COM", false}, Url{" https://x", false},
-                                           Url{"", false}, Url{"https:/x", false}));
+                                           Url{"HTTPS://EXAMPLE.COM", false}, Url{" https://x", false}, Url{"", false},
+                                           Url{"https:/x", false}));
 
 TEST(GlobMatch, StarMatchesAnyRunIncludingNone) {
   EXPECT_TRUE(glob_match("a*", "a"));

@@ -67,14 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"lower-case title", {MenuItem::submenu("edit", {undo(), redo()})}, {"", ""}},
         Case{"translated title", {MenuItem::submenu("Bearbeiten", {undo(), redo()})}, {"", ""}},
-        Case{"only redo", {MenuItem::submenu("Edit", {MenuItem::standard("Cut", A::Cut), redo()})},
-             {"", "vl-redo"}},
+        Case{"only redo", {MenuItem::submenu("Edit", {MenuItem::standard("Cut", A::Cut), redo()})}, {"", "vl-redo"}},
         Case{"only undo", {MenuItem::submenu("Edit", {undo(), MenuItem::separator()})}, {"vl-undo", ""}},
         Case{"custom item titled Undo stays",
              {MenuItem::submenu("Edit", {MenuItem::custom("mine", "Undo", ""), redo()})},
              {"mine", "vl-redo"}},
-        Case{"two of each", {MenuItem::submenu("Edit", {undo(), undo(), redo()})},
-             {"vl-undo", "vl-undo", "vl-redo"}},
+        Case{"two of each", {MenuItem::submenu("Edit", {undo(), undo(), redo()})}, {"vl-undo", "vl-undo", "vl-redo"}},
         Case{"title with blank", {MenuItem::submenu("Edit ", {undo()})}, {""}}));
 
 TEST(EditMenu, EverySubmenuTitledEditIsLookedIntoButNotNestedOnes) {

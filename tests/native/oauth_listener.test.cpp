@@ -104,9 +104,10 @@ TEST(OauthReply, CarriesThePageWithItsExactLength) {
   EXPECT_EQ(reply.substr(0, split + 4),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: " +
                 std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(page,
-            "<html><body style=\"font-family:sans-serif;text-align:center;margin-top:20vh\"><h2>Return to Vellora: "
-            "Quillet</h2><p>You can close this tab. The app will tell you if Google Drive is connected.</p></body></html>");
+  EXPECT_EQ(
+      page,
+      "<html><body style=\"font-family:sans-serif;text-align:center;margin-top:20vh\"><h2>Return to Vellora: "
+      "Quillet</h2><p>You can close this tab. The app will tell you if Google Drive is connected.</p></body></html>");
 }
 
 TEST(RequestTarget, TakesTheSecondWordOfTheFirstLine) {
@@ -222,9 +223,7 @@ TEST(OauthListen, ServesARealHttpClient) {
   EXPECT_EQ(events[0].second, "/?state=s&code=c1");
 }
 
-TEST(OauthListen, NeedsAWayToReachThePage) {
-  EXPECT_EQ(oauth_listen(CommandHost{}).value, kNoEventsText);
-}
+TEST(OauthListen, NeedsAWayToReachThePage) { EXPECT_EQ(oauth_listen(CommandHost{}).value, kNoEventsText); }
 
 TEST(OauthListen, TwoSignInsGetTwoPortsAndTheirOwnEvents) {
   EventLog first, second;

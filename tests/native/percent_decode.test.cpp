@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 #include "lib/percent_decode.h"
 
 namespace quillet {
@@ -27,19 +27,13 @@ TEST_P(UrlencodingDecode, DecodesAsTheHeaderRuleSays) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlencodingDecode,
     ::testing::Values(
-        DecodeCase{"both digit cases", "%2Fa%2fb", "/a/b"},
-        DecodeCase{"lone percent at the end", "100%", "100%"},
-        DecodeCase{"one digit at the end", "ab%4", "ab%4"},
-        DecodeCase{"percent before an escape", "%%41", "%A"},
-        DecodeCase{"sign after percent", "%+F", "%+F"},
-        DecodeCase{"bad first digit", "%G1", "%G1"},
-        DecodeCase{"bad second digit", "%4G", "%4G"},
-        DecodeCase{"plus stays plus", "a+b", "a+b"},
-        DecodeCase{"two-byte letter", "%C3%A9", "\xC3\xA9"},
-        DecodeCase{"euro sign", "%E2%82%AC", "\xE2\x82\xAC"},
+        DecodeCase{"both digit cases", "%2Fa%2fb", "/a/b"}, DecodeCase{"lone percent at the end", "100%", "100%"},
+        DecodeCase{"one digit at the end", "ab%4", "ab%4"}, DecodeCase{"percent before an escape", "%%41", "%A"},
+        DecodeCase{"sign after percent", "%+F", "%+F"}, DecodeCase{"bad first digit", "%G1", "%G1"},
+        DecodeCase{"bad second digit", "%4G", "%4G"}, DecodeCase{"plus stays plus", "a+b", "a+b"},
+        DecodeCase{"two-byte letter", "%C3%A9", "\xC3\xA9"}, DecodeCase{"euro sign", "%E2%82%AC", "\xE2\x82\xAC"},
         DecodeCase{"four-byte emoji", "%F0%9F%98%80", "\xF0\x9F\x98\x80"},
-        DecodeCase{"NUL byte", "%00", std::string(1, '\0')},
-        DecodeCase{"empty", "", ""},
+        DecodeCase{"NUL byte", "%00", std::string(1, '\0')}, DecodeCase{"empty", "", ""},
         DecodeCase{"truncated two-byte", "%C3", kBad},
         DecodeCase{"truncated three-byte is one subpart", "%E2%82", kBad},
         DecodeCase{"truncated four-byte is one subpart", "x%F0%9F%98y", "x" + kBad + "y"},
@@ -48,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"overlong three-byte", "%E0%80%AF", kBad + kBad + kBad},
         DecodeCase{"surrogate", "%ED%A0%80", kBad + kBad + kBad},
         DecodeCase{"above U+10FFFF", "%F4%90%80%80", kBad + kBad + kBad + kBad},
-        DecodeCase{"FF byte", "%FF.pdf", kBad + ".pdf"},
-        DecodeCase{"lone continuation", "%80%80", kBad + kBad},
+        DecodeCase{"FF byte", "%FF.pdf", kBad + ".pdf"}, DecodeCase{"lone continuation", "%80%80", kBad + kBad},
         DecodeCase{"raw non-ASCII passes through", "\xC3\xA9", "\xC3\xA9"}),
     [](const auto& info) {
       std::string name;
@@ -60,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Utf8Lossy, KeepsValidTextAndReplacesEachMaximalBadSubpart) {
   EXPECT_EQ(utf8_lossy("Tagebuch \xC3\xBC ok"), "Tagebuch \xC3\xBC ok");
   // F1 80 80 is a valid prefix cut short by "A"; E1 80 is cut short by the end.
-  EXPECT_EQ(utf8_lossy("\xF1\x80\x80" "A\xE1\x80"), kBad + "A" + kBad);
+  EXPECT_EQ(utf8_lossy("\xF1\x80\x80"
+                       "A\xE1\x80"),
+            kBad + "A" + kBad);
   EXPECT_EQ(utf8_lossy("\xF5\x80"), kBad + kBad);
 }
 
@@ -70,12 +65,14 @@ TEST(IsUtf8, AcceptsExactlyWhatUtf8LossyLeavesAlone) {
       {std::string("a\0b", 3), true},
       {"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
       {"\xED\x9F\xBF\xF4\x8F\xBF\xBF", true},  // last before the surrogates; U+10FFFF
-      {"ok\xC3", false},                         // cut short by the end
-      {"\xF1\x80\x80" "A", false},               // cut short by ASCII
-      {"\xC0\xAF", false},                        // overlong
+      {"ok\xC3", false},                       // cut short by the end
+      {"\xF1\x80\x80"
+       "A",
+       false},              // cut short by ASCII
+      {"\xC0\xAF", false},  // overlong
       {"\xE0\x80\xAF", false},
-      {"\xED\xA0\x80", false},                    // surrogate
-      {"\xF4\x90\x80\x80", false},                // above U+10FFFF
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
       {"\x80", false},
       {"\xFF", false},
   };

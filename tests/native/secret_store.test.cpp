@@ -76,7 +76,8 @@ class ScopedHome {
 class SecretStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!in_secret_service_session()) GTEST_SKIP() << "needs a Secret Service: run under scripts/with-secret-service.sh";
+    if (!in_secret_service_session())
+      GTEST_SKIP() << "needs a Secret Service: run under scripts/with-secret-service.sh";
     std::string pattern = (fs::temp_directory_path() / "qt home XXXXXX").string();
     home_ = ::mkdtemp(pattern.data());
     scoped_home_.emplace(home_);
@@ -103,9 +104,17 @@ class SecretStore : public ::testing::Test {
 
 TEST(SecretName, AllowsOnlyShortAsciiNamesAndTouchesNothingOtherwise) {
   const std::pair<std::string, bool> cases[] = {
-      {"a", true}, {std::string(80, 'Z'), true}, {"google-drive-token", true}, {"A_b-9", true},
-      {"", false}, {std::string(81, 'a'), false}, {"a.b", false}, {"a/b", false}, {"a b", false},
-      {"\xC3\xA9", false}, {std::string("a\0b", 3), false},
+      {"a", true},
+      {std::string(80, 'Z'), true},
+      {"google-drive-token", true},
+      {"A_b-9", true},
+      {"", false},
+      {std::string(81, 'a'), false},
+      {"a.b", false},
+      {"a/b", false},
+      {"a b", false},
+      {"\xC3\xA9", false},
+      {std::string("a\0b", 3), false},
   };
   for (const auto& [name, valid] : cases) {
     EXPECT_EQ(is_valid_secret_name(name), valid) << name;
@@ -196,9 +205,8 @@ TEST(SecretStoreWithoutService, IsAnErrorSentenceAndNeverAFile) {
     // missing service is met in a child of its own.
     std::string pattern = (fs::temp_directory_path() / "qt-nohome-XXXXXX").string();
     const std::string home = ::mkdtemp(pattern.data());
-    EXPECT_EQ(run_child("SecretStoreWithoutService.*",
-                        "QUILLET_SECRET_CHILD=1 HOME='" + home + "' DBUS_SESSION_BUS_ADDRESS=unix:path=" + home +
-                            "/no-bus"),
+    EXPECT_EQ(run_child("SecretStoreWithoutService.*", "QUILLET_SECRET_CHILD=1 HOME='" + home +
+                                                           "' DBUS_SESSION_BUS_ADDRESS=unix:path=" + home + "/no-bus"),
               0);
     EXPECT_TRUE(fs::is_empty(home));  // nothing fell back to a file
     fs::remove_all(home);
@@ -210,7 +218,8 @@ TEST(SecretStoreWithoutService, IsAnErrorSentenceAndNeverAFile) {
       << set.value;
   EXPECT_EQ(set.value.get<std::string>().find("secret value"), std::string::npos);
   const auto got = secret_get(kToken);
-  EXPECT_EQ(got.value.get<std::string>().rfind("Could not read the system keychain: " + unavailable, 0), 0u) << got.value;
+  EXPECT_EQ(got.value.get<std::string>().rfind("Could not read the system keychain: " + unavailable, 0), 0u)
+      << got.value;
   const auto removed = secret_delete(kToken);
   EXPECT_EQ(removed.value.get<std::string>().rfind("Could not remove from the system keychain: " + unavailable, 0), 0u)
       << removed.value;
@@ -261,10 +270,11 @@ TEST(SecretStoreLockedItem, IsAnErrorAndNeverAMissingSecret) {
     const std::string home = ::mkdtemp(pattern.data());
     const std::string dirs = "HOME='" + home + "' XDG_DATA_HOME='" + home + "' XDG_RUNTIME_DIR='" + home + "' ";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        dirs + "DISPLAY= WAYLAND_DISPLAY= timeout 60 dbus-run-session -- sh -c '"
-               "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
-               "QUILLET_SECRET_CHILD=1 exec \"$0\" --gtest_filter=SecretStoreLockedItem.*' '" + self + "' >&2";
+    const std::string command = dirs +
+                                "DISPLAY= WAYLAND_DISPLAY= timeout 60 dbus-run-session -- sh -c '"
+                                "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
+                                "QUILLET_SECRET_CHILD=1 exec \"$0\" --gtest_filter=SecretStoreLockedItem.*' '" +
+                                self + "' >&2";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     fs::remove_all(home);

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "config/build_settings.h"
+#include "config/shell_config.h"
 #include "lib/startup.h"
 
 namespace quillet {
@@ -41,8 +43,8 @@ TEST(ShellConfiguration, HoldsTheWindowAndPlugInSettings) {
   const AssetTable none{};
   const ShellConfig c = build_app_context(none);
   EXPECT_EQ(c.product_name, "Vellora Quillet");
-  EXPECT_EQ(c.version, "1.0.9");
-  EXPECT_EQ(c.identifier, "com.quillet.app");
+  EXPECT_EQ(c.version, kAppVersion);
+  EXPECT_EQ(c.identifier, kAppIdentifier);
   ASSERT_EQ(c.windows.size(), 1u);
   const auto& w = c.windows[0];
   EXPECT_EQ(w.label, "main");

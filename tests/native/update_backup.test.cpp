@@ -66,9 +66,8 @@ TEST(WriteUpdateBackup, KeepsTheThreeGreatestNamesAndPlainFiles) {
   fs::create_directory(root + "/bad\xFF");
   const RawBody body = bytes_of("{\"format\":\"quillet-backup\"}");
   ASSERT_TRUE(write_update_backup("20260501T000000-from-1.0.9", "n-abcdef", &body, host).ok);
-  EXPECT_EQ(folder_names(root),
-            (std::vector<std::string>{"20260301T000000-from-1.0.7", "20260401T000000-from-1.0.8",
-                                      "20260501T000000-from-1.0.9", "bad\xFF", "notes.txt"}));
+  EXPECT_EQ(folder_names(root), (std::vector<std::string>{"20260301T000000-from-1.0.7", "20260401T000000-from-1.0.8",
+                                                          "20260501T000000-from-1.0.9", "bad\xFF", "notes.txt"}));
 }
 
 TEST(WriteUpdateBackup, NeverPrunesTheFolderJustWrittenWhenTheClockWentBack) {

@@ -34,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, DamagedFile,
                          ::testing::Values("", "{", "null", "[]", "{\"main\": 5}",
                                            "{\"main\": {\"width\": \"wide\", \"height\": 900}}",
                                            "{\"main\": {\"width\": -3, \"height\": 900}}",
-                                           "{\"main\": {\"width\": 1e300, \"height\": 900}}",
-                                           "\xff\xfe garbage"));
+                                           "{\"main\": {\"width\": 1e300, \"height\": 900}}", "\xff\xfe garbage"));
 
 TEST(WindowState, PositionOffEveryScreenIsDropped) {
   const WindowGeometry off{1000, 700, 5000, 4000, false};

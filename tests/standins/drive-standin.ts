@@ -215,7 +215,11 @@ export async function startDriveStandIn(isAuthorized: (accessToken: string) => b
       const problem = propertiesProblem(meta.appProperties);
       if (problem) return sendJson(res, 400, driveError(400, 'invalid', problem));
       if (req.method === 'PATCH' && 'parents' in meta) {
-        return sendJson(res, 403, driveError(403, 'fieldNotWritable', 'The resource body includes fields which are not directly writable.'));
+        return sendJson(
+          res,
+          403,
+          driveError(403, 'fieldNotWritable', 'The resource body includes fields which are not directly writable.'),
+        );
       }
       const grows = req.method === 'POST' || (content !== undefined && content.length > (file?.content.length ?? 0));
       if (standIn.storageFull && grows) return sendJson(res, 403, QUOTA);

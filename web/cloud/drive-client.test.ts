@@ -144,14 +144,7 @@ describe('connectDrive', () => {
     ]);
     expect(consent.searchParams.get('state')).toMatch(/^[A-Za-z0-9_-]{22}$/);
     const exchange = oauth.tokenRequests.at(-1)!;
-    expect(exchange.map(([k]) => k)).toEqual([
-      'client_id',
-      'client_secret',
-      'code',
-      'code_verifier',
-      'redirect_uri',
-      'grant_type',
-    ]);
+    expect(exchange.map(([k]) => k)).toEqual(['client_id', 'client_secret', 'code', 'code_verifier', 'redirect_uri', 'grant_type']);
     expect(Object.fromEntries(exchange).code_verifier).toMatch(/^[A-Za-z0-9_-]{64}$/);
     expect(Object.fromEntries(exchange).redirect_uri).toBe(consent.searchParams.get('redirect_uri'));
     const text = h.secrets.get('google-drive-token')!;
@@ -202,8 +195,16 @@ describe('connectDrive', () => {
   });
 
   it.each([
-    ['no client id', (): Partial<DrivePorts> => ({ settings: { ...h.ports.settings, clientId: '' } }), 'Google Drive is not set up in this build yet.'],
-    ['not the desktop app', (): Partial<DrivePorts> => ({ isDesktop: () => false }), 'Google Drive backup is available in the desktop app.'],
+    [
+      'no client id',
+      (): Partial<DrivePorts> => ({ settings: { ...h.ports.settings, clientId: '' } }),
+      'Google Drive is not set up in this build yet.',
+    ],
+    [
+      'not the desktop app',
+      (): Partial<DrivePorts> => ({ isDesktop: () => false }),
+      'Google Drive backup is available in the desktop app.',
+    ],
   ])('refuses with %s before anything starts', async (_label, over, sentence) => {
     const other = harness(over());
     await expect(other.client.connectDrive()).rejects.toThrow(sentence);
@@ -380,9 +381,7 @@ describe('Drive operations', () => {
     expect(err.message).toContain("doesn't have enough available storage");
     drive.storageFull = false;
     await expect(h.client.downloadDriveFile('missing')).rejects.toThrow('Google Drive error (404).');
-    await expect(h.client.uploadBackupToDrive(new Uint8Array(1), meta, 'missing')).rejects.toThrow(
-      'Google Drive error (404).',
-    );
+    await expect(h.client.uploadBackupToDrive(new Uint8Array(1), meta, 'missing')).rejects.toThrow('Google Drive error (404).');
   });
 
   it('fails a request whose answer takes longer than its limit, and a body over its size cap', async () => {
@@ -405,14 +404,11 @@ describe('time limits', () => {
   it('gives an ordinary request 120 s and a download or upload 600 s', async () => {
     vi.useFakeTimers();
     const hanging: typeof fetch = (_url, init) =>
-      new Promise((_resolve, reject) =>
-        init!.signal!.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
-      );
+      new Promise((_resolve, reject) => init!.signal!.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))));
     const t = harness({ fetch: hanging });
     t.secrets.set('google-drive-token', tokenText({ access: 'a', refresh: 'r', expires: t.clock.now + 3_600_000 }));
     const ended: string[] = [];
-    const track = (label: string, p: Promise<unknown>) =>
-      p.catch((e: Error) => ended.push(`${label}: ${e.message}`));
+    const track = (label: string, p: Promise<unknown>) => p.catch((e: Error) => ended.push(`${label}: ${e.message}`));
     track('list', t.client.listDriveFolder('f'));
     track('download', t.client.downloadDriveFile('f'));
     track('upload', t.client.uploadBackupToDrive(new Uint8Array(1), { name: 'a', appProperties: { nbId: 'n', stamp: '1', title: 't' } }));

@@ -14,15 +14,7 @@ import {
   MAX_DRIVE_FILE_BYTES,
   type DriveSettings,
 } from './drive-settings';
-import {
-  DESKTOP_ONLY,
-  FILE_TOO_LARGE,
-  NOT_CONFIGURED,
-  NOT_CONNECTED,
-  NO_ANSWER_IN_TIME,
-  driveFailure,
-  tokenFailure,
-} from './drive-errors';
+import { DESKTOP_ONLY, FILE_TOO_LARGE, NOT_CONFIGURED, NOT_CONNECTED, NO_ANSWER_IN_TIME, driveFailure, tokenFailure } from './drive-errors';
 import { base64Url, consentUrl, pkceChallenge, readRedirect } from './oauth-pkce';
 import { isTokenFresh, parseToken, tokenFromAnswer, tokenText, type DriveToken } from './drive-token';
 import { childrenQuery, fitAppProperties, folderQuery, multipartBody } from './drive-files';
@@ -378,20 +370,14 @@ export function createDriveClient(ports: DrivePorts) {
    * id. `parents` is sent only for a new file: Drive does not let an update
    * move a file that way.
    */
-  async function uploadBackupToDrive(
-    backup: Uint8Array | Blob,
-    metadata: BackupMetadata,
-    fileId?: string | null,
-  ): Promise<string> {
+  async function uploadBackupToDrive(backup: Uint8Array | Blob, metadata: BackupMetadata, fileId?: string | null): Promise<string> {
     const appProperties = fitAppProperties(metadata.appProperties) as BackupMetadata['appProperties'];
     const meta =
       fileId || !metadata.parents
         ? { name: metadata.name, appProperties }
         : { name: metadata.name, appProperties, parents: metadata.parents };
     const boundary = `qv${ports.uuid()}`;
-    const path = fileId
-      ? `/files/${encodeURIComponent(fileId)}?uploadType=multipart&fields=id`
-      : '/files?uploadType=multipart&fields=id';
+    const path = fileId ? `/files/${encodeURIComponent(fileId)}?uploadType=multipart&fields=id` : '/files?uploadType=multipart&fields=id';
     const answer = await driveRequest(
       path,
       {

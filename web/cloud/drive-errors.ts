@@ -8,8 +8,7 @@ export const SIGN_IN_CANCELLED = 'Google sign-in was cancelled.';
 export const SIGN_IN_UNVERIFIED = 'Google sign-in could not be verified. Please try again.';
 export const SIGN_IN_FAILED = 'Google sign-in failed';
 export const NOT_CONNECTED = 'Not connected to Google Drive.';
-export const NO_ANSWER_IN_TIME =
-  'Google Drive did not answer in time. Check your internet connection and try again.';
+export const NO_ANSWER_IN_TIME = 'Google Drive did not answer in time. Check your internet connection and try again.';
 export const ACCESS_EXPIRED = 'Google Drive access expired. Please reconnect.';
 export const FILE_TOO_LARGE = 'A file in Drive is too large to restore.';
 export const STORAGE_FULL =

@@ -44,9 +44,7 @@ describe('fitAppProperty', () => {
 
 describe('folderQuery', () => {
   it('quotes the name for Drive', () => {
-    expect(folderQuery("Ann's")).toBe(
-      "name='Ann\\'s' and mimeType='application/vnd.google-apps.folder' and trashed=false",
-    );
+    expect(folderQuery("Ann's")).toBe("name='Ann\\'s' and mimeType='application/vnd.google-apps.folder' and trashed=false");
   });
 });
 

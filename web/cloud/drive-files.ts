@@ -4,6 +4,7 @@
 /** Drive's limit on one app property: key plus value, in UTF-8 bytes. */
 export const MAX_APP_PROPERTY_BYTES = 124;
 
+// eslint-disable-next-line no-control-regex -- control characters are among the refused ones
 const NAME_BAD = /[\\/:*?"<>|\u0000-\u001f]/g;
 
 /**

@@ -1,12 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  driveConnected,
-  driveDeleteRemoteEnabled,
-  driveStorageFull,
-  pendingDriveRemovals,
-  queueDriveRemoval,
-} from './drive-flags';
+import { driveConnected, driveDeleteRemoteEnabled, driveStorageFull, pendingDriveRemovals, queueDriveRemoval } from './drive-flags';
 
 beforeEach(() => {
   localStorage.clear();

@@ -69,11 +69,7 @@ export function onTableWrite<N extends TableName>(
       return () => t.hook('creating').unsubscribe(hook as never);
     }
     case 'updating': {
-      const hook = function (
-        this: { onsuccess?: (updated: RecordOf<N>) => void },
-        _mods: object,
-        key: string,
-      ) {
+      const hook = function (this: { onsuccess?: (updated: RecordOf<N>) => void }, _mods: object, key: string) {
         this.onsuccess = (updated: RecordOf<N>) => report({ kind, key, record: updated });
       };
       t.hook('updating', hook as never);

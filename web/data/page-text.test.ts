@@ -7,7 +7,11 @@ describe('htmlToText', () => {
     ['paragraphs stay apart', '<p>end</p><p>start</p>', 'end start'],
     ['closing tags in any case', '<P>a</P><DIV>b</Div>', 'a b'],
     ['line breaks with and without slash', 'a<br>b<BR/>c<br />d', 'a b c d'],
-    ['list items, headings, cells, quotes', '<ul><li>1</li><li>2</li></ul><h3>h</h3><table><tr><td>x</td><th>y</th></tr></table><blockquote>q</blockquote>', '1 2 h x y q'],
+    [
+      'list items, headings, cells, quotes',
+      '<ul><li>1</li><li>2</li></ul><h3>h</h3><table><tr><td>x</td><th>y</th></tr></table><blockquote>q</blockquote>',
+      '1 2 h x y q',
+    ],
     ['inline marks add nothing', '<p>bo<strong>ld</strong></p>', 'bold'],
     ['character references decoded', '<p>a &amp; b &lt;c&gt; &eacute;</p>', 'a & b <c> é'],
     ['empty', '', ''],

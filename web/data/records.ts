@@ -8,16 +8,7 @@ export type Millis = number;
 /** "YYYY-MM-DD" with no time zone, or "" for none. */
 export type CalendarDate = string;
 
-export type NotebookThemeId =
-  | 'classic'
-  | 'minimal'
-  | 'vintage'
-  | 'forest'
-  | 'ocean'
-  | 'berry'
-  | 'slate'
-  | 'sunset'
-  | 'mustard';
+export type NotebookThemeId = 'classic' | 'minimal' | 'vintage' | 'forest' | 'ocean' | 'berry' | 'slate' | 'sunset' | 'mustard';
 
 export interface NotebookTheme {
   id: NotebookThemeId;
@@ -216,6 +207,7 @@ export function newId(): string {
 }
 
 // The C0 controls and DEL.
+// eslint-disable-next-line no-control-regex -- matching control characters is the point
 const CONTROL_RUN = /[\u0000-\u001f\u007f]+/g;
 // Unicode White_Space plus U+FEFF. JavaScript's \s covers all of it except
 // U+0085 (NEXT LINE), which is added by hand.
@@ -297,14 +289,7 @@ export function newPlacedImage(blob: Blob, x: number, y: number, width: number, 
 }
 
 /** A new shape, unrotated, lying under the text. */
-export function newPlacedShape(
-  kind: ShapeKind,
-  x: number,
-  y: number,
-  width: number,
-  height: number,
-  color: string,
-): PlacedShape {
+export function newPlacedShape(kind: ShapeKind, x: number, y: number, width: number, height: number, color: string): PlacedShape {
   return { id: newId(), kind, x, y, width, height, rotation: 0, color, wrap: false };
 }
 

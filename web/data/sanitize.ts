@@ -8,12 +8,14 @@
 
 import DOMPurify, { type Config } from 'dompurify';
 
+// prettier-ignore
 const TAGS = [
   'p', 'h1', 'h2', 'h3', 'br', 'hr', 'strong', 'b', 'em', 'i', 'u', 's', 'del', 'strike', 'code', 'pre',
   'blockquote', 'ul', 'ol', 'li', 'a', 'span', 'mark', 'figure', 'img',
   'table', 'colgroup', 'col', 'thead', 'tbody', 'tr', 'td', 'th', 'div',
 ];
 
+// prettier-ignore
 const ATTRIBUTES = [
   'style', 'class', 'href', 'target', 'rel', 'src', 'width', 'height', 'alt', 'draggable',
   'start', 'type', 'colspan', 'rowspan', 'colwidth', 'data-colwidth',
@@ -28,7 +30,7 @@ export const SANITIZE_PROFILE: Config = {
   FORBID_TAGS: ['style', 'script', 'form', 'input', 'button', 'textarea', 'select', 'iframe', 'object', 'embed', 'svg', 'math'],
   // Values with a scheme must name one of these; plain values (sizes,
   // colours, flags) pass. Addresses are checked again below by element.
-  ALLOWED_URI_REGEXP: /^(?:(?:https?|ftp|mailto|tel|blob):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i,
+  ALLOWED_URI_REGEXP: /^(?:(?:https?|ftp|mailto|tel|blob):|[^a-z]|[a-z+.-]+(?:[^a-z+.:-]|$))/i,
   ADD_DATA_URI_TAGS: ['img', 'figure'],
 };
 

@@ -1,7 +1,6 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from './db';
-import * as journal from '../editor/journal';
 import {
   createNotebook,
   dedupeNotebookTitles,
@@ -13,6 +12,7 @@ import {
   markNotebookOpened,
   mergeNotebooks,
   nextDefaultNotebookTitle,
+  queueObjectsOfPagesUpdate,
   queuePageObjectsUpdate,
   replacePageTextIf,
   restoreNotebook,
@@ -25,16 +25,14 @@ import {
   updatePageObjects,
 } from './store';
 import { newPlacedImage, newPlacedShape, type Page } from './records';
+import { setUndoRecorder, type UndoRecorder } from './undo-recorder';
 import { clearDatabase, memoryStorage, notebook, page, seedNotebook } from './test-support/fixtures';
 
-vi.mock('../editor/journal', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../editor/journal')>();
-  return {
-    ...actual,
-    recordMetaChange: vi.fn(actual.recordMetaChange),
-    recordObjectsChange: vi.fn(actual.recordObjectsChange),
-  };
-});
+// The store's only view of undo: a recorder that notes what it is told.
+const journal = {
+  recordMetaChange: vi.fn<UndoRecorder['recordMetaChange']>(),
+  recordObjectsChange: vi.fn<UndoRecorder['recordObjectsChange']>(),
+};
 
 const T0 = Date.UTC(2024, 4, 1, 23, 30);
 const LATER = T0 + 60_000;
@@ -43,9 +41,9 @@ beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(T0);
   await clearDatabase();
-  journal.clearJournal();
-  vi.mocked(journal.recordMetaChange).mockClear();
-  vi.mocked(journal.recordObjectsChange).mockClear();
+  journal.recordMetaChange.mockReset();
+  journal.recordObjectsChange.mockReset();
+  setUndoRecorder(journal);
 });
 
 afterEach(() => {
@@ -316,7 +314,7 @@ describe('placed objects and the journal', () => {
     const shape = newPlacedShape('star', 0, 0, 10, 10, '#2a2a2a');
     await db.pages.update(pages[0].id, { shapes: [shape] });
     let storedAtRecord: Page | undefined;
-    vi.mocked(journal.recordObjectsChange).mockImplementationOnce(() => {
+    journal.recordObjectsChange.mockImplementationOnce(() => {
       // Runs synchronously inside the store; a later read would be too late.
       void db.pages.get(pages[0].id).then((p) => (storedAtRecord = p));
     });
@@ -328,6 +326,22 @@ describe('placed objects and the journal', () => {
     expect((await db.pages.get(pages[0].id))!.shapes).toEqual([]);
   });
 
+  it('writes the pages of one step in one transaction: a failed write leaves all as they were', async () => {
+    const { pages } = await seedNotebook({}, 2);
+    const shape = newPlacedShape('star', 0, 0, 10, 10, '#2a2a2a');
+    await db.pages.update(pages[0].id, { shapes: [shape] });
+    // A function cannot be stored, so the second page's write fails.
+    const unstorable = { ...shape, kind: () => 'star' } as unknown as typeof shape;
+    await expect(
+      updateObjectsOfPages([
+        { page: { id: pages[0].id }, changes: { shapes: [] } },
+        { page: { id: pages[1].id }, changes: { shapes: [unstorable] } },
+      ]),
+    ).rejects.toThrow();
+    expect((await db.pages.get(pages[0].id))!.shapes).toEqual([shape]);
+    expect((await db.pages.get(pages[1].id))!.shapes ?? []).toEqual([]);
+  });
+
   it('one call over two pages is one step; missing pages are left out', async () => {
     const { pages } = await seedNotebook({}, 2);
     await updateObjectsOfPages([
@@ -336,7 +350,7 @@ describe('placed objects and the journal', () => {
       { page: { id: pages[1].id }, changes: { shapes: [] } },
     ]);
     expect(journal.recordObjectsChange).toHaveBeenCalledTimes(1);
-    const change = vi.mocked(journal.recordObjectsChange).mock.calls[0][0];
+    const change = journal.recordObjectsChange.mock.calls[0][0];
     expect(change.before.map((b) => b.pageId)).toEqual([pages[0].id, pages[1].id]);
     expect(await db.pages.get('missing')).toBeUndefined();
   });
@@ -346,8 +360,7 @@ describe('placed objects and the journal', () => {
     const id = pages[0].id;
     const pic = newPlacedImage(new Blob(['p']), 0, 0, 50, 50);
     await db.pages.update(id, { images: [pic] });
-    const move = (dx: number) =>
-      queuePageObjectsUpdate(id, (p) => ({ images: p.images.map((o) => ({ ...o, x: o.x + dx })) }));
+    const move = (dx: number) => queuePageObjectsUpdate(id, (p) => ({ images: p.images.map((o) => ({ ...o, x: o.x + dx })) }));
     await Promise.all([move(10), move(5)]);
     expect((await db.pages.get(id))!.images[0].x).toBe(15);
     expect(journal.recordObjectsChange).toHaveBeenCalledTimes(2);
@@ -363,6 +376,32 @@ describe('placed objects and the journal', () => {
       updatePageObjects(held, { shapes: [...(held.shapes ?? []), b] }),
     ]);
     expect((await db.pages.get(held.id))!.shapes!.map((s) => s.kind)).toEqual(['star', 'heart']);
+  });
+
+  it('an update over two pages waits for both queues, reads both fresh and is one step', async () => {
+    const { pages } = await seedNotebook({}, 2);
+    const [a, b] = pages.map((p) => p.id);
+    const moving = newPlacedShape('star', 0, 0, 50, 50, '#000000');
+    await db.pages.update(a, { shapes: [moving] });
+    vi.mocked(journal.recordObjectsChange).mockClear();
+    const landed = newPlacedShape('heart', 1, 1, 50, 50, '#000000');
+    const inserts = [
+      queuePageObjectsUpdate(b, (p) => ({ shapes: [...(p.shapes ?? []), landed] })),
+      queuePageObjectsUpdate(a, (p) => ({ shapes: (p.shapes ?? []).map((s) => ({ ...s, color: '#ff0000' })) })),
+    ];
+    const move = queueObjectsOfPagesUpdate([a, b], ([from, to]) => {
+      const fresh = from.shapes!.find((s) => s.id === moving.id)!;
+      return [{ shapes: from.shapes!.filter((s) => s.id !== moving.id) }, { shapes: [...to.shapes!, { ...fresh, x: 10 }] }];
+    });
+    const after = queuePageObjectsUpdate(b, (p) => ({ shapes: p.shapes!.map((s) => ({ ...s, y: 99 })) }));
+    await Promise.all([...inserts, move, after]);
+    expect((await db.pages.get(a))!.shapes).toEqual([]);
+    expect((await db.pages.get(b))!.shapes!.map((s) => [s.id, s.color, s.x, s.y])).toEqual([
+      [landed.id, '#000000', 1, 99],
+      [moving.id, '#ff0000', 10, 99],
+    ]);
+    expect(journal.recordObjectsChange).toHaveBeenCalledTimes(4);
+    expect(vi.mocked(journal.recordObjectsChange).mock.calls[2][0].before.map((x) => x.pageId)).toEqual([a, b]);
   });
 
   it('a queued update of a missing page writes nothing and records no step', async () => {
@@ -387,8 +426,7 @@ describe('placed objects and the journal', () => {
     const { pages } = await seedNotebook({}, 1, { title: 'Old', tags: ['a'], showTitle: true });
     await updatePageMeta(pages[0].id, { title: 'New', tags: ['b'] }, true);
     expect(journal.recordMetaChange).toHaveBeenCalledWith(
-      pages[0].id,
-      { date: '', title: 'Old', tags: ['a'], showTitle: true },
+      expect.objectContaining({ id: pages[0].id, title: 'Old', tags: ['a'], showTitle: true }),
       'tags,title',
       true,
     );

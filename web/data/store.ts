@@ -5,8 +5,9 @@
 // Drive backup must copy. Opening, trashing, bookmarking, renumbering and the
 // title clean-up at start leave it alone. "Now" is read once per operation.
 //
-// Undo: header and object changes are recorded in the journal before they
-// are written, from the page as stored just then.
+// Undo: header and object changes are reported to the undo recorder (the
+// editor's journal installs itself, see undo-recorder.ts) before they are
+// written, from the page as stored just then.
 
 import { db } from './db';
 import {
@@ -23,8 +24,7 @@ import {
 import { rebaseObjectChanges, type ObjectListChanges } from './object-changes';
 import { collapseWhiteSpace, htmlToText, snippetAround } from './page-text';
 import { queueDriveRemoval } from '../cloud/drive-flags';
-import { pageMetaSnapshot, recordMetaChange, recordObjectsChange } from '../editor/journal';
-import type { ObjectsSnapshot } from '../editor/journal-types';
+import { undoRecorder, type PageObjectsSnapshot } from './undo-recorder';
 
 export { htmlToText } from './page-text';
 export type { ObjectListChanges } from './object-changes';
@@ -35,6 +35,31 @@ export const MERGE_TOO_FEW = 'Choose at least two notebooks to merge.';
 export interface SearchHit {
   page: Page;
   snippet: string;
+}
+
+/** The stored notebook, or undefined. */
+export function getNotebook(id: string): Promise<Notebook | undefined> {
+  return db.notebooks.get(id);
+}
+
+/** Every stored notebook, the Trash included, in no set order. */
+export function listAllNotebooks(): Promise<Notebook[]> {
+  return db.notebooks.toArray();
+}
+
+/** Every stored notebook, the Trash included, the most recently changed first. */
+export function listNotebooksByChange(): Promise<Notebook[]> {
+  return db.notebooks.orderBy('updatedAt').reverse().toArray();
+}
+
+/** How many pages the notebook has, counted through the notebookId index. */
+export function countPages(notebookId: string): Promise<number> {
+  return db.pages.where('notebookId').equals(notebookId).count();
+}
+
+/** The stored page as it is, or undefined. */
+export function getPage(id: string): Promise<Page | undefined> {
+  return db.pages.get(id);
 }
 
 /** Any notebook fields; a field given as undefined is removed from the record. */
@@ -114,12 +139,7 @@ export async function nextDefaultNotebookTitle(): Promise<string> {
 // ---------------------------------------------------------------- notebooks
 
 /** Adds a notebook with a unique title and its first page; resolves to the notebook as written. */
-export async function createNotebook(
-  title: string,
-  owner: string,
-  startDate: string,
-  theme: string,
-): Promise<Notebook> {
+export async function createNotebook(title: string, owner: string, startDate: string, theme: string): Promise<Notebook> {
   const now = Date.now();
   const notebook: Notebook = {
     id: newId(),
@@ -194,6 +214,14 @@ export async function deleteNotebookForever(id: string): Promise<void> {
   await db.transaction('rw', db.notebooks, db.pages, async () => {
     await db.pages.where('notebookId').equals(id).delete();
     await db.notebooks.delete(id);
+  });
+}
+
+/** Adds a notebook and its pages at once (a restored backup); nothing is added if either fails. */
+export async function addNotebookWithPages(notebook: Notebook, pages: readonly Page[]): Promise<void> {
+  await db.transaction('rw', db.notebooks, db.pages, async () => {
+    await db.notebooks.add(notebook);
+    await db.pages.bulkAdd([...pages]);
   });
 }
 
@@ -293,16 +321,20 @@ export interface PageObjectsEntry {
 
 /**
  * One undo step over the objects of several pages: snapshots every stored
- * page first, records the step, then writes all pages together.
+ * page first, records the step, then writes all pages, in one transaction so
+ * a failed write leaves every page as it was.
  */
 export async function updateObjectsOfPages(entries: readonly PageObjectsEntry[]): Promise<void> {
-  const before: ObjectsSnapshot[] = [];
-  for (const { page } of entries) {
-    const fresh = await db.pages.get(page.id);
-    if (fresh) before.push({ pageId: fresh.id, images: fresh.images ?? [], shapes: fresh.shapes ?? [] });
-  }
-  if (before.length > 0) recordObjectsChange({ before });
-  await Promise.all(entries.map((e) => updatePage(e.page.id, e.changes)));
+  await db.transaction('rw', db.pages, async () => {
+    const before: PageObjectsSnapshot[] = [];
+    for (const { page } of entries) {
+      const fresh = await db.pages.get(page.id);
+      if (fresh) before.push({ pageId: fresh.id, images: fresh.images ?? [], shapes: fresh.shapes ?? [] });
+    }
+    if (before.length > 0) undoRecorder()?.recordObjectsChange({ before });
+    const now = Date.now();
+    for (const e of entries) await db.pages.update(e.page.id, { ...withoutId(e.changes), updatedAt: now });
+  });
 }
 
 const pendingObjectUpdates = new Map<string, Promise<void>>();
@@ -313,17 +345,36 @@ const pendingObjectUpdates = new Map<string, Promise<void>>();
  * this update is written and carries its failure.
  */
 export function queuePageObjectsUpdate(pageId: string, fn: (page: Page) => ObjectListChanges): Promise<void> {
-  const previous = pendingObjectUpdates.get(pageId);
+  return queueObjectsOfPagesUpdate([pageId], ([page]) => [fn(page)]);
+}
+
+/**
+ * One objects update over several pages, as one undo step: it waits for the
+ * pending update of every page, reads them all fresh, and writes the
+ * changes `fn` computes from those copies (one entry per page, in order).
+ * Nothing happens when a page is missing or `fn` answers null. Later
+ * updates of any of the pages wait for this one.
+ */
+export function queueObjectsOfPagesUpdate(
+  pageIds: readonly string[],
+  fn: (pages: Page[]) => ObjectListChanges[] | null,
+): Promise<void> {
+  const previous = pageIds.map((id) => pendingObjectUpdates.get(id));
   const run = (async () => {
-    if (previous) await previous.then(ignore, ignore);
-    const stored = await db.pages.get(pageId);
-    if (!stored) return;
-    const page = withShapes(stored);
-    await updateObjectsOfPages([{ page, changes: fn(page) }]);
+    for (const p of previous) if (p) await p.then(ignore, ignore);
+    const pages: Page[] = [];
+    for (const id of pageIds) {
+      const stored = await db.pages.get(id);
+      if (!stored) return;
+      pages.push(withShapes(stored));
+    }
+    const changes = fn(pages);
+    if (!changes) return;
+    await updateObjectsOfPages(pages.map((page, i) => ({ page, changes: changes[i] ?? {} })));
   })();
-  pendingObjectUpdates.set(pageId, run);
+  for (const id of pageIds) pendingObjectUpdates.set(id, run);
   const drop = () => {
-    if (pendingObjectUpdates.get(pageId) === run) pendingObjectUpdates.delete(pageId);
+    for (const id of pageIds) if (pendingObjectUpdates.get(id) === run) pendingObjectUpdates.delete(id);
   };
   run.then(drop, drop);
   return run;
@@ -336,10 +387,7 @@ function ignore(): void {}
  * through the page's queue and re-applies the change to the stored lists, so
  * two quick inserts from the same copy both stay.
  */
-export function updatePageObjects(
-  page: Pick<Page, 'id' | 'images' | 'shapes'>,
-  changes: ObjectListChanges,
-): Promise<void> {
+export function updatePageObjects(page: Pick<Page, 'id' | 'images' | 'shapes'>, changes: ObjectListChanges): Promise<void> {
   return queuePageObjectsUpdate(page.id, (fresh) => rebaseObjectChanges(page, changes, fresh));
 }
 
@@ -347,15 +395,11 @@ export function updatePageObjects(
  * Records a header step (merged with the previous one when `coalesce`), then
  * writes the header fields.
  */
-export async function updatePageMeta(
-  pageId: string,
-  changes: Partial<PageHeaderFields>,
-  coalesce = false,
-): Promise<void> {
+export async function updatePageMeta(pageId: string, changes: Partial<PageHeaderFields>, coalesce = false): Promise<void> {
   const page = await db.pages.get(pageId);
   if (page) {
     const keys = Object.keys(changes).sort().join(',');
-    recordMetaChange(pageId, pageMetaSnapshot(page), keys, coalesce);
+    undoRecorder()?.recordMetaChange(page, keys, coalesce);
   }
   await updatePage(pageId, changes);
 }

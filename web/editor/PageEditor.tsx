@@ -17,6 +17,9 @@ import { pageFieldVisible, shapesOf, type Notebook, type Page, type PageHeaderFi
 import { setPageBookmarked, updatePageMeta } from '../data/store';
 import { openExternalUrl } from '../shell/open-external';
 import { useApp } from '../shell/useApp';
+import { ImageLayer } from '../view/ImageLayer';
+import { InkLayer } from '../view/InkLayer';
+import { ShapeLayer } from '../view/ShapeLayer';
 import { WrapFloats } from '../view/WrapFloats';
 import { insertTypedText, placeCaret, settleEndOfPage } from './caret';
 import { DateFields } from './DateFields';
@@ -26,14 +29,7 @@ import { META_RESTORED_EVENT, attachEditor, detachEditor, syncTextDepth, type Me
 import { bodyMetrics, lineUnit, pageStyle } from './page-geometry';
 import { pageExtensions } from './page-extensions';
 import { PaperLines } from './PaperLines';
-import {
-  NO_PULL_META,
-  joinWithNext,
-  pullBack,
-  pushOverflow,
-  type FlowContext,
-  type NextPage,
-} from './text-flow';
+import { NO_PULL_META, joinWithNext, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
 import { applyTypingStyle, rememberTypingStyle } from './typing-style';
 import { endTypingHold, holdBackspace, holdText, isHoldingPage } from './typing-hold';
 import { reportSaveError, useAutosave } from './useAutosave';
@@ -316,6 +312,8 @@ export function PageEditor(props: PageEditorProps) {
   }, [showDate, showTitle, showTags]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // Layout before every paint: the title's height on the line grid and the top of the editor wrap.
+  // No dependency list on purpose: the heights follow any render; setWrapTop settles once equal.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     const ta = titleRef.current;
     if (ta) {
@@ -421,6 +419,9 @@ export function PageEditor(props: PageEditorProps) {
           <EditorContent editor={editor} className="tiptap-content" />
         </div>
       </div>
+      <ShapeLayer page={page} facingPage={props.facingPage} interactive={app.pen.tool === 'off'} />
+      <ImageLayer page={page} facingPage={props.facingPage} interactive={app.pen.tool === 'off'} />
+      <InkLayer page={page} />
       {showTags && (
         <div className="page-tags-row">
           <input

@@ -64,7 +64,7 @@ describe('settleEndOfPage', () => {
     expect(f.getHTML()).toBe('<p>one</p><p></p>');
   });
 
-  it('deletes the last character of a text page, as the user\'s Backspace does', () => {
+  it("deletes the last character of a text page, as the user's Backspace does", () => {
     const e = editor('<p>one</p><p>two</p>');
     settleEndOfPage(e, 32, true);
     expect(e.getHTML()).toBe('<p>one</p><p>tw</p>');

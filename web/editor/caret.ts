@@ -20,10 +20,11 @@ export function insertTypedText(editor: Editor, text: string): void {
   const pieces = text.split(/\r\n|\r|\n/);
   pieces.forEach((piece, i) => {
     if (i > 0) editor.commands.splitBlock();
-    if (piece !== '') editor.commands.command(({ tr }) => {
-      tr.insertText(piece);
-      return true;
-    });
+    if (piece !== '')
+      editor.commands.command(({ tr }) => {
+        tr.insertText(piece);
+        return true;
+      });
   });
 }
 
@@ -59,10 +60,7 @@ export function settleEndOfPage(editor: Editor, unit: number, backspace: boolean
   const doc = editor.state.doc;
   const count = doc.childCount;
   const endsInObjectThenEmptyLine =
-    count >= 2 &&
-    !doc.child(count - 2).isTextblock &&
-    doc.child(count - 1).isTextblock &&
-    doc.child(count - 1).content.size === 0;
+    count >= 2 && !doc.child(count - 2).isTextblock && doc.child(count - 1).isTextblock && doc.child(count - 1).content.size === 0;
   editor.commands.focus('end');
   if (backspace && !added && !endsInObjectThenEmptyLine) pressBackspace(editor);
 }

@@ -30,8 +30,7 @@ function firstElement(html: string): HTMLElement {
 function marks(html: string): string[][] {
   const t = document.createElement('template');
   t.innerHTML = html;
-  const hex = (rgb: string) =>
-    '#' + (rgb.match(/\d+/g) ?? []).map((n) => Number(n).toString(16).padStart(2, '0')).join('');
+  const hex = (rgb: string) => '#' + (rgb.match(/\d+/g) ?? []).map((n) => Number(n).toString(16).padStart(2, '0')).join('');
   return [...t.content.querySelectorAll('mark')].map((m) => [
     m.getAttribute('data-highlight') ?? '',
     m.style.backgroundColor.startsWith('rgb') ? hex(m.style.backgroundColor) : m.style.backgroundColor,
@@ -123,7 +122,9 @@ describe('pageImage', () => {
 
   it('writes data-ovf when the block was carried over', () => {
     const e = editor(`<figure data-pageimage="1" data-ovf="1"><img src="${PNG}"></figure>`);
-    expect(e.getHTML()).toMatch(/^<figure data-ovf="1" src="data:image\/png;base64,iVBORw0KGgo=" width="240" height="180" data-pageimage="1"/);
+    expect(e.getHTML()).toMatch(
+      /^<figure data-ovf="1" src="data:image\/png;base64,iVBORw0KGgo=" width="240" height="180" data-pageimage="1"/,
+    );
   });
 });
 
@@ -193,11 +194,7 @@ describe('wordBreakPositions', () => {
     const e = editor('<p>ab cd</p>');
     expect(wordBreakPositions(e.state.doc.child(0), 0)).toEqual([4, 6]);
     const { schema } = e;
-    const para = schema.nodes.paragraph.create(null, [
-      schema.text('  one two'),
-      schema.nodes.hardBreak.create(),
-      schema.text('three '),
-    ]);
+    const para = schema.nodes.paragraph.create(null, [schema.text('  one two'), schema.nodes.hardBreak.create(), schema.text('three ')]);
     // Leading blanks are no break of their own: "  one " ends at 1 + 6, "two" at 1 + 9,
     // the break at 10 + 1, "three " at 11 + 6.
     expect(wordBreakPositions(para, 0)).toEqual([7, 10, 11, 17]);
@@ -226,8 +223,12 @@ describe('dataUrlToBlob', () => {
     expect([...(await bytesOf(blob))]).toEqual(bytes);
   });
 
-  it.each(['data:,abc', 'data:text/plain;charset=utf-8,x', 'data:;base64,AA', 'https://x/y.png', 'image/png;base64,AA', 'data:image/png;base64'])(
-    'refuses %s with "Not a data URL"',
-    (url) => expect(() => dataUrlToBlob(url)).toThrow('Not a data URL'),
-  );
+  it.each([
+    'data:,abc',
+    'data:text/plain;charset=utf-8,x',
+    'data:;base64,AA',
+    'https://x/y.png',
+    'image/png;base64,AA',
+    'data:image/png;base64',
+  ])('refuses %s with "Not a data URL"', (url) => expect(() => dataUrlToBlob(url)).toThrow('Not a data URL'));
 });

@@ -27,7 +27,7 @@ function page(id: string): Page {
 function context() {
   return {
     pageId,
-    trackSave: <T,>(p: Promise<T>) => {
+    trackSave: <T>(p: Promise<T>) => {
       pending++;
       return p.finally(() => pending--);
     },

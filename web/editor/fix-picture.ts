@@ -5,9 +5,8 @@
 
 import type { Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
-import { db } from '../data/db';
 import { newPlacedImage } from '../data/records';
-import { queuePageObjectsUpdate, updatePage } from '../data/store';
+import { getPage, queuePageObjectsUpdate, updatePage } from '../data/store';
 import { withUndoGroup } from './journal';
 import { PAGE_WIDTH } from './page-geometry';
 import { dataUrlToBlob } from './picture-data';
@@ -66,7 +65,7 @@ export function fixPictureOnPage(request: FixPictureRequest, context: FixPicture
     const placed = newPlacedImage(blob, x, y, width, height);
     await queuePageObjectsUpdate(context.pageId, (stored) => ({ images: [...stored.images, placed] }));
     // The queue skips a page it cannot find; only a stored copy lets the picture leave the text.
-    const stored = await db.pages.get(context.pageId);
+    const stored = await getPage(context.pageId);
     if (!stored?.images.some((image) => image.id === placed.id)) return;
     if (editor.isDestroyed) return;
     const target = findPicture(editor, pos, src);
@@ -74,7 +73,7 @@ export function fixPictureOnPage(request: FixPictureRequest, context: FixPicture
     editor.view.dispatch(editor.state.tr.delete(target.pos, target.pos + target.node.nodeSize));
     context.cancelPendingSave();
     await updatePage(context.pageId, { contentHTML: editor.getHTML() });
-  });
+  }, [context.pageId]);
   return context.trackSave(work).then(
     () => undefined,
     () => undefined,

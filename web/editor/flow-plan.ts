@@ -77,7 +77,12 @@ export function pushTail(doc: PMNode, { cut, split }: PushCut): PMNode {
 
 /** True when HTML holds something to see once tags, "&nbsp;" and white space are gone. */
 export function hasVisibleText(html: string): boolean {
-  return html.replace(/<[^>]*>/g, '').replace(/&nbsp;/g, '').replace(/\s/g, '') !== '';
+  return (
+    html
+      .replace(/<[^>]*>/g, '')
+      .replace(/&nbsp;/g, '')
+      .replace(/\s/g, '') !== ''
+  );
 }
 
 /**

@@ -83,13 +83,22 @@ interface Gathered {
   entry: JournalEntry;
 }
 
+interface UndoGroup {
+  id: number;
+  /** Pages named by the group or written by its running code. */
+  pages: Set<string>;
+}
+
 /** Builds one journal with its own state over the given ports. */
 export function createJournalCore<E>(ports: JournalPorts<E>) {
   type PJ = PageJournal<E>;
   let journals = new Map<string, PJ>();
   let seq = 0;
   let groupCounter = 0;
-  let openGroup: number | undefined;
+  // The group whose own code is running right now (synchronously), and the
+  // groups still waiting on something with the pages each one covers.
+  let runningGroup: UndoGroup | undefined;
+  const waitingGroups = new Set<UndoGroup>();
   let opener: PageOpener | null = null;
   let version = 0;
   const listeners = new Set<() => void>();
@@ -132,9 +141,7 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
   function dropRedo(pageId: string, j: PJ): void {
     for (const [otherId, other] of journals) {
       if (otherId === pageId || other.redo.length === 0) continue;
-      const kept = other.redo.filter(
-        (e) => !(e.kind === 'objects' && e.ref?.before.some((b) => b.pageId === pageId)),
-      );
+      const kept = other.redo.filter((e) => !(e.kind === 'objects' && e.ref?.before.some((b) => b.pageId === pageId)));
       if (kept.length !== other.redo.length) other.redo = kept;
     }
     j.redo = [];
@@ -144,7 +151,7 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
   function recordEntry(pageId: string, kind: EntryKind, ref?: ObjectsChange): void {
     const j = journalOf(pageId);
     if (j.editor !== undefined) ports.editor.closeStep(j.editor);
-    pushOrder(j, newEntry(kind, ref, openGroup));
+    pushOrder(j, newEntry(kind, ref, groupFor(pageId)));
     dropRedo(pageId, j);
   }
 
@@ -224,7 +231,8 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       return;
     }
     if (d > j.textDepth) {
-      for (let i = j.textDepth; i < d; i++) j.order.push(newEntry('text', undefined, openGroup));
+      const grp = groupFor(pageId);
+      for (let i = j.textDepth; i < d; i++) j.order.push(newEntry('text', undefined, grp));
       if (j.order.length > MAX_JOURNAL_ENTRIES) j.order.splice(0, j.order.length - MAX_JOURNAL_ENTRIES);
       dropRedo(pageId, j);
     } else if (d < j.textDepth) {
@@ -300,14 +308,38 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
 
   // ---- groups and lifecycle ----------------------------------------------
 
-  async function withUndoGroup<T>(fn: () => T | Promise<T>): Promise<T> {
-    const previous = openGroup;
-    if (previous === undefined) openGroup = ++groupCounter;
-    try {
-      return await fn();
-    } finally {
-      openGroup = previous;
+  /**
+   * The group an entry of `pageId` recorded now belongs to: the running
+   * group, else a waiting group that covers the page. Typing on another page
+   * while a group waits (on the database, say) stays out of it.
+   */
+  function groupFor(pageId: string): number | undefined {
+    if (runningGroup) {
+      runningGroup.pages.add(pageId);
+      return runningGroup.id;
     }
+    for (const g of waitingGroups) if (g.pages.has(pageId)) return g.id;
+    return undefined;
+  }
+
+  function withUndoGroup<T>(fn: () => T | Promise<T>, pages: readonly string[] = []): Promise<T> {
+    const outer = runningGroup;
+    const group = outer ?? { id: ++groupCounter, pages: new Set<string>() };
+    for (const p of pages) group.pages.add(p);
+    runningGroup = group;
+    let result: T | Promise<T>;
+    try {
+      result = fn();
+    } catch (error) {
+      return Promise.reject(error);
+    } finally {
+      runningGroup = outer;
+    }
+    if (!(result instanceof Promise) || outer) return Promise.resolve(result);
+    // Past its first await the group's code is no longer told apart from
+    // other code, so the pages it has touched or named stand for it.
+    waitingGroups.add(group);
+    return result.finally(() => waitingGroups.delete(group));
   }
 
   function setPageOpener(fn: PageOpener | null): void {
@@ -317,7 +349,8 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
   function clearJournal(): void {
     for (const editor of [...routes.keys()]) unroute(editor);
     journals = new Map();
-    openGroup = undefined;
+    runningGroup = undefined;
+    waitingGroups.clear();
     notify();
   }
 

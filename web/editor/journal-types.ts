@@ -15,7 +15,6 @@ export interface PageMeta {
   showTags?: boolean;
 }
 
-
 /** One page's placed objects at one moment. */
 export interface ObjectsSnapshot {
   pageId: string;

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { makeFixture, note, picture, type Fixture } from './journal-fixture';
+import { makeFixture, note, picture, type Fixture } from './test-support/journal-fixture';
 
 let fx: Fixture;
 beforeEach(async () => {
@@ -211,9 +211,7 @@ describe('undo journal scenarios', () => {
       'applies a move recorded inside a group once, so it can still be redone',
       async ({ ids: [p1, p2], journal, ...f }) => {
         await f.db.pages.update(p1, { images: [picture('pic')] });
-        await journal.withUndoGroup(() =>
-          f.setObjects({ [p1]: { images: [] }, [p2]: { images: [picture('pic', 400)] } }),
-        );
+        await journal.withUndoGroup(() => f.setObjects({ [p1]: { images: [] }, [p2]: { images: [picture('pic', 400)] } }));
         expect(await journal.journalUndo()).toBe(true);
         expect((await f.page(p1)).images.map((i) => i.id)).toEqual(['pic']);
         expect([journal.peekPage(p1)!.redo.length, journal.peekPage(p2)!.redo.length]).toEqual([1, 1]);
@@ -247,15 +245,11 @@ describe('undo journal scenarios', () => {
           f.type(p1, ' left');
           await f.setObjects({ [p2]: { shapes: [note('n')] } });
           f.type(p2, ' right');
-        });
+        }, [p2]);
         expect(await journal.journalUndo()).toBe(true);
         expect([f.text(p1), f.text(p2), (await f.page(p2)).shapes]).toEqual(['start before', 'start', []]);
         expect(await journal.journalRedo()).toBe(true);
-        expect([f.text(p1), f.text(p2), (await f.page(p2)).shapes]).toEqual([
-          'start before left',
-          'start right',
-          [note('n')],
-        ]);
+        expect([f.text(p1), f.text(p2), (await f.page(p2)).shapes]).toEqual(['start before left', 'start right', [note('n')]]);
       },
     ],
     [
@@ -279,10 +273,40 @@ describe('undo journal scenarios', () => {
 describe('header steps', () => {
   type Op = ['title', string, number] | ['text', number] | ['remove', number];
   it.each<[string, Op[], string[]]>([
-    ['one burst with pauses under 1200 ms is one step', [['title', 'a', 0], ['title', 'ab', 1100], ['title', 'abc', 2200]], ['']],
-    ['a pause of 1200 ms starts a new step', [['title', 'a', 0], ['title', 'ab', 1200]], ['a', '']],
-    ['typing text in between splits the burst', [['title', 'a', 0], ['text', 100], ['title', 'ab', 200]], ['a', 'a', '']],
-    ['removing the field is a step of its own', [['title', 'a', 0], ['remove', 100]], ['a', '']],
+    [
+      'one burst with pauses under 1200 ms is one step',
+      [
+        ['title', 'a', 0],
+        ['title', 'ab', 1100],
+        ['title', 'abc', 2200],
+      ],
+      [''],
+    ],
+    [
+      'a pause of 1200 ms starts a new step',
+      [
+        ['title', 'a', 0],
+        ['title', 'ab', 1200],
+      ],
+      ['a', ''],
+    ],
+    [
+      'typing text in between splits the burst',
+      [
+        ['title', 'a', 0],
+        ['text', 100],
+        ['title', 'ab', 200],
+      ],
+      ['a', 'a', ''],
+    ],
+    [
+      'removing the field is a step of its own',
+      [
+        ['title', 'a', 0],
+        ['remove', 100],
+      ],
+      ['a', ''],
+    ],
   ])('%s', async (_name, ops, titlesAfterEachUndo) => {
     const [p1] = fx.ids;
     fx.mount(p1);
@@ -386,14 +410,35 @@ describe('groups', () => {
     expect(after.grp).toBeUndefined();
   });
 
+  it('keeps typing on another page out of a group that waits on the database', async () => {
+    const [p1, p2] = fx.ids;
+    fx.mount(p2);
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const work = fx.journal.withUndoGroup(async () => {
+      await gate;
+      await fx.setObjects({ [p1]: { shapes: [note('n')] } });
+    }, [p1]);
+    fx.type(p2, ' typed');
+    release();
+    await work;
+    expect(fx.journal.peekPage(p2)!.order.map((e) => e.grp)).toEqual([undefined]);
+    // The group is the newest step: undoing it leaves the typing in place.
+    expect(await fx.journal.journalUndo()).toBe(true);
+    expect([(await fx.page(p1)).shapes, fx.text(p2)]).toEqual([[], 'start typed']);
+    expect(await fx.journal.journalUndo()).toBe(true);
+    expect(fx.text(p2)).toBe('start');
+  });
+
   it('lets a nested group join the outer one and resolves to the result', async () => {
     const [p1, p2] = fx.ids;
     const result = await fx.journal.withUndoGroup(async () => {
       fx.journal.recordInkStep(p1);
       await fx.journal.withUndoGroup(() => fx.journal.recordInkStep(p2));
       fx.journal.recordInkStep(p1);
+      fx.journal.recordInkStep(p2);
       return 7;
-    });
+    }, [p2]);
     expect(result).toBe(7);
     const groups = new Set([...fx.journal.peekPage(p1)!.order, ...fx.journal.peekPage(p2)!.order].map((e) => e.grp));
     expect(groups.size).toBe(1);

@@ -4,6 +4,7 @@
  * database, the clock and the window, and exports its operations.
  */
 import type { Editor } from '@tiptap/core';
+import { setUndoRecorder } from '../data/undo-recorder';
 import { createJournalCore, type PageOpener } from './journal-core';
 import { databasePagePort, pageMetaSnapshot } from './journal-pages';
 import { tiptapEditorPort } from './journal-tiptap';
@@ -45,8 +46,18 @@ const journal = createJournalCore<Editor>({
   },
 });
 
-/** Runs fn so every entry recorded until it settles is one undo step; resolves to fn's result. */
-export const withUndoGroup: <T>(fn: () => T | Promise<T>) => Promise<T> = journal.withUndoGroup;
+// The store reports header and object changes here before writing them.
+setUndoRecorder({
+  recordMetaChange: (page, keys, coalesce) => journal.recordMetaChange(page.id, pageMetaSnapshot(page), keys, coalesce),
+  recordObjectsChange: (change) => journal.recordObjectsChange(change),
+});
+
+/**
+ * Runs fn so the entries it records are one undo step; resolves to fn's
+ * result. While fn waits, entries join only on `pages` and the pages fn has
+ * already changed, so typing elsewhere stays a step of its own.
+ */
+export const withUndoGroup: <T>(fn: () => T | Promise<T>, pages?: readonly string[]) => Promise<T> = journal.withUndoGroup;
 /** Sets (or clears with null) the function that shows a page before a step changes it. */
 export const setPageOpener: (fn: PageOpener | null) => void = journal.setPageOpener;
 /** Forgets every page's journal (the notebook closed) and closes the open group. */
@@ -56,11 +67,9 @@ export const clearJournal: () => void = journal.clearJournal;
  * stored header, `keys` the changed field names sorted and joined by ",";
  * with `coalesce`, edits of the same keys less than 1200 ms apart merge.
  */
-export const recordMetaChange: (pageId: string, before: PageMeta, keys: string, coalesce?: boolean) => void =
-  journal.recordMetaChange;
+export const recordMetaChange: (pageId: string, before: PageMeta, keys: string, coalesce?: boolean) => void = journal.recordMetaChange;
 /** Records one objects step on every page of `change.before`, before the store writes it. */
-export const recordObjectsChange: (change: import('./journal-types').ObjectsChange) => void =
-  journal.recordObjectsChange;
+export const recordObjectsChange: (change: import('./journal-types').ObjectsChange) => void = journal.recordObjectsChange;
 /** Registers the ink layer of a page. */
 export const attachInk = journal.attachInk;
 /** Unregisters the ink layer (only if it is the registered one) and drops the page's ink steps. */

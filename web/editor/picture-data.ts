@@ -87,7 +87,7 @@ const DATA_URL = /^data:([^;,]+)(;base64)?,([\s\S]*)$/;
 function percentDecode(data: string): Uint8Array {
   const out: number[] = [];
   const utf8 = new TextEncoder();
-  for (let i = 0; i < data.length; ) {
+  for (let i = 0; i < data.length;) {
     const ch = data[i];
     if (ch === '%' && /^[0-9a-fA-F]{2}$/.test(data.slice(i + 1, i + 3))) {
       out.push(parseInt(data.slice(i + 1, i + 3), 16));

@@ -35,7 +35,10 @@ beforeEach(() => {
 
 afterEach(() => {
   setSpreadSelection(null);
-  for (const [id, e] of [['L', left], ['R', right]] as const) {
+  for (const [id, e] of [
+    ['L', left],
+    ['R', right],
+  ] as const) {
     detachEditor(id, e);
     e.destroy();
   }

@@ -8,7 +8,7 @@ import { TextSelection } from '@tiptap/pm/state';
 import type { Page } from '../data/records';
 import { page } from '../data/test-support/fixtures';
 import { htmlToDoc } from './content';
-import { gridGeometry } from './flow-grid-geometry';
+import { gridGeometry } from './test-support/flow-grid-geometry';
 import { hasVisibleText, isEmptyPage, planPushCut, prependOverflowHtml, prependOverflowRecord } from './flow-plan';
 import { pageExtensions } from './page-extensions';
 import { joinWithNext, prependOverflow, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
@@ -80,17 +80,15 @@ describe('pushOverflow', () => {
     const h = harness(() => null);
     pushOverflow(a, h.ctx);
     expect(a.getHTML()).toBe(`<p>${words(1, 20)} </p>`);
-    expect(h.overflows).toEqual([{ html: `<p data-cont="1" data-ovf="1">${words(21, 23)}</p>`, blocks: 1, caretMoved: false, caretFromEnd: 0 }]);
+    expect(h.overflows).toEqual([
+      { html: `<p data-cont="1" data-ovf="1">${words(21, 23)}</p>`, blocks: 1, caretMoved: false, caretFromEnd: 0 },
+    ]);
   });
 
   it.each([
     ['a list', '<ul><li><p>one</p></li><li><p>two</p></li></ul>', '<ul data-ovf="1"><li><p>one</p></li><li><p>two</p></li></ul>'],
     ['a quote', '<blockquote><p>one</p><p>two</p></blockquote>', '<blockquote data-ovf="1"><p>one</p><p>two</p></blockquote>'],
-    [
-      'a table',
-      '<table><tbody><tr><td><p>one</p></td></tr><tr><td><p>two</p></td></tr></tbody></table>',
-      '<table data-ovf="1"',
-    ],
+    ['a table', '<table><tbody><tr><td><p>one</p></td></tr><tr><td><p>two</p></td></tr></tbody></table>', '<table data-ovf="1"'],
   ])('moves %s that crosses the bottom whole', (_name, block, expected) => {
     const a = makeEditor(`<p>a</p><p>b</p><p>c</p>${block}<p></p>`);
     caretAtStart(a);
@@ -112,7 +110,9 @@ describe('pushOverflow', () => {
     const h = harness(() => null);
     pushOverflow(a, h.ctx);
     // Only a paragraph split moves the cut past the blank; the receiving page drops it when it reads the HTML.
-    expect(h.overflows[0].html.replace(`<${tag} data-ovf="1"> `, `<${tag} data-ovf="1">`).replace('<code> ', '<code>').startsWith(tail)).toBe(true);
+    expect(
+      h.overflows[0].html.replace(`<${tag} data-ovf="1"> `, `<${tag} data-ovf="1">`).replace('<code> ', '<code>').startsWith(tail),
+    ).toBe(true);
     expect(a.state.doc.child(3).textContent).toBe(words(1, 5));
     expect(h.overflows[0].html).not.toContain('data-cont');
   });

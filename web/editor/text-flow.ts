@@ -296,9 +296,7 @@ export function joinWithNext(editor: Editor, ctx: FlowContext): void {
     const now = editor.state.doc;
     const end = now.lastChild;
     if (!(end && end.type.name === 'paragraph' && end.content.size === 0)) {
-      editor.view.dispatch(
-        editor.state.tr.insert(now.content.size, editor.schema.nodes.paragraph.create()).setMeta('addToHistory', false),
-      );
+      editor.view.dispatch(editor.state.tr.insert(now.content.size, editor.schema.nodes.paragraph.create()).setMeta('addToHistory', false));
     }
   }
   const next = ctx.getNext();

@@ -11,8 +11,8 @@ import {
   type SheetSide,
 } from './booklet';
 import { writePdfBytes, type RenderedSheet } from './pdf-writer';
-import { blobBytes, readPdf, type ReadPage } from './pdf-test-reader';
-import { expectedBookletFiles, LONG_EDGE_SHEETS } from './booklet.fixtures';
+import { blobBytes, readPdf, type ReadPage } from './test-support/pdf-test-reader';
+import { expectedBookletFiles, LONG_EDGE_SHEETS } from './test-support/booklet-fixtures';
 
 const latin1 = new TextDecoder('latin1');
 
@@ -110,12 +110,24 @@ describe('layoutSheetSide', () => {
   });
 
   it('turns a picture inside its own box', () => {
-    const turned = content([{ page: 0, rotate: true }, { page: null, rotate: true }], {});
+    const turned = content(
+      [
+        { page: 0, rotate: true },
+        { page: null, rotate: true },
+      ],
+      {},
+    );
     expect(turned.content).toBe('q -420.94 0 0 -571.28 420.94 583.28 cm /Im0 Do Q');
   });
 
   it('names the only picture of a side /Im0 when its first half is blank', () => {
-    const side = content([{ page: null, rotate: false }, { page: 1, rotate: false }], {});
+    const side = content(
+      [
+        { page: null, rotate: false },
+        { page: 1, rotate: false },
+      ],
+      {},
+    );
     expect(side.content).toBe('q 420.94 0 0 571.28 420.94 12.00 cm /Im0 Do Q');
     expect(latin1.decode(side.draws[0].data)).toBe('page 2');
   });
@@ -127,7 +139,14 @@ describe('layoutSheetSide', () => {
   });
 
   it('enlarges a small picture and centres a wide one in its half', () => {
-    const wide = layoutSheetSide(pictures(1, 400, 100), [{ page: 0, rotate: false }, { page: null, rotate: false }], DEFAULT_PRINT_OPTIONS);
+    const wide = layoutSheetSide(
+      pictures(1, 400, 100),
+      [
+        { page: 0, rotate: false },
+        { page: null, rotate: false },
+      ],
+      DEFAULT_PRINT_OPTIONS,
+    );
     const [placement] = wide.placements;
     expect(placement.w).toBeCloseTo(841.89 / 2, 9);
     expect(placement.h).toBeCloseTo(841.89 / 8, 9);
@@ -140,8 +159,20 @@ describe('bookletPdfs', () => {
   it.each<[BookletPrinter, string[][]]>([
     ['duplex-long', [['8/1', '7t/2t', '6/3', '5t/4t']]],
     ['duplex-short', [['8/1', '2/7', '6/3', '4/5']]],
-    ['single-front', [['4/5', '2/7'], ['8/1', '6/3']]],
-    ['single-back', [['7t/2t', '5t/4t'], ['8/1', '6/3']]],
+    [
+      'single-front',
+      [
+        ['4/5', '2/7'],
+        ['8/1', '6/3'],
+      ],
+    ],
+    [
+      'single-back',
+      [
+        ['7t/2t', '5t/4t'],
+        ['8/1', '6/3'],
+      ],
+    ],
   ])('writes the documented files of 8 pages for %s', async (printer, files) => {
     expect(await filesAsText(bookletPdfs(pictures(8), { ...DEFAULT_PRINT_OPTIONS, printer }))).toEqual(files);
     expect(expectedBookletFiles(8, printer, 'ltr')).toEqual(files);

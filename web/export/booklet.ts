@@ -70,10 +70,7 @@ export function bookletSheets(pageCount: number, mode: BookletMode): BookletShee
     const inner = 2 * s + 1;
     sheets.push({
       front: [slot(outer, false), slot(inner, false)],
-      back:
-        mode === 'long'
-          ? [slot(outer - 1, true), slot(inner + 1, true)]
-          : [slot(inner + 1, false), slot(outer - 1, false)],
+      back: mode === 'long' ? [slot(outer - 1, true), slot(inner + 1, true)] : [slot(inner + 1, false), slot(outer - 1, false)],
     });
   }
   return sheets;
@@ -84,11 +81,7 @@ export function bookletSheets(pageCount: number, mode: BookletMode): BookletShee
  * that fits its half (enlarging or shrinking) and centred there. A blank
  * half leaves no placement.
  */
-export function layoutSheetSide(
-  sheets: readonly RenderedSheet[],
-  side: SheetSide,
-  options: PrintOptions,
-): PdfPage {
+export function layoutSheetSide(sheets: readonly RenderedSheet[], side: SheetSide, options: PrintOptions): PdfPage {
   const { width, height } = SHEET_SIZES[options.paper];
   const half = width / 2;
   const ordered = options.direction === 'rtl' ? [side[1], side[0]] : [side[0], side[1]];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formatPdfDecimal, imagesToPdf, writePdf, writePdfBytes, type PdfPage, type RenderedSheet } from './pdf-writer';
-import { blobBytes, readPdf } from './pdf-test-reader';
+import { blobBytes, readPdf } from './test-support/pdf-test-reader';
 
 const latin1 = new TextDecoder('latin1');
 
@@ -29,9 +29,7 @@ describe('writePdf: the one-page plain file', () => {
           'endobj',
         ),
       ),
-      ascii(
-        lines('4 0 obj', '<< /Length 43 >>', 'stream', 'q 595.28 0 0 807.88 0.00 17.00 cm /Im0 Do Q', 'endstream', 'endobj'),
-      ),
+      ascii(lines('4 0 obj', '<< /Length 43 >>', 'stream', 'q 595.28 0 0 807.88 0.00 17.00 cm /Im0 Do Q', 'endstream', 'endobj')),
       ascii(
         lines(
           '5 0 obj',
@@ -70,7 +68,9 @@ describe('writePdf: the one-page plain file', () => {
   });
 
   it('passes the picture bytes through unchanged', () => {
-    const [page] = readPdf(writePdfBytes([{ width: 595.28, height: 841.89, placements: [{ img: picture, x: 0, y: 0, w: 1, h: 1 }] }])).pages;
+    const [page] = readPdf(
+      writePdfBytes([{ width: 595.28, height: 841.89, placements: [{ img: picture, x: 0, y: 0, w: 1, h: 1 }] }]),
+    ).pages;
     expect(page.draws[0].data).toEqual(jpeg);
   });
 });
@@ -105,9 +105,23 @@ describe('writePdf: structure', () => {
   const a = sheet('a');
   const b = sheet('b', 600, 400);
   const pages: PdfPage[] = [
-    { width: 841.89, height: 595.28, placements: [{ img: a, x: 0, y: 12, w: 420.945, h: 571.2825 }, { img: b, x: 420.945, y: 10, w: 300, h: 200, rotate: true }] },
+    {
+      width: 841.89,
+      height: 595.28,
+      placements: [
+        { img: a, x: 0, y: 12, w: 420.945, h: 571.2825 },
+        { img: b, x: 420.945, y: 10, w: 300, h: 200, rotate: true },
+      ],
+    },
     { width: 792, height: 612, placements: [] },
-    { width: 595.28, height: 841.89, placements: [{ img: a, x: 1.5, y: 2.25, w: 10, h: 20, rotate: false }, { img: a, x: 0, y: 0, w: 1, h: 1 }] },
+    {
+      width: 595.28,
+      height: 841.89,
+      placements: [
+        { img: a, x: 1.5, y: 2.25, w: 10, h: 20, rotate: false },
+        { img: a, x: 0, y: 0, w: 1, h: 1 },
+      ],
+    },
   ];
 
   it('numbers pages, contents and images in order and points every xref entry at its object', async () => {
@@ -129,9 +143,7 @@ describe('writePdf: structure', () => {
 
   it('writes upright and turned placements with two-decimal numbers', () => {
     const [first, , third] = readPdf(writePdfBytes(pages)).pages;
-    expect(first.content).toBe(
-      'q 420.94 0 0 571.28 0.00 12.00 cm /Im0 Do Q\n' + 'q -300.00 0 0 -200.00 720.94 210.00 cm /Im1 Do Q',
-    );
+    expect(first.content).toBe('q 420.94 0 0 571.28 0.00 12.00 cm /Im0 Do Q\n' + 'q -300.00 0 0 -200.00 720.94 210.00 cm /Im1 Do Q');
     expect(first.draws.map((d) => [latin1.decode(d.data), d.width, d.height])).toEqual([
       ['JPEG:a', 1120, 1520],
       ['JPEG:b', 600, 400],

@@ -17,7 +17,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, type ExpectStatic } from 'vitest';
 import { bookletPdfs, type BookletPrinter, type PaperSize, type ReadingDirection } from './booklet';
-import { expectedBookletFiles, LONG_EDGE_SHEETS } from './booklet.fixtures';
+import { expectedBookletFiles, LONG_EDGE_SHEETS } from './test-support/booklet-fixtures';
 import { imagesToPdf, type RenderedSheet } from './pdf-writer';
 
 const TOOLS: ReadonlyArray<readonly [string, string]> = [
@@ -93,7 +93,10 @@ function colourAt(raster: Raster, fx: number, fy: number): string {
     }
   }
   const mean = sum.map((s) => s / 9);
-  const candidates: Array<[string, readonly number[]]> = [['white', WHITE], ...COLOURS.map((c, i) => [String(i + 1), c] as [string, readonly number[]])];
+  const candidates: Array<[string, readonly number[]]> = [
+    ['white', WHITE],
+    ...COLOURS.map((c, i) => [String(i + 1), c] as [string, readonly number[]]),
+  ];
   const distance = (c: readonly number[]) => Math.hypot(...c.map((v, i) => v - mean[i]));
   const [name, colour] = candidates.reduce((best, next) => (distance(next[1]) < distance(best[1]) ? next : best));
   return distance(colour) < 60 ? name : `?${mean.map(Math.round).join(',')}`;
@@ -117,17 +120,36 @@ describe.skipIf(missing.length > 0)(`written PDFs in real readers${skipNote}`, (
 
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), 'quillet-pdf-'));
-    markers = await Promise.all(COLOURS.map(async (colour, i) => {
-      const file = join(dir, `marker-${i + 1}.jpg`);
-      const made = await run('convert', [
-        '-size', `${MARKER_WIDTH}x${MARKER_HEIGHT}`, `xc:${hex(colour)}`,
-        '-fill', 'white', '-draw', `rectangle 0,0 ${MARKER_WIDTH - 1},${MARKER_HEIGHT / 4 - 1}`,
-        '-fill', 'black', '-gravity', 'center', '-pointsize', '200', '-annotate', '0', String(i + 1),
-        '-type', 'TrueColor', '-quality', '90', file,
-      ]);
-      expect(made.status, made.stderr).toBe(0);
-      return { jpeg: new Uint8Array(readFileSync(file)), width: MARKER_WIDTH, height: MARKER_HEIGHT };
-    }));
+    markers = await Promise.all(
+      COLOURS.map(async (colour, i) => {
+        const file = join(dir, `marker-${i + 1}.jpg`);
+        const made = await run('convert', [
+          '-size',
+          `${MARKER_WIDTH}x${MARKER_HEIGHT}`,
+          `xc:${hex(colour)}`,
+          '-fill',
+          'white',
+          '-draw',
+          `rectangle 0,0 ${MARKER_WIDTH - 1},${MARKER_HEIGHT / 4 - 1}`,
+          '-fill',
+          'black',
+          '-gravity',
+          'center',
+          '-pointsize',
+          '200',
+          '-annotate',
+          '0',
+          String(i + 1),
+          '-type',
+          'TrueColor',
+          '-quality',
+          '90',
+          file,
+        ]);
+        expect(made.status, made.stderr).toBe(0);
+        return { jpeg: new Uint8Array(readFileSync(file)), width: MARKER_WIDTH, height: MARKER_HEIGHT };
+      }),
+    );
   });
 
   afterAll(() => {
@@ -135,12 +157,7 @@ describe.skipIf(missing.length > 0)(`written PDFs in real readers${skipNote}`, (
   });
 
   /** Saves the file, checks it with qpdf and pdfinfo, renders it and reads each page with `readPage`. */
-  async function check(
-    expect: ExpectStatic,
-    blob: Blob,
-    pageSize: string,
-    readPage: (raster: Raster) => string,
-  ): Promise<string[]> {
+  async function check(expect: ExpectStatic, blob: Blob, pageSize: string, readPage: (raster: Raster) => string): Promise<string[]> {
     const id = ++fileCount;
     const file = join(dir, `file-${id}.pdf`);
     writeFileSync(file, new Uint8Array(await blob.arrayBuffer()));

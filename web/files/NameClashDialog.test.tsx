@@ -52,7 +52,9 @@ describe('NameClashDialog', () => {
     expect(backdrop.className).toBe('modal-backdrop clash-backdrop');
     expect(backdrop.getAttribute('role')).toBe('presentation');
     expect(heading()).toBe('A notebook called “Reise” already exists');
-    expect(container.querySelector('p.dim')?.textContent).toBe('The one already here has exactly the same pages, so this is probably a duplicate.');
+    expect(container.querySelector('p.dim')?.textContent).toBe(
+      'The one already here has exactly the same pages, so this is probably a duplicate.',
+    );
     const buttons = screen.getAllByRole('button');
     expect(buttons.map((b) => [b.textContent, b.className])).toEqual([
       ['Add it as “Reise (2)”', 'btn primary'],
@@ -65,7 +67,9 @@ describe('NameClashDialog', () => {
   it('says the pages differ when they are not identical', async () => {
     const { container } = render(<NameClashDialog />);
     await ask(question());
-    expect(container.querySelector('p.dim')?.textContent).toBe('The pages are different, so this may be another notebook that happens to have the same name.');
+    expect(container.querySelector('p.dim')?.textContent).toBe(
+      'The pages are different, so this may be another notebook that happens to have the same name.',
+    );
   });
 
   it.each([
@@ -146,7 +150,9 @@ describe('NameClashDialog', () => {
     await db.notebooks.add(notebook({ title: 'Diary' }));
     render(<NameClashDialog />);
     // jsdom's Blob cannot be read back; the files are Node's, as a file chooser would give real ones.
-    const files = [0, 1, 2].map((i) => new NodeBlob([JSON.stringify(backupOf({ title: 'Diary' }, [{ title: `p${i}` }]))]) as unknown as Blob);
+    const files = [0, 1, 2].map(
+      (i) => new NodeBlob([JSON.stringify(backupOf({ title: 'Diary' }, [{ title: `p${i}` }]))]) as unknown as Blob,
+    );
     const memo = newClashMemo();
     const asked: ClashInfo[] = [];
     const results: Array<unknown> = [];

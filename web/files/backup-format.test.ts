@@ -10,8 +10,35 @@ import { JPEG_BYTES, PNG_BYTES, storeRichNotebook } from './test-support/backup-
 
 afterEach(clearDatabase);
 
-const NOTEBOOK_KEYS = ['id', 'title', 'owner', 'startDate', 'theme', 'createdAt', 'updatedAt', 'lineSpacing', 'marginInset', 'showRuledLines', 'coverImage'];
-const PAGE_KEYS = ['pageNumber', 'title', 'date', 'contentHTML', 'tags', 'bookmarked', 'createdAt', 'updatedAt', 'ink', 'images', 'shapes', 'showDate', 'showTitle', 'showTags'];
+const NOTEBOOK_KEYS = [
+  'id',
+  'title',
+  'owner',
+  'startDate',
+  'theme',
+  'createdAt',
+  'updatedAt',
+  'lineSpacing',
+  'marginInset',
+  'showRuledLines',
+  'coverImage',
+];
+const PAGE_KEYS = [
+  'pageNumber',
+  'title',
+  'date',
+  'contentHTML',
+  'tags',
+  'bookmarked',
+  'createdAt',
+  'updatedAt',
+  'ink',
+  'images',
+  'shapes',
+  'showDate',
+  'showTitle',
+  'showTags',
+];
 
 function dataUrlsIn(value: unknown, out: string[] = []): string[] {
   if (typeof value === 'string' && value.startsWith('data:')) out.push(value);
@@ -59,7 +86,16 @@ describe('buildBackup', () => {
 
   it('encodes a picture larger than one encoding slice without loss', async () => {
     const bytes = new Uint8Array(100_003).map((_, i) => (i * 7919) & 0xff);
-    await db.notebooks.add({ id: 'big-cover-1', title: 'Big', owner: '', startDate: '', theme: 'classic', createdAt: 1, updatedAt: 1, coverImage: new Blob([bytes], { type: 'image/png' }) });
+    await db.notebooks.add({
+      id: 'big-cover-1',
+      title: 'Big',
+      owner: '',
+      startDate: '',
+      theme: 'classic',
+      createdAt: 1,
+      updatedAt: 1,
+      coverImage: new Blob([bytes], { type: 'image/png' }),
+    });
     const doc = JSON.parse(await (await buildBackup('big-cover-1')).text());
     expect(doc.notebook.coverImage).toBe(`data:image/png;base64,${Buffer.from(bytes).toString('base64')}`);
   });
@@ -76,25 +112,54 @@ describe('buildBackup', () => {
       'print(",".join(doc.keys()))',
       'print(",".join(doc["notebook"].keys()))',
     ].join('\n');
-    const out = execFileSync('python3', ['-c', script], { input: Buffer.from(text, 'utf-8') }).toString().trim().split('\n');
+    const out = execFileSync('python3', ['-c', script], { input: Buffer.from(text, 'utf-8') })
+      .toString()
+      .trim()
+      .split('\n');
     expect(out).toEqual(['same', 'format,version,notebook,pages', NOTEBOOK_KEYS.join(',')]);
   });
 
   it('finds a notebook in the Trash and fails for an unknown id', async () => {
-    await db.notebooks.add({ id: 'trashed-01', title: 'Old', owner: '', startDate: '', theme: 'classic', createdAt: 1, updatedAt: 2, deletedAt: 3 });
+    await db.notebooks.add({
+      id: 'trashed-01',
+      title: 'Old',
+      owner: '',
+      startDate: '',
+      theme: 'classic',
+      createdAt: 1,
+      updatedAt: 2,
+      deletedAt: 3,
+    });
     const doc = JSON.parse(await (await buildBackup('trashed-01')).text());
-    expect(doc.notebook).toEqual({ id: 'trashed-01', title: 'Old', owner: '', startDate: '', theme: 'classic', createdAt: 1, updatedAt: 2 });
+    expect(doc.notebook).toEqual({
+      id: 'trashed-01',
+      title: 'Old',
+      owner: '',
+      startDate: '',
+      theme: 'classic',
+      createdAt: 1,
+      updatedAt: 2,
+    });
     expect(doc.pages).toEqual([]);
     await expect(buildBackup('no-such-id')).rejects.toThrow(NOTEBOOK_NOT_FOUND);
   });
 
   it('makes no file when a stored picture cannot be read', async () => {
     const unreadable = { type: 'image/png', arrayBuffer: () => Promise.reject(new Error('NotReadableError')) } as unknown as Blob;
-    const spy = vi.spyOn(db.notebooks, 'get').mockResolvedValue({ id: 'broken-01', title: 'B', owner: '', startDate: '', theme: 'classic', createdAt: 1, updatedAt: 1, coverImage: unreadable });
+    const spy = vi.spyOn(db.notebooks, 'get').mockResolvedValue({
+      id: 'broken-01',
+      title: 'B',
+      owner: '',
+      startDate: '',
+      theme: 'classic',
+      createdAt: 1,
+      updatedAt: 1,
+      coverImage: unreadable,
+    });
     try {
       await expect(buildBackup('broken-01')).rejects.toThrow('NotReadableError');
     } finally {
       spy.mockRestore();
     }
-});
+  });
 });

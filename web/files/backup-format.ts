@@ -8,7 +8,7 @@
 // key the stored record lacks is left out, never written as null; the one
 // null is a page's `ink` when the page has none.
 
-import { db } from '../data/db';
+import { getNotebook, listPages } from '../data/store';
 import type { Notebook, Page, PlacedImage, PlacedShape } from '../data/records';
 import { pictureToDataUrl } from './picture-data-url';
 
@@ -123,7 +123,11 @@ export function entryFields(entry: unknown): JsonObject {
 export async function readBackupText(file: Blob): Promise<string> {
   // The decoder keeps the mark (ignoreBOM) so exactly one is skipped here;
   // left to itself it would drop one and this line a second.
-  const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(await file.arrayBuffer());
+  return withoutByteOrderMark(new TextDecoder('utf-8', { ignoreBOM: true }).decode(await file.arrayBuffer()));
+}
+
+/** A file's text without its one leading byte-order mark, if it has one. */
+export function withoutByteOrderMark(text: string): string {
   return text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
 }
 
@@ -138,12 +142,7 @@ export function parseJson(text: string): JsonValue | undefined {
 
 /** Whether a parsed value has the backup's outer shape (format, notebook object, pages array). */
 export function hasBackupShape(value: JsonValue): value is JsonObject & { notebook: JsonObject; pages: unknown[] } {
-  return (
-    isJsonObject(value) &&
-    value.format === BACKUP_FORMAT &&
-    isJsonObject(value.notebook) &&
-    Array.isArray(value.pages)
-  );
+  return isJsonObject(value) && value.format === BACKUP_FORMAT && isJsonObject(value.notebook) && Array.isArray(value.pages);
 }
 
 // ---------------------------------------------------------------- writing
@@ -154,7 +153,18 @@ function present<T>(value: T | null | undefined): value is T {
 
 async function notebookObject(record: Notebook): Promise<BackupNotebook> {
   const out: Record<string, unknown> = {};
-  const keys = ['id', 'title', 'owner', 'startDate', 'theme', 'createdAt', 'updatedAt', 'lineSpacing', 'marginInset', 'showRuledLines'] as const;
+  const keys = [
+    'id',
+    'title',
+    'owner',
+    'startDate',
+    'theme',
+    'createdAt',
+    'updatedAt',
+    'lineSpacing',
+    'marginInset',
+    'showRuledLines',
+  ] as const;
   for (const key of keys) if (present(record[key])) out[key] = record[key];
   if (record.coverImage) out.coverImage = await pictureToDataUrl(record.coverImage);
   return out as unknown as BackupNotebook;
@@ -215,13 +225,9 @@ async function pageObject(page: Page): Promise<BackupPage> {
 
 /** The backup document of a stored notebook (the Trash included); fails with "Notebook not found". */
 export async function backupDocument(notebookId: string): Promise<BackupFile> {
-  const record = await db.notebooks.get(notebookId);
+  const record = await getNotebook(notebookId);
   if (!record) throw new Error(NOTEBOOK_NOT_FOUND);
-  const [notebook, stored] = await Promise.all([
-    notebookObject(record),
-    db.pages.where('notebookId').equals(notebookId).toArray(),
-  ]);
-  stored.sort((a, b) => a.pageNumber - b.pageNumber);
+  const [notebook, stored] = await Promise.all([notebookObject(record), listPages(notebookId)]);
   const pages = await Promise.all(stored.map(pageObject));
   return { format: BACKUP_FORMAT, version: BACKUP_VERSION, notebook, pages };
 }

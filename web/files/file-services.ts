@@ -4,7 +4,10 @@
 import type { QuilletServices } from '../shell/services';
 import { buildBackup } from './backup-format';
 import { askClash, newClashMemo } from './clash';
+import { syncNotebooksFolder, watchDatabaseForFolderSync } from './folder-schedule';
+import { notebooksFolderPath } from './folder-state';
 import { NameClashDialog } from './NameClashDialog';
+import { NotebooksFolderDialog } from './NotebooksFolderDialog';
 import { restoreBackup } from './restore-backup';
 
 export const backupServices = {
@@ -13,4 +16,8 @@ export const backupServices = {
   newClashMemo,
   askClash,
   NameClashDialog,
+  watchDatabaseForFolderSync,
+  syncNotebooksFolder,
+  notebooksFolderPath,
+  NotebooksFolderDialog,
 } satisfies Partial<QuilletServices>;

@@ -28,9 +28,49 @@ describe('fingerprints', () => {
     const { nb } = await seedNotebook({}, 0);
     const { nb: other } = await seedNotebook({}, 0);
     await db.pages.bulkAdd([
-      { id: 'z-2', notebookId: nb.id, pageNumber: 2, title: 'two', date: '', contentHTML: '<p>x</p>', images: [], shapes: [], ink: null, tags: [], bookmarked: false, createdAt: 1, updatedAt: 1 },
-      { id: 'a-1', notebookId: nb.id, pageNumber: 1, title: 'one', date: '', contentHTML: '', images: [], ink: null, tags: [], bookmarked: false, createdAt: 1, updatedAt: 1 },
-      { id: 'm-1', notebookId: other.id, pageNumber: 1, title: 'elsewhere', date: '', contentHTML: '', images: [], ink: null, tags: [], bookmarked: false, createdAt: 1, updatedAt: 1 },
+      {
+        id: 'z-2',
+        notebookId: nb.id,
+        pageNumber: 2,
+        title: 'two',
+        date: '',
+        contentHTML: '<p>x</p>',
+        images: [],
+        shapes: [],
+        ink: null,
+        tags: [],
+        bookmarked: false,
+        createdAt: 1,
+        updatedAt: 1,
+      },
+      {
+        id: 'a-1',
+        notebookId: nb.id,
+        pageNumber: 1,
+        title: 'one',
+        date: '',
+        contentHTML: '',
+        images: [],
+        ink: null,
+        tags: [],
+        bookmarked: false,
+        createdAt: 1,
+        updatedAt: 1,
+      },
+      {
+        id: 'm-1',
+        notebookId: other.id,
+        pageNumber: 1,
+        title: 'elsewhere',
+        date: '',
+        contentHTML: '',
+        images: [],
+        ink: null,
+        tags: [],
+        bookmarked: false,
+        createdAt: 1,
+        updatedAt: 1,
+      },
     ]);
     expect(await localFingerprint(nb.id)).toBe(sha('[["one","",0,0],["two","<p>x</p>",0,0]]'));
     expect(await localFingerprint('no-such-notebook')).toBe(sha('[]'));
@@ -41,7 +81,12 @@ describe('fingerprints', () => {
       {
         title: 7,
         contentHTML: '<p>a</p><style>p{}</style>',
-        images: [{ blob: 'data:image/png;base64,AAAA' }, { blob: 'data:image/gif;base64,AAAA' }, { blob: 'data:image/PNG;base64,AAAA' }, 'x'],
+        images: [
+          { blob: 'data:image/png;base64,AAAA' },
+          { blob: 'data:image/gif;base64,AAAA' },
+          { blob: 'data:image/PNG;base64,AAAA' },
+          'x',
+        ],
         shapes: [{ kind: 'star' }, { kind: 'unknown' }, 5],
       },
       { title: 'b', images: {}, shapes: 'none' },

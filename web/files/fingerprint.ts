@@ -6,18 +6,10 @@
 // it through, so a notebook restored from a file fingerprints like the file,
 // and editor output, which the profile keeps as it is, matches its backup.
 
-import { db } from '../data/db';
+import { listPages } from '../data/store';
 import { normalizeTitle } from '../data/records';
 import { sanitizeHtml } from '../data/sanitize';
-import {
-  clipText,
-  DEFAULT_RESTORED_TITLE,
-  entryFields,
-  hasBackupShape,
-  parseJson,
-  readBackupText,
-  type JsonObject,
-} from './backup-format';
+import { clipText, DEFAULT_RESTORED_TITLE, entryFields, hasBackupShape, parseJson, readBackupText, type JsonObject } from './backup-format';
 import { isPictureDataUrl } from './picture-data-url';
 
 /** Longest page title a restore keeps, in UTF-16 code units. */
@@ -50,8 +42,7 @@ export function fingerprintPages(entries: readonly FingerprintEntry[]): Promise<
 
 /** The fingerprint of a stored notebook's pages, by ascending page number. */
 export async function localFingerprint(notebookId: string): Promise<string> {
-  const pages = await db.pages.where('notebookId').equals(notebookId).toArray();
-  pages.sort((a, b) => a.pageNumber - b.pageNumber);
+  const pages = await listPages(notebookId);
   return fingerprintPages(
     pages.map((p) => ({
       title: p.title ?? '',

@@ -157,8 +157,32 @@ describe('restoreBackup reads each value on its own', () => {
         { id: expect.stringMatching(UUID), blob: expect.any(Blob), x: 5, y: -6, width: 1, height: 1, rotation: 725 },
       ],
       shapes: [
-        { id: expect.stringMatching(UUID), kind: 'note', x: 0, y: 0, width: 90, height: 300, color: '#2a2a2a', rotation: 0, wrap: false, text: 'n'.repeat(3000), fill: '#fff3a3' },
-        { id: expect.stringMatching(UUID), kind: 'note', x: 0, y: 0, width: 120, height: 150, color: 'c'.repeat(20), rotation: 0, wrap: false, text: '', fill: '#ABCDEF' },
+        {
+          id: expect.stringMatching(UUID),
+          kind: 'note',
+          x: 0,
+          y: 0,
+          width: 90,
+          height: 300,
+          color: '#2a2a2a',
+          rotation: 0,
+          wrap: false,
+          text: 'n'.repeat(3000),
+          fill: '#fff3a3',
+        },
+        {
+          id: expect.stringMatching(UUID),
+          kind: 'note',
+          x: 0,
+          y: 0,
+          width: 120,
+          height: 150,
+          color: 'c'.repeat(20),
+          rotation: 0,
+          wrap: false,
+          text: '',
+          fill: '#ABCDEF',
+        },
         { id: expect.stringMatching(UUID), kind: 'star', x: 0, y: 0, width: 1, height: 60, color: '#2a2a2a', rotation: 0, wrap: true },
         { id: expect.stringMatching(UUID), kind: 'line', x: 0, y: 0, width: 60, height: 60, color: '#2a2a2a', rotation: 0, wrap: false },
       ],
@@ -171,8 +195,22 @@ describe('restoreBackup reads each value on its own', () => {
     });
     expect(first.images[0].id).not.toBe(first.images[1].id);
     expect(first.images[1].blob.type).toBe('image/png');
-    expect(new Uint8Array(await first.images[1].blob.arrayBuffer())).toEqual(new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
-    const blank = { notebookId: nb.id, title: '', date: '', contentHTML: '', images: [], shapes: [], ink: null, tags: [], bookmarked: false, createdAt: now, updatedAt: now };
+    expect(new Uint8Array(await first.images[1].blob.arrayBuffer())).toEqual(
+      new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    );
+    const blank = {
+      notebookId: nb.id,
+      title: '',
+      date: '',
+      contentHTML: '',
+      images: [],
+      shapes: [],
+      ink: null,
+      tags: [],
+      bookmarked: false,
+      createdAt: now,
+      updatedAt: now,
+    };
     expect(second).toEqual({ ...blank, id: expect.any(String), pageNumber: 2 });
     expect(third).toEqual({ ...blank, id: expect.any(String), pageNumber: 3 });
     expect(fourth).toEqual({ ...blank, id: expect.any(String), pageNumber: 4, showTags: true });
@@ -246,7 +284,11 @@ describe('restoreBackup reads each value on its own', () => {
 
   it('numbers pages by their place in the file, whatever pageNumber says', async () => {
     const { pages } = await restoreOne({}, [{ pageNumber: 3, title: 'c' }, { pageNumber: 1, title: 'a' }, { title: 'b' }]);
-    expect(pages.map((p) => [p.pageNumber, p.title])).toEqual([[1, 'c'], [2, 'a'], [3, 'b']]);
+    expect(pages.map((p) => [p.pageNumber, p.title])).toEqual([
+      [1, 'c'],
+      [2, 'a'],
+      [3, 'b'],
+    ]);
   });
 });
 
@@ -270,7 +312,9 @@ describe('build, restore, build', () => {
   });
 
   it('keeps a file page with shapes of unknown kinds from matching its restored notebook', async () => {
-    const file = backupOf({}, [{ shapes: [{ kind: 'star' }, { kind: 'cloud' }], images: [{ blob: PNG_URL }, { blob: 'data:image/gif;base64,AAAA' }] }]);
+    const file = backupOf({}, [
+      { shapes: [{ kind: 'star' }, { kind: 'cloud' }], images: [{ blob: PNG_URL }, { blob: 'data:image/gif;base64,AAAA' }] },
+    ]);
     const nb = (await restoreBackup(fileOf(file)))!;
     const [page] = await pagesOf(nb.id);
     expect(page.images).toHaveLength(1);
@@ -345,7 +389,12 @@ describe('restoreBackup asks about a taken title', () => {
     const clash = vi.fn(async () => 'skip' as const);
     const skipped: RestoreOptions['skipped'] = {};
     expect(await restoreBackup(file, { clash, skipped })).toBeNull();
-    expect(clash).toHaveBeenCalledWith({ title: notebook.title, numbered: `${notebook.title} (1)`, identical: true, existingId: notebook.id });
+    expect(clash).toHaveBeenCalledWith({
+      title: notebook.title,
+      numbered: `${notebook.title} (1)`,
+      identical: true,
+      existingId: notebook.id,
+    });
     expect(skipped).toEqual({ existingId: notebook.id, identical: true });
     expect(await snapshot()).toEqual(before);
   });
@@ -367,7 +416,20 @@ describe('restoreBackup asks about a taken title', () => {
     await db.notebooks.add(notebookRecord({ id: 'ccc-3', title: 'Twin' }));
     await db.notebooks.add(notebookRecord({ id: 'bbb-2', title: 'twin', deletedAt: 1 }));
     await db.notebooks.add(notebookRecord({ id: 'aaa-1', title: 'TWIN' }));
-    await db.pages.add({ id: 'pg-x', notebookId: 'aaa-1', pageNumber: 1, title: 'other', date: '', contentHTML: '', images: [], ink: null, tags: [], bookmarked: false, createdAt: 1, updatedAt: 1 });
+    await db.pages.add({
+      id: 'pg-x',
+      notebookId: 'aaa-1',
+      pageNumber: 1,
+      title: 'other',
+      date: '',
+      contentHTML: '',
+      images: [],
+      ink: null,
+      tags: [],
+      bookmarked: false,
+      createdAt: 1,
+      updatedAt: 1,
+    });
     const clash = vi.fn(async (_info: ClashInfo) => 'skip' as const);
     await restoreOne({ title: 'Twin' }, [], { clash });
     expect(clash.mock.calls[0][0]).toMatchObject({ identical: true, existingId: 'bbb-2' });

@@ -7,7 +7,7 @@
 // The clash question comes before any picture is decoded, so a skipped file
 // costs only the parse and the fingerprints.
 
-import { db } from '../data/db';
+import { addNotebookWithPages, getNotebook, listAllNotebooks } from '../data/store';
 import {
   clampNoteSize,
   isNotebookThemeId,
@@ -78,7 +78,7 @@ function usableMarginInset(value: number): boolean {
 }
 
 async function taken(): Promise<{ all: Notebook[]; titles: Set<string> }> {
-  const all = await db.notebooks.toArray();
+  const all = await listAllNotebooks();
   return { all, titles: new Set(all.map((n) => titleKey(String(n.title ?? '')))) };
 }
 
@@ -216,7 +216,7 @@ export async function restoreBackup(file: Blob, options: RestoreOptions = {}): P
 
   let id = newId();
   if (options.preserveId && typeof source.id === 'string' && PRESERVABLE_ID.test(source.id)) {
-    if (!(await db.notebooks.get(source.id))) id = source.id;
+    if (!(await getNotebook(source.id))) id = source.id;
   }
 
   const now = Date.now();
@@ -227,10 +227,7 @@ export async function restoreBackup(file: Blob, options: RestoreOptions = {}): P
   const notebook = restoredNotebook(source, id, title, now);
   const pages = value.pages.map((entry, i) => restoredPage(entry, i, id, now));
 
-  await db.transaction('rw', db.notebooks, db.pages, async () => {
-    await db.notebooks.add(notebook);
-    await db.pages.bulkAdd(pages);
-  });
+  await addNotebookWithPages(notebook, pages);
   return notebook;
 }
 

@@ -22,13 +22,7 @@ export function HomeMenu({ trashCount, onTrash }: { trashCount: number; onTrash:
 
   return (
     <>
-      <button
-        type="button"
-        className="btn primary menu-btn"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        onClick={() => setOpen((o) => !o)}
-      >
+      <button type="button" className="btn primary menu-btn" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
         ☰ Menu
         {trashCount > 0 && <span className="menu-badge">{trashCount}</span>}
       </button>

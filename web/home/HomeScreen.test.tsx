@@ -35,7 +35,9 @@ async function showShelf(notebooks: Parameters<typeof notebook>[0][] = []) {
   await db.notebooks.bulkAdd(notebooks.map((n) => notebook(n)));
   const onOpen = vi.fn();
   render(<HomeScreen onOpen={onOpen} />);
-  await waitFor(() => expect(document.querySelectorAll('.shelf .mini-cover:not(.new)').length).toBe(notebooks.filter((n) => !n?.deletedAt).length));
+  await waitFor(() =>
+    expect(document.querySelectorAll('.shelf .mini-cover:not(.new)').length).toBe(notebooks.filter((n) => !n?.deletedAt).length),
+  );
   return onOpen;
 }
 
@@ -56,7 +58,10 @@ describe('shelf', () => {
   });
 
   it('keeps the sort choice for the next visit', async () => {
-    await showShelf([{ title: 'b', createdAt: 2 }, { title: 'a', createdAt: 1 }]);
+    await showShelf([
+      { title: 'b', createdAt: 2 },
+      { title: 'a', createdAt: 1 },
+    ]);
     fireEvent.change(screen.getByLabelText('Sort notebooks'), { target: { value: 'name' } });
     expect(tiles()).toEqual(['a', 'b']);
     expect(localStorage.getItem('qv:homeSort')).toBe('name');

@@ -7,9 +7,8 @@
 
 import { useMemo, useState } from 'react';
 import { useLiveQuery } from 'dexie-react-hooks';
-import { db } from '../data/db';
 import { DEFAULT_THEME, type Notebook } from '../data/records';
-import { markNotebookOpened, nextDefaultNotebookTitle, restoreNotebook, trashNotebook } from '../data/store';
+import { listNotebooksByChange, markNotebookOpened, nextDefaultNotebookTitle, restoreNotebook, trashNotebook } from '../data/store';
 import type { BannerMessage } from './banner';
 import { createNamedNotebook, deleteForever, renameNotebook } from './home-actions';
 import { MoveToTrashDialog, NewNotebookDialog, RenameDialog } from './HomeDialogs';
@@ -27,7 +26,7 @@ interface Target {
 const ignore = () => {};
 
 export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
-  const notebooks = useLiveQuery(() => db.notebooks.orderBy('updatedAt').reverse().toArray(), []);
+  const notebooks = useLiveQuery(listNotebooksByChange, []);
   const [search, setSearch] = useState('');
   const [sort, setSortState] = useState<HomeSort>(readHomeSort);
   const [banner, setBanner] = useState<BannerMessage | null>(null);
@@ -41,7 +40,7 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   const [trashOpen, setTrashOpen] = useState(false);
   const [confirm, setConfirm] = useState<TrashConfirm>(null);
 
-  const all = notebooks ?? [];
+  const all = useMemo(() => notebooks ?? [], [notebooks]);
   const shelf = useMemo(() => shelfList(all, search, sort), [all, search, sort]);
   const trash = trashList(all);
   const query = search.trim();

@@ -1,6 +1,6 @@
 import { useLiveQuery } from 'dexie-react-hooks';
-import { db } from '../data/db';
 import type { Notebook } from '../data/records';
+import { countPages } from '../data/store';
 import { Backdrop } from './Backdrop';
 import { trashRowLine } from './shelf-rules';
 
@@ -12,7 +12,7 @@ function useTrashPageCounts(trash: readonly Notebook[]): Record<string, number> 
   const key = trash.map((n) => n.id).join(',');
   return useLiveQuery(async () => {
     const counts: Record<string, number> = {};
-    for (const id of key === '' ? [] : key.split(',')) counts[id] = await db.pages.where('notebookId').equals(id).count();
+    for (const id of key === '' ? [] : key.split(',')) counts[id] = await countPages(id);
     return counts;
   }, [key]);
 }
@@ -68,7 +68,12 @@ export function TrashView({ trash, confirm, onConfirm, onRestore, onDeleteConfir
                   </div>
                   <div className="trash-actions">
                     {confirm === n.id ? (
-                      <Question text="Delete forever?" answer="Delete forever" onCancel={() => onConfirm(null)} onAnswer={onDeleteConfirmed} />
+                      <Question
+                        text="Delete forever?"
+                        answer="Delete forever"
+                        onCancel={() => onConfirm(null)}
+                        onAnswer={onDeleteConfirmed}
+                      />
                     ) : (
                       <>
                         <button type="button" className="btn primary" onClick={() => onRestore(n.id)}>

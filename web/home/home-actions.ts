@@ -1,13 +1,7 @@
 // The shelf's dialog operations over the store. Each resolves only after its
 // writes; a failure reaches the caller, which leaves its dialog as it was.
 
-import {
-  createNotebook,
-  deleteNotebookForever,
-  emptyTrash,
-  nextDefaultNotebookTitle,
-  updateNotebook,
-} from '../data/store';
+import { createNotebook, deleteNotebookForever, emptyTrash, nextDefaultNotebookTitle, updateNotebook } from '../data/store';
 import type { Notebook } from '../data/records';
 import { services } from '../shell/services';
 import { todayUtc } from './shelf-rules';

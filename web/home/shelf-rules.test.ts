@@ -54,7 +54,11 @@ describe('shelf order', () => {
   });
 
   it('most recent places a never-opened notebook by its updatedAt', () => {
-    const list = [nb({ title: 'edited', updatedAt: 300 }), nb({ title: 'opened', updatedAt: 100, lastOpenedAt: 200 }), nb({ title: 'old', updatedAt: 50, lastOpenedAt: 400 })];
+    const list = [
+      nb({ title: 'edited', updatedAt: 300 }),
+      nb({ title: 'opened', updatedAt: 100, lastOpenedAt: 200 }),
+      nb({ title: 'old', updatedAt: 50, lastOpenedAt: 400 }),
+    ];
     expect(titles(shelfList(list, '', 'recent'))).toEqual(['old', 'edited', 'opened']);
   });
 
@@ -64,7 +68,12 @@ describe('shelf order', () => {
   });
 
   it('the Trash lists newest deletion first and keeps the query order for equal times', () => {
-    const list = [nb({ title: 'x', deletedAt: 1 }), nb({ title: 'shelf' }), nb({ title: 'y', deletedAt: 7 }), nb({ title: 'z', deletedAt: 1 })];
+    const list = [
+      nb({ title: 'x', deletedAt: 1 }),
+      nb({ title: 'shelf' }),
+      nb({ title: 'y', deletedAt: 7 }),
+      nb({ title: 'z', deletedAt: 1 }),
+    ];
     expect(titles(trashList(list))).toEqual(['y', 'x', 'z']);
   });
 });
@@ -120,7 +129,9 @@ describe('tile text', () => {
   });
 
   it('dates read in the local calendar; no date or no opening reads as such', () => {
-    expect(formatShelfDate('2024-03-05')).toBe(new Date(2024, 2, 5).toLocaleDateString(undefined, { day: 'numeric', month: 'short', year: 'numeric' }));
+    expect(formatShelfDate('2024-03-05')).toBe(
+      new Date(2024, 2, 5).toLocaleDateString(undefined, { day: 'numeric', month: 'short', year: 'numeric' }),
+    );
     expect(formatShelfDate('')).toBe('');
     expect(lastOpenedText(undefined)).toBe('Never opened');
     expect(lastOpenedText(0)).toBe('Never opened');

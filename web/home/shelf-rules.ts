@@ -54,7 +54,13 @@ export function shelfList<T extends ShelfNotebook>(
   const shown = notebooks.filter(
     (n) =>
       !isTrashed(n) &&
-      (q === '' || String(n.title ?? '').toLowerCase().includes(q) || String(n.owner ?? '').toLowerCase().includes(q)),
+      (q === '' ||
+        String(n.title ?? '')
+          .toLowerCase()
+          .includes(q) ||
+        String(n.owner ?? '')
+          .toLowerCase()
+          .includes(q)),
   );
   const recent = (n: T) => (n.lastOpenedAt ? n.lastOpenedAt : n.updatedAt);
   // Array.prototype.sort is stable, so equal keys keep the query's order.
@@ -73,9 +79,7 @@ export function baseCompare(a: string, b: string): number {
 
 /** The notebooks in the Trash, newest deletion first; equal times keep the given order. */
 export function trashList<T extends Pick<Notebook, 'deletedAt'>>(notebooks: readonly T[]): T[] {
-  return notebooks
-    .filter(isTrashed)
-    .sort((a, b) => (b.deletedAt ?? 0) - (a.deletedAt ?? 0));
+  return notebooks.filter(isTrashed).sort((a, b) => (b.deletedAt ?? 0) - (a.deletedAt ?? 0));
 }
 
 /** The size class of a tile title by its length in UTF-16 units: "", "long" (over 18) or "longer" (over 40). */

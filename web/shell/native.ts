@@ -73,11 +73,7 @@ async function post<T>(name: string, args: CommandArgs | undefined, headers: Rec
  * answer; rejects with the command's error sentence as a bare string.
  * `headers` are the text parameters of raw-body commands, percent-encoded here.
  */
-export function callNativeCommand<T = unknown>(
-  name: string,
-  args?: CommandArgs,
-  headers: Record<string, string> = {},
-): Promise<T> {
+export function callNativeCommand<T = unknown>(name: string, args?: CommandArgs, headers: Record<string, string> = {}): Promise<T> {
   return post<T>(name, args, encodeHeaders(headers));
 }
 
@@ -104,10 +100,7 @@ export type AppEvent<T = unknown> = { event: string; payload: T };
  * Registers a handler for an app-wide event (the shell checks that the page
  * may listen). Resolves to the function that removes the handler.
  */
-export async function listenAppEvent<T = unknown>(
-  event: string,
-  handler: (e: AppEvent<T>) => void,
-): Promise<() => void> {
+export async function listenAppEvent<T = unknown>(event: string, handler: (e: AppEvent<T>) => void): Promise<() => void> {
   if (!isDesktopApp()) return () => {};
   const id = await callPlugin<number>('event:listen', { event });
   const stop = listenNative(event, (payload) => handler({ event, payload: payload as T }));

@@ -10,12 +10,7 @@
 
 import type { ComponentType } from 'react';
 import type { Notebook, Page } from '../data/records';
-import {
-  driveConnected,
-  driveDeleteRemoteEnabled,
-  driveStorageFull,
-  queueDriveRemoval,
-} from '../cloud/drive-flags';
+import { driveConnected, driveDeleteRemoteEnabled, driveStorageFull, queueDriveRemoval } from '../cloud/drive-flags';
 
 export const NOT_AVAILABLE = 'This feature is not available in this build.';
 

@@ -101,15 +101,12 @@ describe('openExternalUrl', () => {
     expect(open).toHaveBeenCalledWith('mailto:help@example.org', '_blank', 'noopener,noreferrer');
   });
 
-  it.each(['javascript:alert(1)', 'file:///etc/passwd', 'quillet://open/x', 'not a url'])(
-    'opens nothing for %s',
-    async (url) => {
-      const open = vi.spyOn(window, 'open').mockReturnValue(null);
-      await openExternalUrl(url);
-      expect(shell.calls).toEqual([]);
-      expect(open).not.toHaveBeenCalled();
-    },
-  );
+  it.each(['javascript:alert(1)', 'file:///etc/passwd', 'quillet://open/x', 'not a url'])('opens nothing for %s', async (url) => {
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    await openExternalUrl(url);
+    expect(shell.calls).toEqual([]);
+    expect(open).not.toHaveBeenCalled();
+  });
 });
 
 describe('full screen', () => {

@@ -146,5 +146,5 @@ describe('errorText', () => {
 
 it('versionLine joins title and version', () => {
   expect(versionLine()).toBe(`Vellora: Quillet · Version ${APP_VERSION}`);
-  expect(APP_VERSION).toBe('1.0.9');
+  expect(APP_VERSION).toMatch(/^\d+\.\d+\.\d+$/);
 });

@@ -40,7 +40,10 @@ describe('UpdateDialog', () => {
   });
 
   it.each([
-    [{ kind: 'error', message: 'Vellora could not reach the update service just now.' }, 'UpdatesVellora could not reach the update service just now.Close'],
+    [
+      { kind: 'error', message: 'Vellora could not reach the update service just now.' },
+      'UpdatesVellora could not reach the update service just now.Close',
+    ],
     [{ kind: 'unsupported' }, 'UpdatesChecking for updates is available in the desktop app.Close'],
   ] as [UpdateCheckResult, string][])('shows %j', async (result, text) => {
     mount(result);

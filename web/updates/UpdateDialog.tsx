@@ -4,12 +4,7 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { isDesktopApp } from '../shell/native';
 import { APP_VERSION } from '../shell/product';
-import {
-  UPDATE_CHECK_INTERVAL_MS,
-  UPDATE_FIRST_CHECK_MS,
-  UpdateController,
-  type ControllerPorts,
-} from './update-controller';
+import { UPDATE_CHECK_INTERVAL_MS, UPDATE_FIRST_CHECK_MS, UpdateController, type ControllerPorts } from './update-controller';
 import { updateStepText } from './update-install';
 
 export const CHECK_UPDATES_EVENT = 'qv:check-updates';
@@ -85,12 +80,7 @@ export function UpdateDialog({ ports }: { ports?: ControllerPorts } = {}) {
               Later
             </button>
           )}
-          <button
-            type="button"
-            className="btn primary"
-            disabled={stepping}
-            onClick={() => void controller.startInstall()}
-          >
+          <button type="button" className="btn primary" disabled={stepping} onClick={() => void controller.startInstall()}>
             {stepping ? 'Updating…' : failure ? 'Try again' : 'Update now'}
           </button>
         </div>

@@ -33,7 +33,11 @@ describe('checkForUpdate', () => {
       async () => handle({ rawJson: { minimumVersion: '1.0.10' } }),
       { kind: 'available', version: '1.0.10', notes: 'Fixes', required: true },
     ],
-    ['an unreachable feed', async () => Promise.reject('The update service could not be reached: x'), { kind: 'error', message: UNREACHABLE }],
+    [
+      'an unreachable feed',
+      async () => Promise.reject('The update service could not be reached: x'),
+      { kind: 'error', message: UNREACHABLE },
+    ],
     ['a plug-in that cannot load', async () => Promise.reject(new Error('import failed')), { kind: 'error', message: UNREACHABLE }],
     [
       'a copy the system manages',

@@ -62,9 +62,7 @@ export class UpdateController {
       return;
     }
     if (!this.inFlight) {
-      const running = this.ports
-        .check()
-        .catch((): UpdateCheckResult => ({ kind: 'error', message: updateUnreachableMessage() }));
+      const running = this.ports.check().catch((): UpdateCheckResult => ({ kind: 'error', message: updateUnreachableMessage() }));
       this.inFlight = running;
       void running.finally(() => {
         if (this.inFlight === running) this.inFlight = null;

@@ -74,7 +74,11 @@ describe('installUpdate', () => {
 
   it('shows no percent when the size is not announced', async () => {
     const { steps } = await run(
-      handle([{ event: 'Started', data: { contentLength: null } }, { event: 'Progress', data: { chunkLength: 50 } }, { event: 'Progress', data: {} }]),
+      handle([
+        { event: 'Started', data: { contentLength: null } },
+        { event: 'Progress', data: { chunkLength: 50 } },
+        { event: 'Progress', data: {} },
+      ]),
     );
     expect(steps.filter((s) => s.startsWith('Downloading'))).toEqual(Array(3).fill('Downloading the update…'));
   });
@@ -120,10 +124,7 @@ describe('updateFailureText', () => {
       'The update was not installed, because Vellora is being run from a place that cannot be changed (a read-only disk or folder). Your notebooks were not changed. Quit Vellora, move the Vellora program into a folder of your own that can be written to, open it from there, and update again. Details: Could not replace /opt/q/quillet: Read-only file system (os error 30)',
     ],
     [new UpdateError('install', ''), 'The update was not installed. Your notebooks were not changed. Please try again.'],
-    [
-      'a bare failure',
-      'The update was not installed. Your notebooks were not changed. Please try again. Details: a bare failure',
-    ],
+    ['a bare failure', 'The update was not installed. Your notebooks were not changed. Please try again. Details: a bare failure'],
     [new Error('READ-ONLY FILE SYSTEM'), expect.stringContaining('read-only disk or folder')],
   ])('%s', (error, want) => {
     expect(updateFailureText(error)).toEqual(want);

@@ -5,11 +5,7 @@
 import { errorText } from '../shell/errorText';
 import type { DownloadEvent, UpdateHandle } from './updater-plugin';
 
-export type UpdateStep =
-  | { step: 'backup' }
-  | { step: 'download'; percent: number | null }
-  | { step: 'install' }
-  | { step: 'restart' };
+export type UpdateStep = { step: 'backup' } | { step: 'download'; percent: number | null } | { step: 'install' } | { step: 'restart' };
 
 export type UpdateStage = 'backup' | 'install' | 'restart';
 

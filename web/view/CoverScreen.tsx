@@ -7,9 +7,8 @@
 
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { useLiveQuery } from 'dexie-react-hooks';
-import { db } from '../data/db';
 import { NOTEBOOK_THEMES, type Millis } from '../data/records';
-import { updateNotebook } from '../data/store';
+import { getNotebook, updateNotebook } from '../data/store';
 import { DateFields } from '../editor/DateFields';
 import { errorText } from '../shell/errorText';
 import { useApp } from '../shell/useApp';
@@ -44,7 +43,7 @@ export interface CoverScreenProps {
 
 export function CoverScreen({ notebookId, onOpen, onBack }: CoverScreenProps) {
   const { reduceMotion, trackSave } = useApp();
-  const notebook = useLiveQuery(() => db.notebooks.get(notebookId), [notebookId]);
+  const notebook = useLiveQuery(() => getNotebook(notebookId), [notebookId]);
   const [copy, setCopy] = useState<FieldCopy | null>(null);
   const [opening, setOpening] = useState(false);
   const [pictureMessage, setPictureMessage] = useState('');
@@ -69,7 +68,7 @@ export function CoverScreen({ notebookId, onOpen, onBack }: CoverScreenProps) {
     const next = { ...copy, ...changes };
     setCopy(next);
     trackSave(updateNotebook(notebookId, next))
-      .then(() => db.notebooks.get(notebookId))
+      .then(() => getNotebook(notebookId))
       .then((stored) => {
         if (stored && stored.title !== next.title) setCopy((c) => (c ? { ...c, title: stored.title } : c));
       })
@@ -181,13 +180,7 @@ export function CoverScreen({ notebookId, onOpen, onBack }: CoverScreenProps) {
             {pictureMessage}
           </span>
         )}
-        <input
-          ref={fileInput}
-          type="file"
-          hidden
-          accept={COVER_PICTURE_TYPES.join(',')}
-          onChange={(e) => void choosePicture(e)}
-        />
+        <input ref={fileInput} type="file" hidden accept={COVER_PICTURE_TYPES.join(',')} onChange={(e) => void choosePicture(e)} />
       </div>
     </main>
   );

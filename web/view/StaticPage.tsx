@@ -10,6 +10,7 @@ import { sanitizeHtml } from '../data/sanitize';
 import { longLocalDate } from '../editor/dates';
 import { lineUnit, pageStyle } from '../editor/page-geometry';
 import { PaperLines } from '../editor/PaperLines';
+import { objectBox } from './object-box';
 import { ShapeView } from './ShapeView';
 import { useKeyedObjectUrl } from './useKeyedObjectUrl';
 import { WrapFloats } from './WrapFloats';
@@ -20,16 +21,6 @@ export interface StaticPageProps {
   notebook: Notebook;
   /** White paper without ruled lines. */
   plain?: boolean;
-}
-
-function objectBox(o: { x: number; y: number; width: number; height: number; rotation?: number }): CSSProperties {
-  return {
-    left: o.x,
-    top: o.y,
-    width: o.width,
-    height: o.height,
-    transform: `rotate(${o.rotation ?? 0}deg)`,
-  };
 }
 
 function StaticShape({ shape }: { shape: PlacedShape }) {

@@ -36,7 +36,11 @@ afterEach(cleanup);
 describe('StaticPage', () => {
   it('draws the page in order with its classes and geometry', () => {
     const { container } = render(
-      <StaticPage page={page({ bookmarked: true, showDate: true, showTitle: true, title: 'T', tags: ['a', 'b'], showTags: true })} side="left" notebook={{ ...notebook, lineSpacing: 1.25 }} />,
+      <StaticPage
+        page={page({ bookmarked: true, showDate: true, showTitle: true, title: 'T', tags: ['a', 'b'], showTags: true })}
+        side="left"
+        notebook={{ ...notebook, lineSpacing: 1.25 }}
+      />,
     );
     const el = container.firstElementChild as HTMLElement;
     expect(el.className).toBe('page left');
@@ -84,7 +88,8 @@ describe('StaticPage', () => {
   });
 
   it('draws page HTML without scripts, handlers or style elements', () => {
-    const html = '<p onclick="alert(1)">a<img src="x" onerror="alert(2)"></p><script>alert(3)</script><style>.page{display:none}</style><p><mark data-highlight="#a8f0a0">m</mark></p>';
+    const html =
+      '<p onclick="alert(1)">a<img src="x" onerror="alert(2)"></p><script>alert(3)</script><style>.page{display:none}</style><p><mark data-highlight="#a8f0a0">m</mark></p>';
     const { container } = render(<StaticPage page={page({ contentHTML: html })} side="left" notebook={notebook} />);
     const text = container.querySelector('.ProseMirror')!;
     expect(text.querySelector('script, style')).toBeNull();
@@ -102,7 +107,12 @@ describe('StaticPage', () => {
     const { container, unmount } = render(<StaticPage page={p} side="left" notebook={notebook} />);
     const wraps = container.querySelectorAll<HTMLElement>('.page-shape-wrap');
     expect(wraps).toHaveLength(2);
-    expect([wraps[0].style.left, wraps[0].style.top, wraps[0].style.width, wraps[0].style.transform]).toEqual(['100px', '100px', '100px', 'rotate(30deg)']);
+    expect([wraps[0].style.left, wraps[0].style.top, wraps[0].style.width, wraps[0].style.transform]).toEqual([
+      '100px',
+      '100px',
+      '100px',
+      'rotate(30deg)',
+    ]);
     expect(container.querySelectorAll('.wrap-float')).toHaveLength(1);
     const img = container.querySelector<HTMLImageElement>('img.page-image')!;
     expect([img.getAttribute('src'), img.alt, img.style.transform]).toEqual([made[0], '', 'rotate(90deg)']);

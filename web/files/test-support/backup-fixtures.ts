@@ -44,8 +44,12 @@ export async function storeRichNotebook(): Promise<{ notebook: Notebook; pages: 
       id: 'p-b',
       pageNumber: 2,
       title: 'Zwei',
-      contentHTML: '<p style="text-align: center">Mitte <span style="font-family: Caveat; font-size: 20px; color: #ff0000">rot</span></p><ul><li><p>eins</p></li></ul>',
-      images: [newPlacedImage(png(), 10, 20, 200, 100), { ...newPlacedImage(new Blob([JPEG_BYTES], { type: 'image/jpeg' }), -5, 0.5, 30, 40), rotation: 45 }],
+      contentHTML:
+        '<p style="text-align: center">Mitte <span style="font-family: Caveat; font-size: 20px; color: #ff0000">rot</span></p><ul><li><p>eins</p></li></ul>',
+      images: [
+        newPlacedImage(png(), 10, 20, 200, 100),
+        { ...newPlacedImage(new Blob([JPEG_BYTES], { type: 'image/jpeg' }), -5, 0.5, 30, 40), rotation: 45 },
+      ],
       shapes: [newPlacedShape('star', 1, 2, 3, 4, '#123456'), { ...newStickyNote(50, 60, '#ffc9dd'), text: 'note ✎' }],
       ink: png(new Uint8Array([1, 2, 3, 4, 5])),
       tags: ['a', 'b'],
@@ -61,7 +65,8 @@ export async function storeRichNotebook(): Promise<{ notebook: Notebook; pages: 
       pageNumber: 1,
       title: 'Eins',
       date: '2024-03-02',
-      contentHTML: '<h2>Titel</h2><p><strong>fett</strong> <em>schräg</em> <mark data-highlight="#fff176" style="background-color: #fff176">gelb</mark> <a href="https://example.org" target="_blank" rel="noopener noreferrer nofollow">link</a></p>',
+      contentHTML:
+        '<h2>Titel</h2><p><strong>fett</strong> <em>schräg</em> <mark data-highlight="#fff176" style="background-color: #fff176">gelb</mark> <a href="https://example.org" target="_blank" rel="noopener noreferrer nofollow">link</a></p>',
       images: [],
       ink: null,
       updatedAt: 1_700_000_300_000,

@@ -12,7 +12,7 @@
  * part 2.
  */
 
-import type { BookletPrinter, ReadingDirection } from './booklet';
+import type { BookletPrinter, ReadingDirection } from '../booklet';
 
 /** Long-edge sheets, left to right: [front, back] per sheet, outermost first. */
 export const LONG_EDGE_SHEETS: Readonly<Record<number, ReadonlyArray<readonly [string, string]>>> = {

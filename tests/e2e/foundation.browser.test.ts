@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createServer, type ViteDevServer } from 'vite';
 import { chromium, type Browser, type Page } from 'playwright-core';
-import { readFileSync } from 'node:fs';
+import { NOTEBOOK_THEMES } from '../../web/data/records';
 
 let server: ViteDevServer;
 let browser: Browser;
@@ -30,14 +30,41 @@ afterAll(async () => {
 
 type Modules = { mods: Record<string, any> };
 
+/** The variables every theme defines for covers and paper. */
+const THEME_VARIABLES = [
+  '--cover-bg',
+  '--cover-text',
+  '--cover-accent',
+  '--page-edge',
+  '--spine-shadow',
+  '--paper-bg',
+  '--paper-bg-alt',
+  '--paper-line',
+  '--paper-margin-line',
+  '--paper-text',
+  '--paper-text-dim',
+];
+
+/** The contrast ratio of two opaque "#rrggbb" colours, as the accessibility guidelines define it. */
+function contrast(a: string, b: string): number {
+  const luminance = (hex: string) => {
+    expect(hex, 'an opaque #rrggbb colour').toMatch(/^#[0-9a-f]{6}$/i);
+    const [r, g, bl] = [1, 3, 5].map((i) => {
+      const c = parseInt(hex.slice(i, i + 2), 16) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
 /**
  * Loads interface modules into the page as window.mods[path]. The import
  * goes in as text: inside a function Vitest would rewrite it for Node.
  */
 async function loadModules(page: Page, ...paths: string[]): Promise<void> {
-  await page.evaluate(
-    `Promise.all(${JSON.stringify(paths)}.map((p) => import(p).then((m) => { (window.mods ??= {})[p] = m; })))`,
-  );
+  await page.evaluate(`Promise.all(${JSON.stringify(paths)}.map((p) => import(p).then((m) => { (window.mods ??= {})[p] = m; })))`);
 }
 
 async function openApp(): Promise<Page> {
@@ -113,7 +140,10 @@ describe('stylesheet', () => {
         caveat700: faces.find((f) => f.family.replace(/['"]/g, '') === 'Caveat' && f.weight === '700')?.status,
         swap: faces.every((f) => f.display === 'swap'),
         ranges: [...new Set(faces.map((f) => f.unicodeRange))],
-        inter: faces.filter((f) => f.family.replace(/['"]/g, '') === 'Inter').map((f) => f.weight).sort(),
+        inter: faces
+          .filter((f) => f.family.replace(/['"]/g, '') === 'Inter')
+          .map((f) => f.weight)
+          .sort(),
       };
     });
     expect(fonts).toEqual({
@@ -126,17 +156,12 @@ describe('stylesheet', () => {
     await page.close();
   });
 
-  it('gives each of the nine themes its eleven values, and nothing outside them', async () => {
-    const expected = JSON.parse(readFileSync(new URL('./themes.fixture.json', import.meta.url), 'utf8')) as Record<
-      string,
-      Record<string, string>
-    >;
+  it('gives every notebook theme its eleven values, with paper text readable on both papers', async () => {
     const page = await openApp();
-    const names = Object.keys(Object.values(expected)[0]);
+    const themes = NOTEBOOK_THEMES.map((t) => t.id);
     const seen = await page.evaluate(
       ({ themes, names }) => {
-        const read = (el: Element) =>
-          Object.fromEntries(names.map((n) => [n, getComputedStyle(el).getPropertyValue(n).trim()]));
+        const read = (el: Element) => Object.fromEntries(names.map((n) => [n, getComputedStyle(el).getPropertyValue(n).trim()]));
         const out: Record<string, Record<string, string>> = {};
         for (const t of [...themes, 'bogus']) {
           const el = document.createElement('div');
@@ -148,10 +173,22 @@ describe('stylesheet', () => {
         out.root = read(document.documentElement);
         return out;
       },
-      { themes: Object.keys(expected), names },
+      { themes, names: THEME_VARIABLES },
     );
-    const none = Object.fromEntries(names.map((n) => [n, '']));
-    expect(seen).toEqual({ ...expected, bogus: none, root: none });
+    const none = Object.fromEntries(THEME_VARIABLES.map((n) => [n, '']));
+    // Only a themed element defines them: the root and an unknown theme get none.
+    expect([seen.bogus, seen.root]).toEqual([none, none]);
+    for (const t of themes) {
+      const v = seen[t];
+      for (const n of THEME_VARIABLES) expect(v[n], `${t} ${n}`).not.toBe('');
+      for (const paper of ['--paper-bg', '--paper-bg-alt']) {
+        expect(contrast(v['--paper-text'], v[paper]), `${t} text on ${paper}`).toBeGreaterThanOrEqual(7);
+        expect(contrast(v['--paper-text-dim'], v[paper]), `${t} dim text on ${paper}`).toBeGreaterThanOrEqual(3);
+      }
+    }
+    // Each theme looks like itself: no two share their cover and paper.
+    const looks = themes.map((t) => `${seen[t]['--cover-bg']} ${seen[t]['--paper-bg']}`);
+    expect(new Set(looks).size).toBe(themes.length);
     await page.close();
   });
 

@@ -8,8 +8,8 @@
  */
 import type { Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
-import type { FlowGeometry } from './flow-measure';
-import { FIT_TOLERANCE } from './flow-measure';
+import type { FlowGeometry } from '../flow-measure';
+import { FIT_TOLERANCE } from '../flow-measure';
 
 export interface GridOptions {
   rows: number;

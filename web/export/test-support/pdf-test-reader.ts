@@ -92,24 +92,27 @@ export function readPdf(bytes: Uint8Array): ReadPdf {
       ) ?? fail(`bad page object ${num}`);
     const resources = new Map([...m[2].matchAll(/\/(Im\d+) (\d+) 0 R/g)].map((r) => [r[1], Number(r[2])]));
     const content = latin1.decode(objectBody(Number(m[3])).stream ?? fail('content is no stream'));
-    const draws = content === '' ? [] : content.split('\n').map((line): ReadDraw => {
-      const d = /^q (\S+) 0 0 (\S+) (\S+) (\S+) cm \/(Im\d+) Do Q$/.exec(line) ?? fail(`bad content line ${line}`);
-      const image = objectBody(resources.get(d[5]) ?? fail(`unknown image ${d[5]}`));
-      const info =
-        /^<< \/Type \/XObject \/Subtype \/Image \/Width (\d+) \/Height (\d+) \/ColorSpace \/DeviceRGB \/BitsPerComponent 8 \/Filter \/DCTDecode \/Length \d+ >>$/.exec(
-          image.dict,
-        ) ?? fail('bad image object');
-      return {
-        name: d[5],
-        a: d[1],
-        d: d[2],
-        e: d[3],
-        f: d[4],
-        data: image.stream ?? fail('image is no stream'),
-        width: Number(info[1]),
-        height: Number(info[2]),
-      };
-    });
+    const draws =
+      content === ''
+        ? []
+        : content.split('\n').map((line): ReadDraw => {
+            const d = /^q (\S+) 0 0 (\S+) (\S+) (\S+) cm \/(Im\d+) Do Q$/.exec(line) ?? fail(`bad content line ${line}`);
+            const image = objectBody(resources.get(d[5]) ?? fail(`unknown image ${d[5]}`));
+            const info =
+              /^<< \/Type \/XObject \/Subtype \/Image \/Width (\d+) \/Height (\d+) \/ColorSpace \/DeviceRGB \/BitsPerComponent 8 \/Filter \/DCTDecode \/Length \d+ >>$/.exec(
+                image.dict,
+              ) ?? fail('bad image object');
+            return {
+              name: d[5],
+              a: d[1],
+              d: d[2],
+              e: d[3],
+              f: d[4],
+              data: image.stream ?? fail('image is no stream'),
+              width: Number(info[1]),
+              height: Number(info[2]),
+            };
+          });
     return { mediaBox: m[1], content, draws };
   });
   return { pages, xrefOffset, offsets };

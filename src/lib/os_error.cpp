@@ -1,4 +1,4 @@
-#include "files/os_error.h"
+#include "lib/os_error.h"
 
 #include <cstring>
 

@@ -7,12 +7,12 @@
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import { closeHistory } from '@tiptap/pm/history';
-import { NotebookDatabase } from '../data/db';
-import { newId, shapesOf, type Page, type PlacedImage, type PlacedShape } from '../data/records';
-import { createJournalCore, type JournalCore } from './journal-core';
-import { databasePagePort, pageMetaSnapshot } from './journal-pages';
-import { tiptapEditorPort } from './journal-tiptap';
-import type { InkUndoController, PageMeta } from './journal-types';
+import { NotebookDatabase } from '../../data/db';
+import { newId, shapesOf, type Page, type PlacedImage, type PlacedShape } from '../../data/records';
+import { createJournalCore, type JournalCore } from '../journal-core';
+import { databasePagePort, pageMetaSnapshot } from '../journal-pages';
+import { tiptapEditorPort } from '../journal-tiptap';
+import type { InkUndoController, PageMeta } from '../journal-types';
 
 export interface Fixture {
   db: NotebookDatabase;

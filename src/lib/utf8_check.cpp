@@ -1,4 +1,4 @@
-#include "files/utf8_check.h"
+#include "lib/utf8_check.h"
 
 #include "lib/percent_decode.h"
 

@@ -1,0 +1,79 @@
+import { describe, expect, it } from 'vitest';
+import { NoteEdits, type NoteChanges } from './note-edits';
+import { NOTE_SAVE_MS } from './object-geometry';
+
+/** Note edits with a hand-driven clock and writes that settle when told. */
+function setup() {
+  let now = 0;
+  const timers = new Map<number, { at: number; fn: () => void }>();
+  let next = 1;
+  const writes: { id: string; changes: NoteChanges; settle: () => void }[] = [];
+  const settled: string[] = [];
+  const edits = new NoteEdits({
+    write: (id, changes) =>
+      new Promise<void>((resolve) => {
+        writes.push({ id, changes, settle: resolve });
+      }),
+    settled: (id) => settled.push(id),
+    setTimer: (fn, ms) => {
+      timers.set(next, { at: now + ms, fn });
+      return next++;
+    },
+    clearTimer: (h) => void timers.delete(h as number),
+  });
+  const advance = (ms: number) => {
+    now += ms;
+    for (const [h, t] of [...timers]) {
+      if (t.at <= now) {
+        timers.delete(h);
+        t.fn();
+      }
+    }
+  };
+  return { edits, writes, settled, advance };
+}
+
+describe('note edits', () => {
+  it('a burst of keystrokes with pauses under 700 ms is one write after the last', () => {
+    const { edits, writes, advance } = setup();
+    edits.edit('n', { text: 'a' });
+    advance(NOTE_SAVE_MS - 1);
+    edits.edit('n', { text: 'ab' });
+    edits.edit('n', { height: 120 });
+    advance(NOTE_SAVE_MS - 1);
+    expect(writes).toHaveLength(0);
+    advance(1);
+    expect(writes.map((w) => [w.id, w.changes])).toEqual([['n', { text: 'ab', height: 120 }]]);
+    advance(5000);
+    expect(writes).toHaveLength(1);
+  });
+
+  it('a flush writes at once; the settle waits until no newer edit is pending', async () => {
+    const { edits, writes, settled, advance } = setup();
+    edits.edit('n', { text: 'a' });
+    void edits.flush('n');
+    edits.edit('n', { text: 'ab' });
+    writes[0].settle();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(settled).toEqual([]);
+    advance(NOTE_SAVE_MS);
+    writes[1].settle();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(settled).toEqual(['n']);
+    expect(writes.map((w) => w.changes.text)).toEqual(['a', 'ab']);
+  });
+
+  it('a deleted note drops its pending text; flushing all writes every note once', () => {
+    const { edits, writes, advance } = setup();
+    edits.edit('gone', { text: 'x' });
+    edits.discard('gone');
+    edits.edit('a', { text: '1' });
+    edits.edit('b', { text: '2' });
+    edits.flushAll();
+    advance(NOTE_SAVE_MS * 2);
+    expect(writes.map((w) => w.id)).toEqual(['a', 'b']);
+    expect(edits.has('a')).toBe(false);
+  });
+});
