@@ -126,7 +126,9 @@ describe('while a call waits on the disk', () => {
     expect(statSync(target).size).toBe(BIG);
     const gap = largestGap(bursts);
     const echoes = bursts.flat().length;
-    console.log(`typing during a 200 MiB read and write: ${echoes} echoes in ${bursts.length} bursts, largest gap ${gap.toFixed(0)} ms at ${worstGapAt(bursts).toFixed(0)}; steps ${JSON.stringify(steps)}`);
+    console.log(
+      `typing during a 200 MiB read and write: ${echoes} echoes in ${bursts.length} bursts, largest gap ${gap.toFixed(0)} ms at ${worstGapAt(bursts).toFixed(0)}; steps ${JSON.stringify(steps)}`,
+    );
     expect(echoes).toBeGreaterThan(20);
     // Generous, so a loaded machine does not make it flaky; the aim is far below.
     expect(gap).toBeLessThan(1000);
@@ -157,7 +159,17 @@ async function keyringBus(dir: string): Promise<{ bus: ChildProcess; env: NodeJS
 function gdbus(env: NodeJS.ProcessEnv, method: string, ...args: string[]): string {
   const r = spawnSync(
     'gdbus',
-    ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path', '/org/freedesktop/secrets', '--method', `org.freedesktop.Secret.Service.${method}`, ...args],
+    [
+      'call',
+      '--session',
+      '--dest',
+      'org.freedesktop.secrets',
+      '--object-path',
+      '/org/freedesktop/secrets',
+      '--method',
+      `org.freedesktop.Secret.Service.${method}`,
+      ...args,
+    ],
     { env, encoding: 'utf8', timeout: 20_000 },
   );
   if (r.status !== 0) throw new Error(`gdbus ${method}: ${r.stderr}`);
