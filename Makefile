@@ -1,8 +1,9 @@
 # The user-facing commands; CMake and Vite do the building.
 BUILD := build/native
+SANITIZE_BUILD := build/native-asan
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test serve bench build web native drive-test-build setup-run setup-test lint format test-native test-web test-e2e clean
+.PHONY: run test serve bench build web native native-sanitize drive-test-build setup-run setup-test lint format test-native test-web test-e2e clean
 
 run: setup-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -32,6 +33,11 @@ native:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
+# Only the test executables, with AddressSanitizer and UndefinedBehaviorSanitizer.
+native-sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON >/dev/null
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS) --target quillet_tests $(if $(wildcard tests/native/gtk/*.test.cpp),quillet_shell_tests)
+
 # The app on the Drive test web build, for the desktop Drive tests.
 drive-test-build: native
 	npm run build:drive-test
@@ -52,8 +58,9 @@ format: setup-test
 	npx prettier --write --log-level warn .
 	git ls-files -- 'src/*.cpp' 'src/*.h' 'config/*.cpp' 'config/*.h' 'tests/*.cpp' 'tests/*.h' 'tests/*.c' | xargs clang-format -i
 
-test-native:
+test-native: native-sanitize
 	scripts/test-native.sh
+	scripts/test-native.sh $(SANITIZE_BUILD)
 
 test-web:
 	npx vitest run

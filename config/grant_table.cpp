@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include <nlohmann/json.hpp>
+
+#include "config/open_url_scope.h"
+
 namespace quillet {
 namespace {
 
@@ -74,7 +78,9 @@ GrantTable build_grant_table() {
   return table;
 }
 
-UrlScope build_open_url_scope() { return UrlScope{{"mailto:*", "tel:*", "http://*", "https://*"}, {}}; }
+UrlScope build_open_url_scope() {
+  return UrlScope{nlohmann::json::parse(kOpenUrlScopeJson).get<std::vector<std::string>>(), {}};
+}
 
 std::optional<std::vector<Grant>> check_call(const GrantTable& table, std::string_view key,
                                              std::string_view window_label, std::string_view webview_label,

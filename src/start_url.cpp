@@ -5,4 +5,6 @@ namespace quillet {
 // The shipped app always starts on its embedded page.
 std::optional<std::string> start_url_override() { return std::nullopt; }
 
+void before_config_build() {}
+
 }  // namespace quillet

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,7 +82,7 @@ bool carries_result(const std::string& target) {
   return target.find("code=") != std::string::npos || target.find("error=") != std::string::npos;
 }
 
-void serve_oauth_redirect(int listener, EmitEvent emit, std::chrono::milliseconds life,
+void serve_oauth_redirect(int listener, int stop_fd, EmitEvent emit, std::chrono::milliseconds life,
                           std::chrono::milliseconds read_limit) {
   const auto deadline = Clock::now() + life;
   std::deque<Connection> waiting;
@@ -115,6 +116,7 @@ void serve_oauth_redirect(int listener, EmitEvent emit, std::chrono::millisecond
 
     std::vector<pollfd> fds;
     fds.push_back({listener, POLLIN, 0});
+    fds.push_back({stop_fd, POLLIN, 0});
     for (const auto& c : waiting) fds.push_back({c.fd, POLLIN, 0});
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
     if (!waiting.empty()) {
@@ -128,12 +130,17 @@ void serve_oauth_redirect(int listener, EmitEvent emit, std::chrono::millisecond
       continue;
     }
     if (ready == 0) continue;
+    // The app is ending: nobody is left to hear the result.
+    if (fds[1].revents) {
+      close_all();
+      return;
+    }
 
     // Serve the connections that have spoken, oldest first.
     std::deque<Connection> still_waiting;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
       const auto& c = waiting[i];
-      if (!(fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (!(fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) {
         still_waiting.push_back(c);
         continue;
       }
@@ -217,9 +224,52 @@ std::chrono::milliseconds sign_in_wait() { return std::chrono::milliseconds(g_si
 
 void set_sign_in_wait(std::chrono::milliseconds life) { g_sign_in_wait_ms.store(life.count()); }
 
+SignInListeners::SignInListeners() : stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (stop_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+SignInListeners::~SignInListeners() {
+  stop();
+  ::close(stop_fd_);
+}
+
+bool SignInListeners::start(std::function<void(int stop_fd)> serve) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return false;
+  // Threads of earlier sign-ins that have ended are joined here, so the
+  // list holds only the waiting ones.
+  std::erase_if(running_, [](Running& r) {
+    if (!*r.finished) return false;
+    r.thread.join();
+    return true;
+  });
+  auto finished = std::make_shared<bool>(false);
+  std::thread thread([serve = std::move(serve), stop_fd = stop_fd_, finished, this] {
+    serve(stop_fd);
+    std::lock_guard lock(mutex_);
+    *finished = true;
+  });
+  running_.push_back({std::move(thread), std::move(finished)});
+  return true;
+}
+
+void SignInListeners::stop() {
+  std::vector<Running> ending;
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopped_) {
+      stopped_ = true;
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(stop_fd_, &one, sizeof one);
+    }
+    ending.swap(running_);
+  }
+  for (auto& r : ending) r.thread.join();
+}
+
 CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds life,
                            std::chrono::milliseconds read_limit) {
-  if (!host.emit_event) return CommandAnswer::failure(kNoEventsText);
+  if (!host.emit_event || !host.sign_in_listeners) return CommandAnswer::failure(kNoEventsText);
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return CommandAnswer::failure(os_error_text(errno));
   auto fail = [fd](int err) {
@@ -238,7 +288,10 @@ CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds li
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail(errno);
 
   try {
-    std::thread(serve_oauth_redirect, fd, host.emit_event, life, read_limit).detach();
+    const bool started = host.sign_in_listeners->start([fd, emit = host.emit_event, life, read_limit](int stop_fd) {
+      serve_oauth_redirect(fd, stop_fd, emit, life, read_limit);
+    });
+    if (!started) return fail(ECANCELED);
   } catch (const std::system_error& e) {
     return fail(e.code().value());
   }

@@ -11,6 +11,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -43,8 +47,34 @@ inline constexpr const char* kNoEventsText = "Events cannot reach the page from 
 std::chrono::milliseconds sign_in_wait();
 void set_sign_in_wait(std::chrono::milliseconds life);
 
-/// Opens the listener and starts its thread; answers the port as a number,
-/// or the system's error text. `life` and `read_limit` exist for tests.
+/// The listeners' threads. stop() ends each one still waiting (its sockets
+/// closed, no event sent) and joins it; nothing runs after it returns, so
+/// no listener calls into an owner that is gone. Thread-safe.
+class SignInListeners {
+ public:
+  SignInListeners();
+  ~SignInListeners();
+  SignInListeners(const SignInListeners&) = delete;
+  SignInListeners& operator=(const SignInListeners&) = delete;
+
+  /// Runs `serve(stop_fd)` on a thread of its own; `stop_fd` becomes
+  /// readable when the listener must end. False once stopped.
+  bool start(std::function<void(int stop_fd)> serve);
+  void stop();
+
+ private:
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<bool> finished;
+  };
+  std::mutex mutex_;
+  std::vector<Running> running_;
+  int stop_fd_ = -1;
+  bool stopped_ = false;
+};
+
+/// Opens the listener and starts its thread on `host.sign_in_listeners`;
+/// answers the port as a number, or the system's error text. `life` and `read_limit` exist for tests.
 CommandAnswer oauth_listen(const CommandHost& host, std::chrono::milliseconds life = sign_in_wait(),
                            std::chrono::milliseconds read_limit = CONNECTION_READ_LIMIT);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 
 #include "lib/os_error.h"
 #include "lib/utf8_check.h"
+#include "lib/command_runner.h"
+#include "lib/glib_ptr.h"
 
 namespace quillet {
 namespace {
@@ -32,14 +35,6 @@ const SecretSchema* quillet_schema() {
                                       nullptr};
   return &schema;
 }
-
-struct ErrorGuard {
-  GError* error = nullptr;
-  ~ErrorGuard() {
-    if (error) g_error_free(error);
-  }
-  GError** out() { return &error; }
-};
 
 // The keyring cannot be used at all: no session bus, no Secret Service on
 // it, or the collection is missing or locked.
@@ -83,20 +78,39 @@ std::string describe(GError* error) {
 }
 
 // Whether an item of this name is there but locked. A lookup or a clear
-// that cannot unlock it (no one answered the unlock prompt) finds nothing
-// without failing, which must not read as "no secret" or "removed".
-bool has_locked_item(const std::string& name, GError** error) {
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, error);
-  if (!service) return false;
-  GHashTable* attributes =
-      secret_attributes_build(quillet_schema(), "service", kSecretService, "account", name.c_str(), nullptr);
-  GList* items = secret_service_search_sync(service, quillet_schema(), attributes, SECRET_SEARCH_ALL, nullptr, error);
-  bool locked = false;
-  for (GList* l = items; l; l = l->next) locked = locked || secret_item_get_locked(SECRET_ITEM(l->data));
-  g_list_free_full(items, g_object_unref);
-  g_hash_table_unref(attributes);
-  g_object_unref(service);
-  return locked;
+// that cannot unlock it (the unlock prompt was dismissed or timed out)
+// finds nothing without failing, which must not read as "no secret" or
+// "removed". `then` gets the answer, or the error of the search.
+using LockedCheck = std::function<void(bool locked, GError* error)>;
+
+void check_locked_item(const std::string& name, LockedCheck then) {
+  struct Check {
+    std::string name;
+    LockedCheck then;
+  };
+  secret_service_get(
+      SECRET_SERVICE_NONE, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Check> check(static_cast<Check*>(data));
+        GErrorGuard error;
+        GObjectPtr<SecretService> service(secret_service_get_finish(result, error.out()), adopt);
+        if (!service) return check->then(false, error.get());
+        GHashTablePtr attributes(secret_attributes_build(quillet_schema(), "service", kSecretService, "account",
+                                                         check->name.c_str(), nullptr));
+        secret_service_search(
+            service.get(), quillet_schema(), attributes.get(), SECRET_SEARCH_ALL, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              std::unique_ptr<Check> check(static_cast<Check*>(data));
+              GErrorGuard error;
+              GList* items = secret_service_search_finish(SECRET_SERVICE(source), result, error.out());
+              bool locked = false;
+              for (GList* l = items; l; l = l->next) locked = locked || secret_item_get_locked(SECRET_ITEM(l->data));
+              g_list_free_full(items, g_object_unref);
+              check->then(locked, error.get());
+            },
+            check.release());
+      },
+      new Check{name, std::move(then)});
 }
 
 constexpr const char* kLockedText = "Couldn't access platform secure storage: the keyring is locked";
@@ -177,67 +191,117 @@ std::optional<std::string> secret_dir(const std::optional<std::string>& home) {
 
 std::optional<std::string> secret_dir() { return secret_dir(env("HOME")); }
 
-CommandAnswer secret_set(const std::string& name, const std::string& value) {
-  if (!is_valid_secret_name(name)) return CommandAnswer::failure("Invalid secret name");
+void secret_set_async(const std::string& name, const std::string& value, Finish finish) {
+  if (!is_valid_secret_name(name)) return finish(CommandAnswer::failure("Invalid secret name"));
+  struct Call {
+    std::string name;
+    Finish finish;
+  };
   // Stored as bytes with their length, so a NUL inside the text survives.
-  SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
-  ErrorGuard error;
+  GOwned<SecretValue, secret_value_unref> secret(
+      secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
   const std::string label = "Vellora: Quillet (" + name + ")";
-  const gboolean stored =
-      secret_password_store_binary_sync(quillet_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret, nullptr,
-                                        error.out(), "service", kSecretService, "account", name.c_str(), nullptr);
-  secret_value_unref(secret);
-  if (!stored) {
-    return CommandAnswer::failure(
-        "Could not save to the system keychain: " +
-        (error.error ? describe(error.error) : std::string("Platform secure storage failure: error code 0")));
-  }
-  if (const auto file = legacy_file(name)) ::unlink(file->c_str());
-  return CommandAnswer::success(nullptr);
+  secret_password_store_binary(
+      quillet_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.get(), nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Call> call(static_cast<Call*>(data));
+        GErrorGuard error;
+        if (!secret_password_store_finish(result, error.out())) {
+          return call->finish(CommandAnswer::failure(
+              "Could not save to the system keychain: " +
+              (error ? describe(error.get()) : std::string("Platform secure storage failure: error code 0"))));
+        }
+        if (const auto file = legacy_file(call->name)) ::unlink(file->c_str());
+        call->finish(CommandAnswer::success(nullptr));
+      },
+      new Call{name, std::move(finish)}, "service", kSecretService, "account", name.c_str(), nullptr);
+}
+
+namespace {
+
+struct SecretCall {
+  std::string name;
+  Finish finish;
+};
+
+// Nothing was found or removed: an item that is there but locked is an
+// error, never "no secret"; otherwise `then` goes on.
+void unless_locked(std::unique_ptr<SecretCall> call, std::string prefix, void (*then)(SecretCall&)) {
+  const std::string name = call->name;
+  check_locked_item(name,
+                    [call = std::shared_ptr<SecretCall>(std::move(call)), prefix, then](bool locked, GError* error) {
+                      if (locked) return call->finish(CommandAnswer::failure(prefix + kLockedText));
+                      if (error) return call->finish(CommandAnswer::failure(prefix + describe(error)));
+                      then(*call);
+                    });
+}
+
+void read_legacy_or_nothing(const std::string& name, const Finish& finish) {
+  const auto file = legacy_file(name);
+  if (!file) return finish(CommandAnswer::success(nullptr));
+  auto legacy = read_legacy(*file);
+  if (legacy.error) return finish(CommandAnswer::failure("Could not read the sign-in: " + *legacy.error));
+  if (legacy.text) return finish(CommandAnswer::success(std::move(*legacy.text)));
+  finish(CommandAnswer::success(nullptr));
+}
+
+}  // namespace
+
+void secret_get_async(const std::string& name, Finish finish) {
+  if (!is_valid_secret_name(name)) return finish(CommandAnswer::failure("Invalid secret name"));
+  secret_password_lookup(
+      quillet_schema(), nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<SecretCall> call(static_cast<SecretCall*>(data));
+        const std::string prefix = "Could not read the system keychain: ";
+        GErrorGuard error;
+        GOwned<SecretValue, secret_value_unref> secret(secret_password_lookup_binary_finish(result, error.out()));
+        if (error) return call->finish(CommandAnswer::failure(prefix + describe(error.get())));
+        if (secret) {
+          gsize length = 0;
+          const gchar* bytes = secret_value_get(secret.get(), &length);
+          std::string text(bytes ? bytes : "", bytes ? length : 0);
+          if (!is_utf8(text)) return call->finish(CommandAnswer::failure(prefix + "Data is not UTF-8 encoded"));
+          return call->finish(CommandAnswer::success(std::move(text)));
+        }
+        unless_locked(std::move(call), prefix, [](SecretCall& c) { read_legacy_or_nothing(c.name, c.finish); });
+      },
+      new SecretCall{name, std::move(finish)}, "service", kSecretService, "account", name.c_str(), nullptr);
+}
+
+void secret_delete_async(const std::string& name, Finish finish) {
+  if (!is_valid_secret_name(name)) return finish(CommandAnswer::failure("Invalid secret name"));
+  secret_password_clear(
+      quillet_schema(), nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<SecretCall> call(static_cast<SecretCall*>(data));
+        const std::string prefix = "Could not remove from the system keychain: ";
+        GErrorGuard error;
+        // FALSE without an error means there was no such item: no failure.
+        secret_password_clear_finish(result, error.out());
+        if (error) return call->finish(CommandAnswer::failure(prefix + describe(error.get())));
+        unless_locked(std::move(call), prefix, [](SecretCall& c) {
+          if (const auto file = legacy_file(c.name)) {
+            if (::unlink(file->c_str()) != 0 && errno != ENOENT) {
+              return c.finish(CommandAnswer::failure("Could not remove the sign-in: " + os_error_text(errno)));
+            }
+          }
+          c.finish(CommandAnswer::success(nullptr));
+        });
+      },
+      new SecretCall{name, std::move(finish)}, "service", kSecretService, "account", name.c_str(), nullptr);
+}
+
+CommandAnswer secret_set(const std::string& name, const std::string& value) {
+  return run_to_end([&](Finish f) { secret_set_async(name, value, std::move(f)); });
 }
 
 CommandAnswer secret_get(const std::string& name) {
-  if (!is_valid_secret_name(name)) return CommandAnswer::failure("Invalid secret name");
-  ErrorGuard error;
-  SecretValue* secret = secret_password_lookup_binary_sync(quillet_schema(), nullptr, error.out(), "service",
-                                                           kSecretService, "account", name.c_str(), nullptr);
-  if (error.error) return CommandAnswer::failure("Could not read the system keychain: " + describe(error.error));
-  if (secret) {
-    gsize length = 0;
-    const gchar* data = secret_value_get(secret, &length);
-    std::string text(data ? data : "", data ? length : 0);
-    secret_value_unref(secret);
-    if (!is_utf8(text)) return CommandAnswer::failure("Could not read the system keychain: Data is not UTF-8 encoded");
-    return CommandAnswer::success(std::move(text));
-  }
-  if (has_locked_item(name, error.out()))
-    return CommandAnswer::failure(std::string("Could not read the system keychain: ") + kLockedText);
-  if (error.error) return CommandAnswer::failure("Could not read the system keychain: " + describe(error.error));
-  const auto file = legacy_file(name);
-  if (!file) return CommandAnswer::success(nullptr);
-  auto legacy = read_legacy(*file);
-  if (legacy.error) return CommandAnswer::failure("Could not read the sign-in: " + *legacy.error);
-  if (legacy.text) return CommandAnswer::success(std::move(*legacy.text));
-  return CommandAnswer::success(nullptr);
+  return run_to_end([&](Finish f) { secret_get_async(name, std::move(f)); });
 }
 
 CommandAnswer secret_delete(const std::string& name) {
-  if (!is_valid_secret_name(name)) return CommandAnswer::failure("Invalid secret name");
-  ErrorGuard error;
-  // FALSE without an error means there was no such item: no failure.
-  secret_password_clear_sync(quillet_schema(), nullptr, error.out(), "service", kSecretService, "account", name.c_str(),
-                             nullptr);
-  if (error.error) return CommandAnswer::failure("Could not remove from the system keychain: " + describe(error.error));
-  if (has_locked_item(name, error.out())) {
-    return CommandAnswer::failure(std::string("Could not remove from the system keychain: ") + kLockedText);
-  }
-  if (error.error) return CommandAnswer::failure("Could not remove from the system keychain: " + describe(error.error));
-  if (const auto file = legacy_file(name)) {
-    if (::unlink(file->c_str()) != 0 && errno != ENOENT) {
-      return CommandAnswer::failure("Could not remove the sign-in: " + os_error_text(errno));
-    }
-  }
-  return CommandAnswer::success(nullptr);
+  return run_to_end([&](Finish f) { secret_delete_async(name, std::move(f)); });
 }
 
 }  // namespace quillet

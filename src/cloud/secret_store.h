@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "config/build_settings.h"
-#include "lib/command_request.h"
+#include "lib/command_runner.h"
 
 namespace quillet {
 
@@ -27,6 +27,14 @@ std::optional<std::string> secret_dir(const std::optional<std::string>& home);
 /// The legacy folder for this process's HOME.
 std::optional<std::string> secret_dir();
 
+/// The keyring calls, started on the calling thread's main context; each
+/// answers through `finish` from the library's callback, so an unlock
+/// prompt waits without holding the loop.
+void secret_set_async(const std::string& name, const std::string& value, Finish finish);
+void secret_get_async(const std::string& name, Finish finish);
+void secret_delete_async(const std::string& name, Finish finish);
+
+/// The same, waiting for the answer.
 CommandAnswer secret_set(const std::string& name, const std::string& value);
 CommandAnswer secret_get(const std::string& name);
 CommandAnswer secret_delete(const std::string& name);

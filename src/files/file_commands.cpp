@@ -9,6 +9,7 @@
 #include "lib/os_error.h"
 #include "files/replace_file.h"
 #include "lib/utf8_check.h"
+#include "lib/glib_ptr.h"
 #include "lib/percent_decode.h"
 
 namespace quillet {
@@ -19,33 +20,7 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-class DirectoryListing {
- public:
-  explicit DirectoryListing(DIR* dir) : dir_(dir) {}
-  ~DirectoryListing() {
-    if (dir_) ::closedir(dir_);
-  }
-  DirectoryListing(const DirectoryListing&) = delete;
-  DirectoryListing& operator=(const DirectoryListing&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
+using DirectoryListing = GOwned<DIR, ::closedir>;
 
 }  // namespace
 
@@ -93,7 +68,7 @@ CommandAnswer read_diary(const std::string& dir, const std::string& name) {
 
   // Non-blocking, so a FIFO or a device under a ".diary" name cannot hold
   // the window; the checks then look at what was opened, not at the name.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return could_not_read(os_error_text(errno));
   if (::fstat(fd.get(), &st) != 0) return could_not_read(os_error_text(errno));
   if (S_ISDIR(st.st_mode)) return could_not_read(os_error_text(EISDIR));

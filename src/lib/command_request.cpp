@@ -14,4 +14,10 @@ std::optional<std::string> CommandRequest::header(std::string_view name) const {
   return it->second;
 }
 
+std::shared_ptr<const std::string> encoded_answer(const CommandAnswer& answer) {
+  if (answer.encoded) return answer.encoded;
+  return std::make_shared<const std::string>(
+      answer.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 }  // namespace quillet

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 namespace quillet {
+
+class SignInListeners;
 
 /// Raw request body: the bytes the page sent as application/octet-stream.
 using RawBody = std::vector<std::uint8_t>;
@@ -36,9 +39,16 @@ struct CommandRequest {
 struct CommandAnswer {
   bool ok = true;
   nlohmann::json value;  // the value when ok, the error text (a JSON string) when not
-  static CommandAnswer success(nlohmann::json v) { return {true, std::move(v)}; }
-  static CommandAnswer failure(std::string sentence) { return {false, nlohmann::json(std::move(sentence))}; }
+  /// `value` as the channel's JSON text when made ahead of time: a worker
+  /// encodes a large answer so the main loop does not.
+  std::shared_ptr<const std::string> encoded;
+  static CommandAnswer success(nlohmann::json v) { return {true, std::move(v), nullptr}; }
+  static CommandAnswer failure(std::string sentence) { return {false, nlohmann::json(std::move(sentence)), nullptr}; }
 };
+
+/// The answer's value as the JSON text the channel sends (invalid UTF-8
+/// replaced); the one made ahead when there is one.
+std::shared_ptr<const std::string> encoded_answer(const CommandAnswer& answer);
 
 /// What the shell lends the commands that need the application or the
 /// calling window. Every member is optional so tests can leave out what a
@@ -53,6 +63,8 @@ struct CommandHost {
   std::string app_data_dir;
   /// The user's Desktop folder, or empty when it cannot be found.
   std::string desktop_dir;
+  /// Owns the sign-in listeners' threads, so they end with the app.
+  SignInListeners* sign_in_listeners = nullptr;
 };
 
 }  // namespace quillet

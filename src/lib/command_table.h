@@ -8,12 +8,20 @@
 #include <string_view>
 
 #include "lib/command_request.h"
+#include "lib/command_runner.h"
 
 namespace quillet {
 
 /// Runs the request's command and answers it; nothing when the table does
 /// not hold the name (names match exactly, case-sensitive).
 std::optional<CommandAnswer> dispatch_command(const CommandRequest& request, CommandHost& host);
+
+/// Starts the request's command on `runner`: bodies that wait on the disk
+/// run on a worker, the keyring's through its async calls, and `done`
+/// answers on the runner's main context. Calls on one file (or one secret)
+/// keep their order. False, with nothing started, when the table does not
+/// hold the name.
+bool start_command(CommandRequest request, CommandHost host, CommandRunner& runner, Finish done);
 
 /// The shell's rejection for a name the table does not hold, naming the
 /// command as sent: "Command {name} not found".

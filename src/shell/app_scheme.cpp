@@ -2,7 +2,7 @@
 #include <random>
 
 #include "config/asset_server.h"
-#include "shell/gobject_ptr.h"
+#include "lib/glib_ptr.h"
 #include "shell/shell.h"
 
 namespace quillet {
@@ -54,7 +54,7 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
 }  // namespace
 
 void register_app_scheme(Shell& shell) {
-  webkit_web_context_register_uri_scheme(shell.context, "app", on_app_request, &shell, nullptr);
+  webkit_web_context_register_uri_scheme(shell.context.get(), "app", on_app_request, &shell, nullptr);
 }
 
 }  // namespace quillet

@@ -3,7 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <glib/gstdio.h>
 
-#include "shell/gobject_ptr.h"
+#include "lib/glib_ptr.h"
 #include "shell/shell.h"
 
 namespace quillet {

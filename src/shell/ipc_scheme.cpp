@@ -1,6 +1,8 @@
 // ipc://localhost/<name>: the page's calls to native code. The caller is
 // checked (origin app://localhost, the window "main") before anything runs,
-// and every call is answered exactly once.
+// and every call is answered exactly once. The body is read with async
+// reads and the command runs off the main loop, so the window keeps
+// drawing and taking keys while a call waits on the disk or the keyring.
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -8,7 +10,8 @@
 
 #include "lib/command_table.h"
 #include "lib/percent_decode.h"
-#include "shell/gobject_ptr.h"
+#include "lib/request_body.h"
+#include "lib/glib_ptr.h"
 #include "shell/shell.h"
 
 namespace quillet {
@@ -17,10 +20,14 @@ namespace {
 constexpr const char* kAllowedOrigin = "app://localhost";
 constexpr gsize kMaxBody = 512u * 1024u * 1024u;
 
-void respond(WebKitURISchemeRequest* request, int status, const std::string& body) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes), adopt);
-  g_bytes_unref(bytes);
+void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const std::string> text) {
+  // The bytes stay in the answer's own string (a read answer may be
+  // hundreds of MiB): no copy on the main loop.
+  const std::string& body = *text;
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      body.data(), body.size(), [](gpointer held) { delete static_cast<std::shared_ptr<const std::string>*>(held); },
+      new std::shared_ptr<const std::string>(std::move(text))));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()), adopt);
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())), adopt);
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
@@ -34,7 +41,7 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& bod
 }
 
 void respond_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer) {
-  respond(request, answer.ok ? 200 : 400, answer.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  respond(request, answer.ok ? 200 : 400, encoded_answer(answer));
 }
 
 std::string lower(std::string s) {
@@ -42,19 +49,14 @@ std::string lower(std::string s) {
   return s;
 }
 
-RawBody read_body(WebKitURISchemeRequest* request) {
-  RawBody body;
-  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request), adopt);
-  if (!stream) return body;
-  guint8 chunk[64 * 1024];
-  for (;;) {
-    GErrorGuard err;
-    const gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, err.out());
-    if (n <= 0) break;
-    body.insert(body.end(), chunk, chunk + n);
-    if (body.size() > kMaxBody) throw std::runtime_error("The request is too large.");
+void set_args(CommandRequest& call, RawBody body) {
+  const std::string type = lower(call.header("content-type").value_or(""));
+  if (type.rfind("application/octet-stream", 0) == 0) {
+    call.args = std::move(body);
+    return;
   }
-  return body;
+  call.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (std::get<nlohmann::json>(call.args).is_discarded()) call.args = nlohmann::json::object();
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
@@ -65,7 +67,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     const std::string name = urlencoding_decode(path.empty() ? path : path.substr(1));
     SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
 
-    if (method && g_ascii_strcasecmp(method, "OPTIONS") == 0) return respond(request, 204, "");
+    if (method && g_ascii_strcasecmp(method, "OPTIONS") == 0)
+      return respond(request, 204, std::make_shared<const std::string>());
 
     const char* origin = in ? soup_message_headers_get_one(in, "Origin") : nullptr;
     const bool local = webkit_uri_scheme_request_get_web_view(request) == shell->view && origin &&
@@ -81,22 +84,25 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
           },
           &call);
     }
-    // A refused caller's body is never read.
-    if (local) {
-      RawBody body = read_body(request);
-      const std::string type = lower(call.header("content-type").value_or(""));
-      if (type.rfind("application/octet-stream", 0) == 0) {
-        call.args = std::move(body);
-      } else {
-        call.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-        if (std::get<nlohmann::json>(call.args).is_discarded()) call.args = nlohmann::json::object();
-      }
-    }
     GObjectPtr<WebKitURISchemeRequest> held(request, ref);
     auto answered = std::make_shared<bool>(false);
-    route_page_call(*shell, call, local, [held, answered](const CommandAnswer& answer) {
+    Responder answer = [held, answered](const CommandAnswer& answer) {
       if (std::exchange(*answered, true)) return;  // one answer per call
       respond_answer(held.get(), answer);
+    };
+    // A refused caller's body is never read.
+    if (!local) return route_page_call(*shell, std::move(call), false, answer);
+    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), adopt);
+    read_body_async(body.get(), kMaxBody, [shell, call = std::move(call), answer](BodyRead read) mutable noexcept {
+      try {
+        // A body that broke off is a failed call: handing on what came would
+        // let a write replace a good file with a cut one.
+        if (read.error) return answer(CommandAnswer::failure(*read.error));
+        set_args(call, std::move(read.bytes));
+        route_page_call(*shell, std::move(call), true, answer);
+      } catch (const std::exception& e) {
+        answer(CommandAnswer::failure(e.what()));
+      }
     });
   } catch (const std::exception& e) {
     respond_answer(request, CommandAnswer::failure(e.what()));
@@ -106,7 +112,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
 }  // namespace
 
 void register_ipc_scheme(Shell& shell) {
-  webkit_web_context_register_uri_scheme(shell.context, "ipc", on_ipc_request, &shell, nullptr);
+  webkit_web_context_register_uri_scheme(shell.context.get(), "ipc", on_ipc_request, &shell, nullptr);
 }
 
 }  // namespace quillet

@@ -113,7 +113,7 @@ GtkWidget* build_submenu(Shell& shell, const MenuItem& item, bool top_level) {
   GtkWidget* w =
       top_level ? gtk_menu_item_new_with_mnemonic(label.c_str()) : gtk_menu_item_new_with_label(item.title.c_str());
   GtkWidget* menu = gtk_menu_new();
-  gtk_menu_set_accel_group(GTK_MENU(menu), shell.accels);
+  gtk_menu_set_accel_group(GTK_MENU(menu), shell.accels.get());
   for (const auto& child : item.children) gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_item(shell, child));
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), menu);
   return w;
@@ -135,7 +135,7 @@ GtkWidget* build_item(Shell& shell, const MenuItem& item) {
     const Accel a = parse_accelerator(item.accelerator);
     const bool bind = item.kind == MenuItem::Kind::Custom || binds_key(item.action);
     if (a.key && bind) {
-      gtk_widget_add_accelerator(w, "activate", shell.accels, a.key, a.mods, GTK_ACCEL_VISIBLE);
+      gtk_widget_add_accelerator(w, "activate", shell.accels.get(), a.key, a.mods, GTK_ACCEL_VISIBLE);
     } else if (a.key) {
       GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
       if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), a.key, a.mods);
@@ -164,22 +164,19 @@ void handle_menu_event(Shell& shell, const std::string& item_id) {
 void install_edit_menu(Shell& shell) {
   // Any failure leaves the standard menu and its keys in place; the start
   // goes on.
-  GtkAccelGroup* standard = shell.accels;
-  GtkAccelGroup* fresh = gtk_accel_group_new();
+  GObjectPtr<GtkAccelGroup> standard = shell.accels;
+  shell.accels = GObjectPtr<GtkAccelGroup>(gtk_accel_group_new(), adopt);  // the new items bind their keys here
   GtkWidget* bar = nullptr;
-  shell.accels = fresh;  // the new items bind their keys here
   try {
     bar =
         build_menu_bar(shell, replace_edit_undo_redo(standard_menu(shell.config->product_name, shell.config->version)));
   } catch (const std::exception& e) {
     g_warning("keeping the standard menu: %s", e.what());
     shell.accels = standard;
-    g_object_unref(fresh);
     return;
   }
-  gtk_window_remove_accel_group(shell.window, standard);
-  g_object_unref(standard);
-  gtk_window_add_accel_group(shell.window, fresh);
+  gtk_window_remove_accel_group(shell.window, standard.get());
+  gtk_window_add_accel_group(shell.window, shell.accels.get());
   GtkWidget* box = gtk_widget_get_parent(shell.menu_bar);
   gtk_container_remove(GTK_CONTAINER(box), shell.menu_bar);  // releases the standard menu
   gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);

@@ -3,7 +3,9 @@
 // like the application's commands: each named key must be of its type.
 #include <gio/gio.h>
 
-#include "shell/gobject_ptr.h"
+#include <memory>
+
+#include "lib/glib_ptr.h"
 #include "shell/shell.h"
 #include "shell/updater_plugin.h"
 #include "shell/window_state_tracker.h"
@@ -174,50 +176,89 @@ void show_dialog(Shell& shell, const CommandRequest& r, bool save, const Respond
 
 // --- opener ------------------------------------------------------------------
 
+// The system's default handler for an address, started directly (no shell
+// ever sees the text) and without waiting on the main loop; `failed`
+// makes the sentence from the launcher's error.
+void launch_default(const std::string& uri, Responder respond, std::function<std::string(const char*)> failed) {
+  struct Launch {
+    Responder respond;
+    std::function<std::string(const char*)> failed;
+  };
+  g_app_info_launch_default_for_uri_async(
+      uri.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Launch> launch(static_cast<Launch*>(data));
+        GErrorGuard err;
+        if (!g_app_info_launch_default_for_uri_finish(result, err.out())) {
+          return launch->respond(CommandAnswer::failure(launch->failed(err.message())));
+        }
+        launch->respond(CommandAnswer::success(nullptr));
+      },
+      new Launch{std::move(respond), std::move(failed)});
+}
+
 void open_url(Shell& shell, const CommandRequest& r, const Responder& respond) {
   std::string error;
   auto url = string_arg(r, "url", error);
   if (!url) return respond(CommandAnswer::failure(error));
   if (!url_in_scope(shell.open_url_scope, *url))
     return respond(CommandAnswer::failure("Not allowed to open url " + *url));
-  // The system's default handler for the address, started directly: no
-  // shell ever sees the text.
-  GErrorGuard err;
-  if (!g_app_info_launch_default_for_uri(url->c_str(), nullptr, err.out())) {
-    return respond(CommandAnswer::failure("Could not open " + *url + ": " + err.message()));
-  }
-  respond(CommandAnswer::success(nullptr));
+  launch_default(*url, respond, [url = *url](const char* why) { return "Could not open " + url + ": " + why; });
+}
+
+// Showing an item: it must exist; then the file manager is asked over the
+// session bus to show it selected, and where none answers, the folder that
+// holds it is opened. Every step is an async call, so a slow bus or disk
+// never holds the window.
+struct Reveal {
+  std::string path;
+  GObjectPtr<GFile> file;
+  Responder respond;
+
+  std::string failed(const char* why) const { return "Could not show " + path + ": " + why; }
+};
+
+void open_parent_folder(std::unique_ptr<Reveal> job) {
+  GObjectPtr<GFile> parent(g_file_get_parent(job->file.get()), adopt);
+  GCharPtr parent_uri(g_file_get_uri(parent ? parent.get() : job->file.get()));
+  launch_default(parent_uri.get(), job->respond,
+                 [path = job->path](const char* why) { return "Could not show " + path + ": " + why; });
+}
+
+void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Reveal> job(static_cast<Reveal*>(data));
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+  if (reply) return job->respond(CommandAnswer::success(nullptr));
+  open_parent_folder(std::move(job));
+}
+
+void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Reveal> job(static_cast<Reveal*>(data));
+  GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, nullptr), adopt);
+  if (!bus) return open_parent_folder(std::move(job));
+  GCharPtr uri(g_file_get_uri(job->file.get()));
+  const gchar* uris[] = {uri.get(), nullptr};
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, 3000, nullptr, on_show_items, job.release());
+}
+
+void on_item_info(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Reveal> job(static_cast<Reveal*>(data));
+  GObjectPtr<GFileInfo> info(g_file_query_info_finish(G_FILE(source), result, nullptr), adopt);
+  if (!info) return job->respond(CommandAnswer::failure(job->failed("it does not exist.")));
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, job.release());
 }
 
 void reveal_item(const CommandRequest& r, const Responder& respond) {
   std::string error;
   auto path = string_arg(r, "path", error);
   if (!path) return respond(CommandAnswer::failure(error));
-  GObjectPtr<GFile> file(g_file_new_for_path(path->c_str()), adopt);
-  if (!g_file_query_exists(file.get(), nullptr)) {
-    return respond(CommandAnswer::failure("Could not show " + *path + ": it does not exist."));
-  }
-  GCharPtr uri(g_file_get_uri(file.get()));
-  GErrorGuard err;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr), adopt);
-  if (bus) {
-    const gchar* uris[] = {uri.get(), nullptr};
-    GVariant* reply =
-        g_dbus_connection_call_sync(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                    "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
-                                    nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 3000, nullptr, err.out());
-    if (reply) {
-      g_variant_unref(reply);
-      return respond(CommandAnswer::success(nullptr));
-    }
-  }
-  // No file manager answers on the bus: open the folder that holds it.
-  GObjectPtr<GFile> parent(g_file_get_parent(file.get()), adopt);
-  GCharPtr parent_uri(g_file_get_uri(parent ? parent.get() : file.get()));
-  if (!g_app_info_launch_default_for_uri(parent_uri.get(), nullptr, err.out())) {
-    return respond(CommandAnswer::failure("Could not show " + *path + ": " + err.message()));
-  }
-  respond(CommandAnswer::success(nullptr));
+  auto job =
+      std::make_unique<Reveal>(Reveal{*path, GObjectPtr<GFile>(g_file_new_for_path(path->c_str()), adopt), respond});
+  GFile* file = job->file.get();
+  g_file_query_info_async(file, G_FILE_ATTRIBUTE_STANDARD_TYPE, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT, nullptr,
+                          on_item_info, job.release());
 }
 
 }  // namespace

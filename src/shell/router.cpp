@@ -25,6 +25,7 @@ CommandHost make_host(Shell& shell) {
   host.emit_event = [&shell](const std::string& name, const nlohmann::json& payload) {
     emit_event(shell, name, payload);
   };
+  host.sign_in_listeners = &shell.sign_in_listeners;
   // The call answers once the print dialog is on its way; the dialog runs
   // from the main loop, so the page is not held while the user picks.
   host.print_calling_view = [&shell]() -> std::optional<std::string> {
@@ -37,8 +38,8 @@ CommandHost make_host(Shell& shell) {
 
 }  // namespace
 
-void route_page_call(Shell& shell, const CommandRequest& request, bool local, Responder respond) {
-  const std::string& name = request.name;
+void route_page_call(Shell& shell, CommandRequest request, bool local, Responder respond) {
+  const std::string name = request.name;
   if (!local) return respond(CommandAnswer::failure(acl_refusal_text(name)));
   if (is_plugin_key(name)) {
     const auto label = shell.config->windows.front().label;
@@ -48,8 +49,10 @@ void route_page_call(Shell& shell, const CommandRequest& request, bool local, Re
     if (!run_plugin_command(shell, request, respond)) respond(CommandAnswer::failure(command_not_found_text(name)));
     return;
   }
-  CommandHost host = make_host(shell);
-  if (auto answer = dispatch_command(request, host)) return respond(*answer);
+  if (start_command(std::move(request), make_host(shell), shell.commands,
+                    [respond](CommandAnswer answer) { respond(answer); })) {
+    return;
+  }
   respond(CommandAnswer::failure(command_not_found_text(name)));
 }
 

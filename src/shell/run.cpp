@@ -61,8 +61,8 @@ void create_main_window(Shell& shell) {
   hints.min_height = wc.min_height;
   gtk_window_set_geometry_hints(shell.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
-  shell.accels = gtk_accel_group_new();
-  gtk_window_add_accel_group(shell.window, shell.accels);
+  shell.accels = GObjectPtr<GtkAccelGroup>(gtk_accel_group_new(), adopt);
+  gtk_window_add_accel_group(shell.window, shell.accels.get());
 
   // The window and the web view carry the desk's dark colour from their
   // first frame, so the start shows no light area before the page paints.
@@ -139,6 +139,10 @@ void on_open(GApplication*, GFile** files, gint n_files, const gchar*, gpointer 
 void on_shutdown(GApplication*, gpointer data) noexcept {
   auto* shell = static_cast<Shell*>(data);
   if (shell->window_state) shell->window_state->save();
+  // Nothing runs for the shell once it is gone: a waiting sign-in ends
+  // without an event, and a write in progress is finished, not cut.
+  shell->sign_in_listeners.stop();
+  shell->commands.close();
 }
 
 }  // namespace
@@ -195,11 +199,7 @@ namespace app {
   std::string error;
   auto config = build_config_on_startup_thread(
       [] {
-        // Lets a test prove that a failed configuration ends the start
-        // cleanly, before any window.
-        if (std::getenv("QUILLET_FAIL_CONFIG_FOR_TEST")) {
-          throw std::runtime_error("configuration build refused (QUILLET_FAIL_CONFIG_FOR_TEST is set)");
-        }
+        before_config_build();
         return build_app_context(embedded_asset_table());
       },
       error);

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "config/grant_table.h"
+#include "cloud/oauth_listener.h"
 #include "config/shell_config.h"
 #include "lib/command_request.h"
+#include "lib/command_runner.h"
+#include "lib/glib_ptr.h"
 #include "lib/menu_model.h"
 #include "lib/window_state.h"
 
@@ -21,15 +24,17 @@ namespace quillet {
 
 class WindowStateTracker;
 
+/// What the shell creates it owns; the window and its view belong to GTK
+/// and are watched through weak pointers.
 struct Shell {
   const ShellConfig* config = nullptr;
   bool automation = false;
   GtkApplication* app = nullptr;
   GtkWindow* window = nullptr;
-  WebKitWebContext* context = nullptr;
+  GObjectPtr<WebKitWebContext> context;
   WebKitWebView* view = nullptr;
   GtkWidget* menu_bar = nullptr;
-  GtkAccelGroup* accels = nullptr;
+  GObjectPtr<GtkAccelGroup> accels;
   std::string config_dir;
   std::string data_dir;
   std::unique_ptr<WindowStateTracker> window_state;
@@ -42,6 +47,9 @@ struct Shell {
   bool links_taken = false;
   GrantTable grants;
   UrlScope open_url_scope;
+  /// Runs the application's command bodies off the main loop.
+  CommandRunner commands;
+  SignInListeners sign_in_listeners;
 };
 
 // Web view (web_view.cpp)
@@ -60,7 +68,7 @@ using Responder = std::function<void(const CommandAnswer&)>;
 /// Routes one page call: shell plug-in commands ("area:command") through
 /// the grant check, then the application's own commands. `local` tells
 /// whether the caller is the start page's own content in window "main".
-void route_page_call(Shell& shell, const CommandRequest& request, bool local, Responder respond);
+void route_page_call(Shell& shell, CommandRequest request, bool local, Responder respond);
 
 /// The shell's plug-in commands. False when this shell does not implement
 /// the key (the caller then answers the not-found text).
@@ -77,8 +85,8 @@ std::string event_script(const std::string& name, const nlohmann::json& payload)
 void emit_event(Shell& shell, const std::string& name, const nlohmann::json& payload);
 /// The page-side emitter injected at document start.
 extern const char* const kEmitterScript;
-/// The link-click rule injected at document start.
-extern const char* const kOpenerScript;
+/// The link-click rule injected at document start, for the opener's scope.
+std::string opener_script(const UrlScope& scope);
 
 /// Makes this executable the user's handler of the configured schemes when
 /// no handler is set.
@@ -97,6 +105,11 @@ void install_edit_menu(Shell& shell);
 /// executable has none; a test executable uses it to put a page of another
 /// origin into the window and prove that page is refused.
 std::optional<std::string> start_url_override();
+
+/// Runs just before the configuration is built. The shipped executable does
+/// nothing; a test executable uses it to make the build fail and prove the
+/// start then ends cleanly, before any window.
+void before_config_build();
 
 int run_shell(const ShellConfig& config, int argc, char** argv);
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/gobject_ptr.h"
+#include "lib/glib_ptr.h"
 #include "updates/program_install.h"
 #include "updates/update_feed.h"
 

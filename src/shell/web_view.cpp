@@ -3,7 +3,7 @@
 // navigation kept inside the app, and WebDriver automation.
 #include <string_view>
 
-#include "shell/gobject_ptr.h"
+#include "lib/glib_ptr.h"
 #include "shell/paths.h"
 #include "shell/shell.h"
 
@@ -66,7 +66,7 @@ WebKitWebContext* create_web_context(Shell& shell) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
   }
-  shell.context = ctx;
+  shell.context = GObjectPtr<WebKitWebContext>(ctx, adopt);
   register_app_scheme(shell);
   register_ipc_scheme(shell);
 
@@ -80,7 +80,8 @@ WebKitWebContext* create_web_context(Shell& shell) {
 WebKitWebView* create_web_view(Shell& shell) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const char* allow[] = {"app://localhost/*", nullptr};
-  for (const char* source : {kEmitterScript, kOpenerScript}) {
+  const std::string opener = opener_script(shell.open_url_scope);
+  for (const char* source : {kEmitterScript, opener.c_str()}) {
     WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -91,9 +92,9 @@ WebKitWebView* create_web_view(Shell& shell) {
       "enable-javascript", TRUE, "enable-developer-extras", shell.automation ? TRUE : FALSE,
       "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
 
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context, "user-content-manager", content,
-                                   "settings", settings, "is-controlled-by-automation", shell.automation, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(),
+                                            "user-content-manager", content, "settings", settings,
+                                            "is-controlled-by-automation", shell.automation, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/gobject_ptr.h"
+#include "lib/glib_ptr.h"
 
 namespace quillet {
 

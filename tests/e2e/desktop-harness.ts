@@ -106,8 +106,8 @@ export async function keys(id: string, ...combos: string[]): Promise<void> {
 export type AppProcess = { child: ChildProcess; exited: Promise<{ code: number | null; stderr: string }> };
 
 /** Starts the binary itself, as `make run` does. */
-export function launch(env: NodeJS.ProcessEnv, args: string[] = []): AppProcess {
-  const child = spawn(BINARY, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+export function launch(env: NodeJS.ProcessEnv, args: string[] = [], binary = BINARY): AppProcess {
+  const child = spawn(binary, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr!.on('data', (d) => (stderr += d));
   const exited = new Promise<{ code: number | null; stderr: string }>((res) => child.on('exit', (code) => res({ code, stderr })));

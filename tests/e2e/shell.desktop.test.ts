@@ -14,6 +14,7 @@ import {
   launch,
   makeHome,
   quit,
+  REMOTE_TEST_BINARY,
   sleep,
   waitForWindow,
   x,
@@ -136,7 +137,7 @@ describe('the window', () => {
 
   it('exits with 101 and one line on standard error, and no window, when the configuration fails', async () => {
     const home = makeHome();
-    const app = launch({ ...home.env, QUILLET_FAIL_CONFIG_FOR_TEST: '1' });
+    const app = launch({ ...home.env, QUILLET_FAIL_CONFIG_FOR_TEST: '1' }, [], REMOTE_TEST_BINARY);
     const { code, stderr } = await app.exited;
     expect(code).toBe(101);
     expect(stderr.trim().split('\n')).toHaveLength(1);

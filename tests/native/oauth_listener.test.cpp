@@ -24,6 +24,7 @@ class EventLog {
       events_.emplace_back(name, payload);
       changed_.notify_all();
     };
+    h.sign_in_listeners = &listeners_;
     return h;
   }
   // Waits until `count` events came or the time is up; answers them all.
@@ -37,6 +38,11 @@ class EventLog {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::pair<std::string, nlohmann::json>> events_;
+
+ public:
+  // Last, so the listener threads are joined before what they report into
+  // goes away.
+  SignInListeners listeners_;
 };
 
 int connect_to(int port) {
@@ -228,6 +234,34 @@ TEST(OauthListen, TwoSignInsGetTwoPortsAndTheirOwnEvents) {
   request(a, "GET /?code=a HTTP/1.1\r\n\r\n");
   EXPECT_EQ(first.wait_for(1, 2s).at(0).second, "/?code=a");
   EXPECT_EQ(second.wait_for(1, 2s).at(0).second, "/?code=b");
+}
+
+TEST(SignInListeners, StopEndsAWaitingListenerWithAConnectionOpenAndSendsNothing) {
+  EventLog log;
+  const int port = listen_port(oauth_listen(log.host()));
+  // A browser's pre-connection that has said nothing yet.
+  const int idle = connect_to(port);
+  ASSERT_GE(idle, 0);
+  std::this_thread::sleep_for(300ms);  // taken from the backlog and waiting
+  const auto before = std::chrono::steady_clock::now();
+  log.listeners_.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  char byte;
+  EXPECT_EQ(::recv(idle, &byte, 1, 0), 0);  // closed, not left hanging
+  ::close(idle);
+  EXPECT_TRUE(port_refuses(port));
+  EXPECT_TRUE(log.wait_for(1, 200ms).empty());
+  // A sign-in after the end starts no thread.
+  EXPECT_FALSE(oauth_listen(log.host()).ok);
+}
+
+TEST(SignInListeners, DestroyingTheOwnerJoinsEveryListener) {
+  auto log = std::make_unique<EventLog>();
+  const int a = listen_port(oauth_listen(log->host()));
+  const int b = listen_port(oauth_listen(log->host()));
+  log.reset();  // under the sanitizers a thread left running would be caught reporting into freed memory
+  EXPECT_TRUE(port_refuses(a));
+  EXPECT_TRUE(port_refuses(b));
 }
 
 }  // namespace

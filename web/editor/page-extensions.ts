@@ -23,10 +23,12 @@ export const EDITOR_PLACEHOLDER = 'Start writing…';
 const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 
 /**
- * True for an address a page may keep as a link: an absolute http, https,
- * mailto, tel or ftp address, or a bare web address ("example.com") that
- * the link recogniser reads as http (or an e-mail address, read as mailto). Anything else (javascript:, file:,
- * data:, custom schemes, relative paths) stays plain text.
+ * True for an address a page may keep as a link: one the shell's opener
+ * accepts (an absolute http, https, mailto or tel address), or a bare web
+ * address ("example.com") that the link recogniser reads as http (or an
+ * e-mail address, read as mailto). Anything else (ftp:, javascript:, file:,
+ * data:, custom schemes, relative paths) stays plain text, so no link is
+ * shown that could not be opened.
  */
 export function isLinkAddressAllowed(url: string): boolean {
   const trimmed = url.trim();

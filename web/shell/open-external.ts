@@ -1,18 +1,29 @@
-// Opens a web page in the system browser. Only web, mail, telephone and FTP
-// addresses are opened: anything else (file:, javascript:, custom schemes)
-// could run or reveal something on this machine.
+// Opens a web page in the system browser. Only the addresses of the shell's
+// open-URL scope (web, mail and telephone) are opened: anything else (file:,
+// javascript:, custom schemes) could run or reveal something on this
+// machine. The scope is the shell's own list, so the page never offers to
+// open what the shell would refuse.
 
+import OPEN_URL_SCOPE from '../../config/open-url-scope.json';
 import { callPlugin, isDesktopApp } from './native';
 
-const OPENABLE_SCHEMES = new Set(['http:', 'https:', 'mailto:', 'tel:', 'ftp:']);
+/** "*" is any run of characters, everything else stands for itself. */
+function matchesPattern(pattern: string, text: string): boolean {
+  const source = pattern
+    .split('*')
+    .map((part) => part.replace(/[\\^$.|?+()[\]{}]/g, '\\$&'))
+    .join('[\\s\\S]*');
+  return new RegExp(`^${source}$`).test(text);
+}
 
-/** True for an absolute http, https, mailto, tel or ftp address. */
+/** True for an absolute address the shell's opener accepts (http, https, mailto, tel). */
 export function isOpenableUrl(url: string): boolean {
   try {
-    return OPENABLE_SCHEMES.has(new URL(url).protocol);
+    new URL(url);
   } catch {
     return false;
   }
+  return OPEN_URL_SCOPE.some((pattern) => matchesPattern(pattern, url));
 }
 
 /**

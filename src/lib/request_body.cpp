@@ -1,0 +1,85 @@
+#include "lib/request_body.h"
+
+#include <memory>
+#include <vector>
+
+#include "lib/glib_ptr.h"
+
+namespace quillet {
+namespace {
+
+constexpr gsize kChunk = 1024 * 1024;
+
+// The chunks are kept as they come and joined on a worker at the end, so
+// the main loop only ever holds one chunk's worth of work.
+struct BodyReader {
+  GObjectPtr<GInputStream> stream;
+  std::size_t max_bytes;
+  std::function<void(BodyRead)> done;
+  std::vector<GBytesPtr> chunks;
+  std::size_t total = 0;
+};
+
+void fail(std::unique_ptr<BodyReader> reader, std::string sentence) {
+  BodyRead result;
+  result.error = std::move(sentence);
+  reader->done(std::move(result));
+}
+
+void join_chunks(std::unique_ptr<BodyReader> reader) {
+  GObjectPtr<GTask> task(g_task_new(
+                             nullptr, nullptr,
+                             [](GObject*, GAsyncResult* result, gpointer) {
+                               auto* r = static_cast<BodyReader*>(g_task_get_task_data(G_TASK(result)));
+                               BodyRead read;
+                               read.bytes =
+                                   std::move(*static_cast<RawBody*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+                               r->done(std::move(read));
+                             },
+                             nullptr),
+                         adopt);
+  g_task_set_task_data(task.get(), reader.release(), [](gpointer data) { delete static_cast<BodyReader*>(data); });
+  g_task_run_in_thread(task.get(), [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* r = static_cast<BodyReader*>(data);
+    auto* bytes = new RawBody();
+    bytes->reserve(r->total);
+    for (const auto& chunk : r->chunks) {
+      gsize size = 0;
+      const auto* p = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
+      bytes->insert(bytes->end(), p, p + size);
+    }
+    r->chunks.clear();
+    g_task_return_pointer(t, bytes, [](gpointer b) { delete static_cast<RawBody*>(b); });
+  });
+}
+
+void read_next(std::unique_ptr<BodyReader> reader);
+
+void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BodyReader> reader(static_cast<BodyReader*>(data));
+  GErrorGuard error;
+  GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, error.out()));
+  if (!chunk) return fail(std::move(reader), std::string("The request could not be read: ") + error.message());
+  const gsize size = g_bytes_get_size(chunk.get());
+  if (size == 0) return join_chunks(std::move(reader));
+  if (reader->total + size > reader->max_bytes) return fail(std::move(reader), kBodyTooLargeText);
+  reader->total += size;
+  reader->chunks.push_back(std::move(chunk));
+  read_next(std::move(reader));
+}
+
+void read_next(std::unique_ptr<BodyReader> reader) {
+  GInputStream* stream = reader->stream.get();
+  g_input_stream_read_bytes_async(stream, kChunk, G_PRIORITY_DEFAULT, nullptr, on_chunk, reader.release());
+}
+
+}  // namespace
+
+void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done) {
+  if (!stream) return done(BodyRead{});
+  auto reader = std::make_unique<BodyReader>(
+      BodyReader{GObjectPtr<GInputStream>(stream, ref), max_bytes, std::move(done), {}, 0});
+  read_next(std::move(reader));
+}
+
+}  // namespace quillet

@@ -1,0 +1,31 @@
+// Reading a page call's body without holding the main loop. The whole body
+// or an error: a body that breaks off halfway is never handed on as if it
+// were complete.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "lib/command_request.h"
+
+namespace quillet {
+
+/// The body's bytes, or the sentence that says why they could not be read.
+struct BodyRead {
+  RawBody bytes;
+  std::optional<std::string> error;
+};
+
+inline constexpr const char* kBodyTooLargeText = "The request is too large.";
+
+/// Reads `stream` to its end with GIO's async reads; `done` runs once, on
+/// the calling thread's default main context. More than `max_bytes` is an
+/// error. A null stream is an empty body. The chunks are joined on a
+/// worker, so a large body costs the main loop no big copies.
+void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done);
+
+}  // namespace quillet
