@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/startup.h"
-#include "shell/gobject_ptr.h"
+#include "lib/glib_ptr.h"
 #include "shell/paths.h"
 #include "shell/shell.h"
 #include "shell/window_state_tracker.h"

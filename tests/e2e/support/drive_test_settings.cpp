@@ -11,6 +11,8 @@ namespace quillet {
 
 std::optional<std::string> start_url_override() { return std::nullopt; }
 
+void before_config_build() {}
+
 namespace {
 
 const bool kSignInWaitSet = [] {
