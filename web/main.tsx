@@ -1,6 +1,11 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { driveServices } from './cloud/drive-services';
+import { exportServices } from './export/export-services';
+import { backupServices } from './files/file-services';
 import { App } from './shell/App';
+import { provideServices } from './shell/services';
+import { updateServices } from './updates/update-services';
 import './styles/base.css';
 
 // The faces the shelf draws first. Waiting for them (they are embedded, so
@@ -15,6 +20,9 @@ function firstFacesLoaded(): Promise<unknown> {
   const loads = Promise.all(FIRST_FACES.map((face) => document.fonts.load(face))).catch(() => {});
   return Promise.race([loads, new Promise((resolve) => setTimeout(resolve, FACE_WAIT_MS))]);
 }
+
+// Every service area of this build, behind the one seam its callers use.
+provideServices({ ...backupServices, ...exportServices, ...driveServices, ...updateServices });
 
 const root = document.getElementById('root');
 if (root) {

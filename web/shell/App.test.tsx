@@ -22,7 +22,8 @@ vi.mock('./shell-api', async (importOriginal) => ({
   },
 }));
 
-const { openNotebookLinks } = await import('./App');
+const { openNotebookLinks, startDriveTimer } = await import('./App');
+const { provideServices } = await import('./services');
 
 beforeEach(async () => {
   await clearDatabase();
@@ -85,5 +86,30 @@ describe('notebook links', () => {
     expect(notices).toEqual([LINK_NOT_FOUND, LINK_NOT_FOUND]);
     expect(shown).toEqual([]);
     expect(await db.notebooks.count()).toBe(1);
+  });
+});
+
+describe('the Drive timer', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('ticks at 8 s and every 10 min from the mount, syncing only while connected, and stops', async () => {
+    vi.useFakeTimers();
+    let connected = false;
+    const syncDrive = vi.fn(() => Promise.reject(new Error('offline')));
+    provideServices({ driveConnected: () => connected, syncDrive });
+    const stop = startDriveTimer();
+    await vi.advanceTimersByTimeAsync(8_000);
+    expect(syncDrive).not.toHaveBeenCalled(); // not connected at 8 s
+    connected = true;
+    await vi.advanceTimersByTimeAsync(600_000 - 8_000 - 1);
+    expect(syncDrive).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1); // the 10-minute tick
+    expect(syncDrive).toHaveBeenCalledTimes(1);
+    expect(syncDrive).toHaveBeenCalledWith();
+    await vi.advanceTimersByTimeAsync(600_000);
+    expect(syncDrive).toHaveBeenCalledTimes(2);
+    stop();
+    await vi.advanceTimersByTimeAsync(1_200_000);
+    expect(syncDrive).toHaveBeenCalledTimes(2);
   });
 });

@@ -19,6 +19,7 @@ import { listenForMenuUndoRedo } from './menu-undo-redo';
 import { isDesktopApp } from './native';
 import { LINK_NOT_FOUND, notebookIdOfLinks } from './notebook-links';
 import { onOpenLinks, startLinks } from './shell-api';
+import { services } from './services';
 import { registeredStartupTasks, startTasks, type StartupTask } from './startup-tasks';
 
 export type ScreenState = { name: 'home' } | { name: 'cover'; id: string } | { name: 'notebook'; id: string };
@@ -72,12 +73,34 @@ export function openNotebookLinks(show: (id: string) => void, notice: (text: str
   };
 }
 
+/** First Drive tick after the mount, in ms. */
+export const DRIVE_SYNC_START_DELAY_MS = 8000;
+/** Later Drive ticks, counted from the mount, in ms. */
+export const DRIVE_SYNC_INTERVAL_MS = 600_000;
+
+/**
+ * Ticks at 8 s, then every 10 min from the mount; each starts a background
+ * Drive sync when Drive is connected at that moment. Failures are left to
+ * the Drive code's own state.
+ */
+export function startDriveTimer(): () => void {
+  const tick = () => {
+    if (services.driveConnected()) void services.syncDrive().catch(() => {});
+  };
+  const first = setTimeout(tick, DRIVE_SYNC_START_DELAY_MS);
+  const every = setInterval(tick, DRIVE_SYNC_INTERVAL_MS);
+  return () => {
+    clearTimeout(first);
+    clearInterval(every);
+  };
+}
+
 function rootTasks(show: (id: string) => void, notice: (text: string) => void): StartupTask[] {
   return [
     { name: 'menu bridge', order: 10, start: listenForMenuUndoRedo },
     { name: 'Escape rule', order: 20, start: () => listenForEscape() },
     { name: 'title pass', order: 30, start: () => void dedupeNotebookTitles().catch(() => {}) },
-    // The Drive timer (order 40) is registered by the Drive sync with registerStartupTask.
+    { name: 'Drive timer', order: 40, desktopOnly: true, start: startDriveTimer },
     { name: 'Notebooks folder', order: 50, desktopOnly: true, start: startFolderSyncOnLaunch },
     { name: 'notebook links', order: 60, desktopOnly: true, start: () => openNotebookLinks(show, notice) },
   ];

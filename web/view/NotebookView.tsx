@@ -28,7 +28,7 @@ import { getNotebook, insertPage, listPages, setLastPage } from '../data/store';
 import { JOIN_FROM_NEXT_EVENT, NOTEBOOK_FLUSH_EVENT, PageEditor, type BackKey } from '../editor/PageEditor';
 import { SAVE_ERROR_EVENT, type SaveErrorDetail } from '../editor/autosave';
 import { insertTypedText, settleEndOfPage } from '../editor/caret';
-import { clearJournal, journalRedo, journalUndo, setPageOpener } from '../editor/journal';
+import { clearJournal, setPageOpener } from '../editor/journal';
 import { lineUnit } from '../editor/page-geometry';
 import { pageExtensions } from '../editor/page-extensions';
 import { holdBackspace, holdText, typingHold } from '../editor/typing-hold';
@@ -43,6 +43,9 @@ import { TopBanner } from '../home/TopBanner';
 import { BookmarksPanel, ContentsPanel, GoToPagePanel, NotebookMenu, SearchPanel } from '../home/panels';
 import { newBannerMessage, type BannerMessage } from '../home/banner';
 import { useApp } from '../shell/useApp';
+import { services } from '../shell/services';
+import { Toolbar } from '../toolbar/Toolbar';
+import { runUndoRedo } from '../toolbar/undo-redo';
 import { MENU_UNDO_REDO_EVENT, type UndoRedo } from '../shell/menu-undo-redo';
 import { FlowQueue, prependIntoLiveEditor, storeFlowPorts } from './flow-queue';
 import {
@@ -360,7 +363,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
 
   const runUndoRedoOnce = useCallback((kind: UndoRedo) => {
     if (!undoFilter.current(kind, performance.now())) return;
-    void (kind === 'undo' ? journalUndo() : journalRedo());
+    void runUndoRedo(kind);
   }, []);
 
   useEffect(() => {
@@ -563,8 +566,9 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         <button type="button" className="link-btn" title={`Close “${title}”`} onClick={onClose}>
           {`← ${title}`}
         </button>
-        {/* The formatting toolbar mounts here: <Toolbar pages={pages} fallbackPage={left} />. */}
-        <div className="toolbar-wrap" />
+        <div className="toolbar-wrap">
+          <Toolbar pages={pages} fallbackPage={left ?? null} />
+        </div>
         <span className={`save-state ${saveState}`} aria-live="polite">
           {saveState === 'saving' ? 'Saving…' : 'Saved'}
         </span>
@@ -665,19 +669,25 @@ interface PanelProps {
   onCloseNotebook: () => void;
 }
 
-// The panels and dialogs opened over the view. "Print / PDF" mounts
-// PrintExportPanel here with (notebook, pages, currentPage, onClose), the
-// current page being the active page when it belongs to this notebook, else
-// the left page; until that panel is part of the build its button is disabled.
+// The panels and dialogs opened over the view.
 const PANELS: Partial<Record<PanelName, (props: PanelProps) => ReactElement>> = {
   contents: ({ pages, onGo, onClose }) => <ContentsPanel pages={pages} onGo={onGo} onClose={onClose} />,
   bookmarks: ({ pages, onGo, onClose }) => <BookmarksPanel pages={pages} onGo={onGo} onClose={onClose} />,
   search: ({ notebook, onGo, onClose }) => <SearchPanel notebookId={notebook.id} onGo={onGo} onClose={onClose} />,
   goto: ({ pages, onGo, onClose }) => <GoToPagePanel total={pages.length} onGo={onGo} onClose={onClose} />,
+  print: (props) => <PrintPanel {...props} />,
   menu: ({ notebook, onClose, onCloseNotebook }) => (
     <NotebookMenu notebook={notebook} onClose={onClose} onCloseNotebook={onCloseNotebook} />
   ),
 };
+
+/** Print & Export over the view; its current page is the active page when it is one of this notebook's, else the left page. */
+function PrintPanel({ notebook, pages, leftPage, onClose }: PanelProps) {
+  const { activePageId } = useApp();
+  const active = pages.find((p) => p.id === activePageId) ?? leftPage;
+  const Dialog = services.PrintExportPanel;
+  return <Dialog notebook={notebook} pages={pages} currentPage={active?.pageNumber ?? 1} onClose={onClose} />;
+}
 
 function NotebookPanel(props: PanelProps) {
   const Panel = PANELS[props.panel];
