@@ -39,6 +39,9 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 constexpr GdkRGBA kDeskColour{0x1c / 255.0, 0x1a / 255.0, 0x17 / 255.0, 1.0};
 
 void paint_desk_colour(GtkWidget* window) {
+  // The menu bar sits on the dark desk too: with the light theme variant its
+  // labels were dark grey on near-black and could hardly be read.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new(), adopt);
   gtk_css_provider_load_from_data(css.get(), "window.quillet-main { background-color: #1c1a17; }", -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
