@@ -6,8 +6,9 @@ describe('link addresses', () => {
     ['example.com/page', 'https://example.com/page'],
     ['  www.example.com  ', 'https://www.example.com'],
     ['mailto:ann@example.com', 'mailto:ann@example.com'],
-    ['ftp://files.example.com', 'ftp://files.example.com'],
-    ['HTTP://EXAMPLE.COM', 'HTTP://EXAMPLE.COM'],
+    // The shell opens no ftp: address, so the page makes no link of one.
+    ['ftp://files.example.com', null],
+    ['HTTP://EXAMPLE.COM', 'http://EXAMPLE.COM'],
     ['tel:+441234', 'tel:+441234'],
     ['', null],
     ['   ', null],

@@ -9,13 +9,15 @@ const HAS_SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 /**
  * The address a link gets from the URL field: trimmed, with "https://" put
  * before a schemeless address. Null when blank or when the scheme is not
- * http, https, mailto, tel or ftp (javascript:, data:, file: and the like
- * could run or reveal something when the link is followed).
+ * one the shell opens: http, https, mailto or tel (javascript:, data:, file:
+ * and the like could run or reveal something when the link is followed).
  */
 export function linkAddress(field: string): string | null {
   const url = field.trim();
   if (url === '') return null;
-  const address = HAS_SCHEME.test(url) ? url : `https://${url}`;
+  // A scheme is case-blind, but the shell's open scope is spelled in lower
+  // case: "HTTP://" is taken as "http://" rather than refused.
+  const address = HAS_SCHEME.test(url) ? url.replace(/^[a-z][a-z0-9+.-]*:/i, (scheme) => scheme.toLowerCase()) : `https://${url}`;
   return isOpenableUrl(address) ? address : null;
 }
 
