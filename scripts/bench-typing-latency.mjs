@@ -12,37 +12,15 @@
 //        xvfb-run -a node scripts/bench-typing-latency.mjs [keystrokes] --webkit
 // The second form runs in WebKitGTK's MiniBrowser through WebKitWebDriver.
 import { spawn } from 'node:child_process';
-import { createReadStream, existsSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { createServer as createNetServer } from 'node:net';
-import { extname, join, normalize, resolve } from 'node:path';
-import react from '@vitejs/plugin-react';
 import { chromium } from 'playwright-core';
-import { build } from 'vite';
+import { serveBenchHost } from './bench-host.mjs';
 
 const KEYS = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 200);
 const WEBKIT = process.argv.includes('--webkit');
 const MINIBROWSER = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-const OUT = resolve('build/flow-host-bench');
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.svg': 'image/svg+xml' };
 
-await build({
-  configFile: false,
-  root: resolve('tests/e2e/fixtures/flow-host'),
-  base: '/',
-  logLevel: 'warn',
-  plugins: [react()],
-  build: { outDir: OUT, emptyOutDir: true, assetsInlineLimit: 0, target: 'es2022', chunkSizeWarningLimit: 4000 },
-});
-
-const server = createServer((req, res) => {
-  let file = join(OUT, normalize(decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname)));
-  if (!file.startsWith(OUT) || !existsSync(file) || statSync(file).isDirectory()) file = join(OUT, 'index.html');
-  res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
-  createReadStream(file).pipe(res);
-});
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const url = `http://127.0.0.1:${server.address().port}/index.html`;
+const { url, server } = await serveBenchHost('flow-host');
 
 const FILLER = Array.from({ length: 230 }, (_, i) => ['ink', 'paper', 'river', 'quiet', 'lantern', 'maple'][i % 6]).join(' ');
 const TYPED = 'the quick brown fox jumps over the lazy dog ';
