@@ -41,13 +41,15 @@ afterAll(async () => {
 
 /** Clicks "Export as PDF" and keeps the downloaded file; answers its name and path. */
 async function exportDownloads(count = 1): Promise<{ name: string; path: string }[]> {
-  const files: { name: string; path: string }[] = [];
+  // Each file keeps the place its download event came in: the saves finish in
+  // any order, and the order handed over is what the person sees.
+  const saves: Promise<{ name: string; path: string }>[] = [];
   const all = new Promise<void>((done) => {
-    page.on('download', async function onDownload(download) {
-      const path = join(work, `${files.length}-${download.suggestedFilename()}`);
-      await download.saveAs(path);
-      files.push({ name: download.suggestedFilename(), path });
-      if (files.length === count) {
+    page.on('download', function onDownload(download) {
+      const name = download.suggestedFilename();
+      const path = join(work, `${saves.length}-${name}`);
+      saves.push(download.saveAs(path).then(() => ({ name, path })));
+      if (saves.length === count) {
         page.off('download', onDownload);
         done();
       }
@@ -55,7 +57,7 @@ async function exportDownloads(count = 1): Promise<{ name: string; path: string 
   });
   await page.getByRole('button', { name: 'Export as PDF' }).click();
   await all;
-  return files;
+  return Promise.all(saves);
 }
 
 const pdfPages = (path: string) => Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [path], { encoding: 'utf8' }))![1]);
