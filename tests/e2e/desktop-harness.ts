@@ -49,10 +49,11 @@ export function appWindows(): string[] {
   return r.stdout.split('\n').filter(Boolean);
 }
 
-export async function waitForWindow(timeoutMs = 20_000): Promise<string> {
+/** Waits for an app window, one not among `others` when given. */
+export async function waitForWindow(timeoutMs = 20_000, others: readonly string[] = []): Promise<string> {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
-    const ids = appWindows();
+    const ids = appWindows().filter((id) => !others.includes(id));
     if (ids.length) return ids[0];
     await sleep(150);
   }
@@ -140,6 +141,8 @@ async function freePort(): Promise<number> {
 export class DesktopSession {
   /** The app's process, ended on close if WebDriver left it running. */
   private pid = 0;
+  /** The X window of this session's app (another profile's app may show one too). */
+  window = '';
 
   private constructor(
     private driver: ChildProcess,
@@ -148,6 +151,7 @@ export class DesktopSession {
   ) {}
 
   static async start(env: NodeJS.ProcessEnv, options: { binary?: string; args?: string[] } = {}): Promise<DesktopSession> {
+    const before = appWindows();
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
     const base = `http://127.0.0.1:${port}`;
@@ -182,7 +186,8 @@ export class DesktopSession {
     }
     const session = new DesktopSession(driver, base, body.value.sessionId);
     await session.waitFor('document.readyState === "complete" && !!document.querySelector("#root")');
-    session.pid = Number(x('xdotool', 'getwindowpid', await waitForWindow()));
+    session.window = await waitForWindow(20_000, before);
+    session.pid = Number(x('xdotool', 'getwindowpid', session.window));
     return session;
   }
 
