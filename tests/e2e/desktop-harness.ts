@@ -2,7 +2,7 @@
 // (for what happens in the page) or as a plain process (for what happens to
 // the window), with xdotool/wmctrl acting as the user at the keyboard.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -49,11 +49,11 @@ export function appWindows(): string[] {
   return r.stdout.split('\n').filter(Boolean);
 }
 
-/** Waits for an app window, one not among `others` when given. */
-export async function waitForWindow(timeoutMs = 20_000, others: readonly string[] = []): Promise<string> {
+/** Waits for an app window, one that `mine` accepts when given. */
+export async function waitForWindow(timeoutMs = 20_000, mine: (id: string) => boolean = () => true): Promise<string> {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
-    const ids = appWindows().filter((id) => !others.includes(id));
+    const ids = appWindows().filter(mine);
     if (ids.length) return ids[0];
     await sleep(150);
   }
@@ -151,7 +151,6 @@ export class DesktopSession {
   ) {}
 
   static async start(env: NodeJS.ProcessEnv, options: { binary?: string; args?: string[] } = {}): Promise<DesktopSession> {
-    const before = appWindows();
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
     const base = `http://127.0.0.1:${port}`;
@@ -186,7 +185,16 @@ export class DesktopSession {
     }
     const session = new DesktopSession(driver, base, body.value.sessionId);
     await session.waitFor('document.readyState === "complete" && !!document.querySelector("#root")');
-    session.window = await waitForWindow(20_000, before);
+    // The app is WebDriver's own child: that tells its window from another profile's.
+    const parentOf = (pid: string) => readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.split(' ')[1];
+    session.window = await waitForWindow(20_000, (id) => {
+      const pid = spawnSync('xdotool', ['getwindowpid', id], { encoding: 'utf8' }).stdout.trim();
+      try {
+        return pid !== '' && parentOf(pid) === String(driver.pid);
+      } catch {
+        return false;
+      }
+    });
     session.pid = Number(x('xdotool', 'getwindowpid', session.window));
     return session;
   }

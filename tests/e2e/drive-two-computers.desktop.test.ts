@@ -122,9 +122,9 @@ function driveBackups(trashed = false) {
 
 const driveFile = (nbId: string) => [...drive.files.values()].find((f) => f.appProperties?.nbId === nbId && !f.trashed)!;
 
-/** Opens "Google Drive backup…" from the Home menu. */
-async function openDrive(c: Computer) {
-  await c.p.click(c.p.css('.menu-btn'));
+/** Opens "Google Drive backup…" from the Home menu (opening the menu first unless it is open). */
+async function openDrive(c: Computer, menuOpen = false) {
+  if (!menuOpen) await c.p.click(c.p.css('.menu-btn'));
   await c.p.click(c.p.xpath('//div[@role="menu"]//span[@class="menu-item-label"][starts-with(normalize-space(), "Google Drive backup…")]'));
   await c.session.waitFor(`!!document.querySelector('${DIALOG}')`);
 }
@@ -204,6 +204,10 @@ describe('two computers on one Drive', () => {
     expect(await syncFromDialog(a, 'Connect Google Drive')).toContain('Synced. 0 notebooks brought from Drive, 2 backed up.');
     expect(a.profile.opened()[0].startsWith(oauth.authEndpoint)).toBe(true);
     await a.p.shot('drive-app-connected');
+    const rows = await a.session.run<number>(
+      `return new Set([...document.querySelectorAll('${DIALOG} .modal-actions .btn')].map((e) => Math.round(e.getBoundingClientRect().top))).size;`,
+    );
+    expect(rows).toBe(1);
     expect(driveBackups()).toEqual(['Alpha.diary nb-alpha', 'Bravo.diary nb-bravo']);
     expect(driveFile('nb-alpha').content.toString()).toContain('Day one');
     const files = await a.session.run<string>('return localStorage.getItem("qv:drive:files");');
@@ -295,8 +299,11 @@ describe('two computers on one Drive', () => {
     expect(await badges()).toContain('!');
     expect(driveFile('nb-alpha').content.toString()).not.toContain('much longer line');
 
+    await a.p.click(a.p.css('.menu-btn'));
+    expect(await a.p.texts('.home-menu .menu-item-label')).toContain('Google Drive backup… !');
+    await a.p.shot('drive-app-menu-full');
     drive.storageFull = false;
-    await openDrive(a);
+    await openDrive(a, true);
     expect(await syncFromDialog(a, 'Retry Sync')).toContain('Synced. 0 notebooks brought from Drive, 1 backed up.');
     expect(await a.p.texts(`${DIALOG} [role="alert"]`)).toEqual([]);
     await closeDrive(a);
