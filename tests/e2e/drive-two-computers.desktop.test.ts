@@ -226,7 +226,7 @@ describe('two computers on one Drive', () => {
     expect(driveBackups()).toEqual(['Alpha.diary nb-alpha', 'Bravo.diary nb-bravo']);
   });
 
-  it('brings B’s edit to A as a notebook of its own, and leaves A’s as it was', async () => {
+  it('brings B’s edit to A as a notebook of its own beside A’s own edit, never over it', async () => {
     await pastFirstTick(b);
     await edit(b, 'nb-alpha', '<p>Day one, and a line written on B</p>');
     await openDrive(b);
@@ -234,26 +234,31 @@ describe('two computers on one Drive', () => {
     await closeDrive(b);
     expect(driveFile('nb-alpha').content.toString()).toContain('a line written on B');
 
+    // A changed Alpha too, later: B's version comes in beside it, then A's goes up.
     await pastFirstTick(a);
+    await edit(a, 'nb-alpha', '<p>Day one, and a line written on A</p>');
     await openDrive(a);
     expect(await syncFromDialog(a, 'Sync now')).toContain(
-      'Synced. 1 notebook brought from Drive (1 renamed because the name already existed), 0 backed up.',
+      'Synced. 1 notebook brought from Drive (1 renamed because the name already existed), 1 backed up.',
     );
     await closeDrive(a);
     const onA = await stored(a);
     // B's copy of Bravo went up again with the moment B restored it, unchanged: it stays out.
     expect(Object.keys(onA).sort()).toEqual(['Alpha', 'Alpha (1)', 'Bravo']);
-    expect(onA.Alpha).toEqual({ id: 'nb-alpha', pages: ['<p>Day one</p>'] });
+    expect(onA.Alpha).toEqual({ id: 'nb-alpha', pages: ['<p>Day one, and a line written on A</p>'] });
     expect(onA['Alpha (1)'].pages).toEqual(['<p>Day one, and a line written on B</p>']);
     expect(onA['Alpha (1)'].id).not.toBe('nb-alpha');
+    expect(driveFile('nb-alpha').content.toString()).toContain('a line written on A');
   });
 
-  it('keeps a notebook B deleted forever in Drive, and trashes it there once A deletes it with the policy on', async () => {
+  it('keeps a notebook B deleted forever in Drive, trashes it there once A deletes it with the policy on, and pairs a restored copy', async () => {
     await deleteForever(b, 'Bravo');
     await openDrive(b);
+    // A's later Alpha comes in beside B's, as A's pass took B's in beside A's.
     expect(await syncFromDialog(b, 'Sync now')).toContain(
-      'Synced. 0 notebooks brought from Drive, 0 backed up. 1 notebook you deleted on this computer stays in Drive and is not brought back. To get it back, use “Bring back from Drive…”.',
+      'Synced. 1 notebook brought from Drive (1 renamed because the name already existed), 0 backed up. 1 notebook you deleted on this computer stays in Drive and is not brought back. To get it back, use “Bring back from Drive…”.',
     );
+    expect((await stored(b))['Alpha (1)'].pages).toEqual(['<p>Day one, and a line written on A</p>']);
     expect(driveBackups()).toContain('Bravo.diary nb-bravo');
     await b.p.click(b.p.button('Bring back from Drive…'));
     const recoverList = `[aria-label="Bring back from Drive"] .drive-list .check`;
@@ -281,7 +286,25 @@ describe('two computers on one Drive', () => {
     await b.session.waitFor(`!!document.querySelector('${recoverList}')`);
     // What is left for B is A's copy of B's edit, which A's pass uploaded.
     expect((await b.p.texts(recoverList)).map((t) => t.split(' · ')[0].trim())).toEqual(['Alpha (1)']);
-    await b.p.click(b.p.button('Close', '//div[@aria-label="Bring back from Drive"]'));
+
+    // Brought back, it says what B's own Alpha says: "Find duplicates…" pairs them.
+    await b.p.click(b.p.button('Bring back everything (1)'));
+    const clash = '//div[@aria-label="A notebook with this name already exists"]';
+    await b.p.click(b.p.button('Add it as “Alpha (1) (1)”', clash));
+    await b.session.waitFor(`!document.querySelector('[aria-label="Bring back from Drive"]')`);
+    expect(await b.p.texts(`${DIALOG} p`)).toContain('Brought back 1 notebook from Drive.');
+    await b.p.click(b.p.button('Find duplicates…'));
+    const group = '[aria-label="Duplicate notebooks on this computer"] li';
+    await b.session.waitFor(`!!document.querySelector('${group}')`);
+    const copies = await b.session.run<[string, boolean | null][]>(
+      `return [...document.querySelectorAll('${group} .check')].map((l) => [l.textContent.replace(/\s+/g, ' ').trim(), l.querySelector('input')?.checked ?? null]);`,
+    );
+    expect(copies).toEqual([
+      ['KeepAlpha · 1 page', null],
+      ['Alpha (1) (1) · 1 page', true],
+    ]);
+    await b.p.shot('drive-app-duplicates');
+    await b.p.click(b.p.button('Close', '//div[@aria-label="Find duplicates"]'));
     await closeDrive(b);
   });
 
