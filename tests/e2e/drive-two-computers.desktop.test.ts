@@ -76,7 +76,9 @@ async function startComputer(records?: { notebooks: unknown[]; pages: unknown[] 
       records.notebooks,
       records.pages,
     );
-    await session.waitFor(`!window.__beforeReload && document.querySelectorAll('.shelf .mini-cover-title').length === ${records.notebooks.length}`);
+    await session.waitFor(
+      `!window.__beforeReload && document.querySelectorAll('.shelf .mini-cover-title').length === ${records.notebooks.length}`,
+    );
   }
   const mountedAt = await session.run<number>('return performance.now();');
   return { profile, session, p: new Person(session), mountedAt };
@@ -152,23 +154,31 @@ async function closeDrive(c: Computer) {
 /**
  * Waits until the App's first background sync has come and gone, so it
  * cannot do the work of the dialog's next pass (and change what that pass
- * reports) between an edit and "Sync now".
+ * reports) between an edit and "Sync now". A tick that found Drive not yet
+ * connected asks for nothing, so a few seconds past the tick do as well.
  */
 async function pastFirstTick(c: Computer) {
-  await c.session.waitFor(`performance.now() > ${c.mountedAt + FIRST_TICK_MS + 1500}`, 30_000);
+  await c.session.waitFor(
+    `window.__quilletDriveTest.backgroundSyncs() > 0 || performance.now() > ${c.mountedAt + FIRST_TICK_MS + 5000}`,
+    30_000,
+  );
   await c.session.runAsync('await window.__quilletDriveTest.idle(); return null;');
 }
 
 /** Deletes a notebook forever as a person does: Delete on the shelf, then the Trash's "Delete forever". */
 async function deleteForever(c: Computer, title: string) {
-  await c.p.click(c.p.xpath(`//div[contains(@class, "shelf-item")][.//span[@title=${JSON.stringify(title)}]]//button[normalize-space()="Delete"]`));
+  await c.p.click(
+    c.p.xpath(`//div[contains(@class, "shelf-item")][.//span[@title=${JSON.stringify(title)}]]//button[normalize-space()="Delete"]`),
+  );
   await c.p.click(c.p.button('Move to Trash'));
   await c.session.waitFor(`!document.querySelector('[role="alertdialog"]')`);
   await c.p.click(c.p.css('.menu-btn'));
   await c.p.click(c.p.css('.home-menu .trash-entry'));
   await c.p.click(c.p.button('Delete forever', '//div[@aria-label="Trash"]'));
   // The row's buttons give way to the question, whose answer has the same words.
-  await c.p.click(c.p.xpath('//div[@aria-label="Trash"]//*[normalize-space()="Delete forever?"]/..//button[normalize-space()="Delete forever"]'));
+  await c.p.click(
+    c.p.xpath('//div[@aria-label="Trash"]//*[normalize-space()="Delete forever?"]/..//button[normalize-space()="Delete forever"]'),
+  );
   await c.session.waitFor(`!document.querySelector('.trash-row')`);
   await c.p.click(c.p.css('[aria-label="Trash"] button[aria-label="Close"]'));
 }
@@ -297,7 +307,7 @@ describe('two computers on one Drive', () => {
     const group = '[aria-label="Duplicate notebooks on this computer"] li';
     await b.session.waitFor(`!!document.querySelector('${group}')`);
     const copies = await b.session.run<[string, boolean | null][]>(
-      `return [...document.querySelectorAll('${group} .check')].map((l) => [l.textContent.replace(/\s+/g, ' ').trim(), l.querySelector('input')?.checked ?? null]);`,
+      `return [...document.querySelectorAll('${group} .check')].map((l) => [l.textContent.replace(/\\s+/g, ' ').trim(), l.querySelector('input')?.checked ?? null]);`,
     );
     expect(copies).toEqual([
       ['KeepAlpha · 1 page', null],

@@ -16,6 +16,8 @@ declare global {
       useStandIns(endpoints: Endpoints): void;
       /** Resolves once no sync pass or operation of the app's backup is running. */
       idle(): Promise<void>;
+      /** How many background syncs this page has asked the stand-in backup for. */
+      backgroundSyncs(): number;
     };
   }
 }
@@ -24,7 +26,17 @@ declare global {
 const ENDPOINTS_KEY = 'qv:test:drive-endpoints';
 
 const client = (endpoints: Endpoints) => createDriveClient(desktopDrivePorts({ ...buildDriveSettings(), ...endpoints }));
-const putBackup = (endpoints: Endpoints) => replaceDriveBackup(createDriveBackup(client(endpoints)));
+let backgroundSyncs = 0;
+
+function putBackup(endpoints: Endpoints) {
+  const backup = createDriveBackup(client(endpoints));
+  const syncDrive = backup.syncDrive;
+  backup.syncDrive = (options) => {
+    if (!options?.interactive) backgroundSyncs++;
+    return syncDrive(options);
+  };
+  replaceDriveBackup(backup);
+}
 
 window.__quilletDriveTest = {
   client,
@@ -33,6 +45,7 @@ window.__quilletDriveTest = {
     putBackup(endpoints);
   },
   idle: waitForDriveSync,
+  backgroundSyncs: () => backgroundSyncs,
 };
 
 // This script runs before the interface mounts, so the start-up tick already
