@@ -49,10 +49,11 @@ export function appWindows(): string[] {
   return r.stdout.split('\n').filter(Boolean);
 }
 
-export async function waitForWindow(timeoutMs = 20_000): Promise<string> {
+/** Waits for an app window, one that `mine` accepts when given. */
+export async function waitForWindow(timeoutMs = 20_000, mine: (id: string) => boolean = () => true): Promise<string> {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
-    const ids = appWindows();
+    const ids = appWindows().filter(mine);
     if (ids.length) return ids[0];
     await sleep(150);
   }
@@ -160,6 +161,8 @@ async function freePort(): Promise<number> {
 export class DesktopSession {
   /** The app's process, ended on close if WebDriver left it running. */
   private pid = 0;
+  /** The X window of this session's app (another profile's app may show one too). */
+  window = '';
 
   private constructor(
     private driver: ChildProcess,
@@ -202,7 +205,17 @@ export class DesktopSession {
     }
     const session = new DesktopSession(driver, base, body.value.sessionId);
     await session.waitFor('document.readyState === "complete" && !!document.querySelector("#root")');
-    session.pid = Number(x('xdotool', 'getwindowpid', await waitForWindow()));
+    // The app is WebDriver's own child: that tells its window from another profile's.
+    const parentOf = (pid: string) => readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.split(' ')[1];
+    session.window = await waitForWindow(20_000, (id) => {
+      const pid = spawnSync('xdotool', ['getwindowpid', id], { encoding: 'utf8' }).stdout.trim();
+      try {
+        return pid !== '' && parentOf(pid) === String(driver.pid);
+      } catch {
+        return false;
+      }
+    });
+    session.pid = Number(x('xdotool', 'getwindowpid', session.window));
     return session;
   }
 
