@@ -42,15 +42,6 @@ afterAll(async () => {
   home.remove();
 });
 
-async function press(...values: string[]): Promise<void> {
-  const actions = values.flatMap((value) => [
-    { type: 'keyDown', value },
-    { type: 'keyUp', value },
-  ]);
-  await session!.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
-  await session!.command('DELETE', '/actions');
-}
-
 /** The spread shown, with no turn running and everything saved. */
 const settled = (info: string) =>
   session!.waitFor(
@@ -121,7 +112,7 @@ describe.skipIf(!haveApp)('Print & Export in the app window', () => {
     await settled('Page 1–2 / 2');
     // Turning past the last spread adds two pages.
     await person.click(person.css('.page-info'));
-    await press(KEY.Right);
+    await person.press(KEY.Right);
     await settled('Page 3–4 / 4');
     await writeSpread(3);
     await settled('Page 3–4 / 4');
