@@ -27,6 +27,10 @@ export class Person {
     return this.find('css selector', selector);
   }
 
+  xpath(expression: string) {
+    return this.find('xpath', expression);
+  }
+
   /** The first button (or element of `tag`) whose trimmed text is `text`, inside `within` when given. */
   button(text: string, within = '', tag = 'button') {
     return this.find('xpath', `${within}//${tag}[normalize-space()=${JSON.stringify(text)}]`);
