@@ -111,9 +111,6 @@ const SAVE_NOW = `
   observer.disconnect();
   return { ms: performance.now() - start, text };`;
 
-// In the page: opens the app's own database beside the page's connection.
-const OPEN_DB = `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });`;
-
 /**
  * The built app in WebKitGTK. The library goes straight into the app's
  * IndexedDB, so no write hook of the page schedules a run of its own; each
@@ -122,23 +119,13 @@ const OPEN_DB = `const db = await new Promise((ok, fail) => { const r = indexedD
  * whose modification time moved.
  */
 async function webkitEngine() {
-  const { DesktopSession, makeHome } = await server.ssrLoadModule('/tests/e2e/desktop-harness.ts');
+  const { DesktopSession, OPEN_DATABASE_IN_PAGE, makeHome, seedDatabase } = await server.ssrLoadModule('/tests/e2e/desktop-harness.ts');
   const home = makeHome();
   const session = await DesktopSession.start(home.env);
   const { notebooks, pages } = await library();
   await session.waitFor(`!!document.querySelector('.home') && performance.now() > 5000`, 30_000);
-  await session.runAsync(
-    `${OPEN_DB}
-     const tx = db.transaction(['notebooks', 'pages'], 'readwrite');
-     for (const n of args[0]) tx.objectStore('notebooks').put(n);
-     for (const pg of args[1]) tx.objectStore('pages').put(pg);
-     await new Promise((ok, fail) => { tx.oncomplete = ok; tx.onerror = () => fail(tx.error); });
-     db.close();
-     localStorage.setItem('qv:folder:path', args[2]);`,
-    notebooks,
-    pages,
-    dir,
-  );
+  await seedDatabase(session, notebooks, pages);
+  await session.run(`localStorage.setItem('qv:folder:path', arguments[0]);`, dir);
   await session.run(`document.querySelector('.menu-btn').click();`);
   await session.waitFor(`!!document.querySelector('.home-menu')`);
   await session.run(
@@ -158,7 +145,7 @@ async function webkitEngine() {
     },
     change: (run) =>
       session.runAsync(
-        `${OPEN_DB}
+        `${OPEN_DATABASE_IN_PAGE}
          const tx = db.transaction('pages', 'readwrite');
          const store = tx.objectStore('pages');
          const get = store.get(args[0]);
@@ -180,7 +167,13 @@ const line = (label, r) =>
 const record = (name, r, goal, note) => {
   if (!process.env.QUILLET_BENCH_OUT) return;
   const counts = `${r.counts.reads} files read, ${r.counts.writes} written; load average ${loadavg()[0].toFixed(1)}`;
-  const figure = { name: `folder sync (${ENGINE}): ${name}`, value: Math.round(r.ms), unit: 'ms', goal, note: note ? `${note}; ${counts}` : counts };
+  const figure = {
+    name: `folder sync (${ENGINE}): ${name}`,
+    value: Math.round(r.ms),
+    unit: 'ms',
+    goal,
+    note: note ? `${note}; ${counts}` : counts,
+  };
   appendFileSync(process.env.QUILLET_BENCH_OUT, JSON.stringify(figure) + '\n');
 };
 

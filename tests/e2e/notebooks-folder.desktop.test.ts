@@ -7,7 +7,16 @@ import { spawnSync } from 'node:child_process';
 import { chmodSync, mkdirSync, readdirSync, readFileSync, renameSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, sleep, x } from './desktop-harness';
+import {
+  CALL_IN_PAGE,
+  DesktopSession,
+  OPEN_DATABASE_IN_PAGE,
+  ensureWindowManager,
+  makeHome,
+  seedDatabase,
+  sleep,
+  x,
+} from './desktop-harness';
 import { Person, SHOTS } from './desktop-person';
 import { runFolderCommand } from './support/folder-commands-double';
 
@@ -135,9 +144,10 @@ class Computer {
     await afterPress();
     return until(
       `the message of "${label}"`,
-      () => this.session.run<[string, string] | null>(
-        `const b = document.querySelector('.top-banner'); return b && [b.classList[1], b.querySelector('span').textContent];`,
-      ),
+      () =>
+        this.session.run<[string, string] | null>(
+          `const b = document.querySelector('.top-banner'); return b && [b.classList[1], b.querySelector('span').textContent];`,
+        ),
       (v) => v !== null,
     ) as Promise<[string, string]>;
   }
@@ -172,18 +182,17 @@ describe('the first computer', () => {
   const pc = new Computer();
   beforeAll(async () => {
     await pc.start();
-    await pc.session.runAsync(
-      `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
-       const tx = db.transaction(['notebooks', 'pages'], 'readwrite');
-       for (const n of args[0]) tx.objectStore('notebooks').put(n);
-       for (const pg of args[1]) tx.objectStore('pages').put(pg);
-       await new Promise((ok) => { tx.oncomplete = ok; });
-       db.close();`,
+    await seedDatabase(
+      pc.session,
       [notebook('trip-0001', 'Trip'), notebook('recipes-0001', 'Recipes')],
       [page('trip-0001', 1), page('trip-0001', 2), page('recipes-0001', 1)],
     );
     await pc.session.run('location.reload();');
-    await until('the seeded shelf', () => pc.shelf().catch(() => []), (t) => t.length === 2);
+    await until(
+      'the seeded shelf',
+      () => pc.shelf().catch(() => []),
+      (t) => t.length === 2,
+    );
   }, 90_000);
   afterAll(() => pc.close());
 
@@ -220,12 +229,21 @@ describe('the first computer', () => {
     const before = snapshot();
     if (!lock()) ctx.skip();
     try {
-      await pc.p.click(pc.p.xpath(`//div[contains(@class, "shelf-item")][.//*[@title="Open Recipes"]]//button[normalize-space()="Rename"]`));
+      await pc.p.click(
+        pc.p.xpath(`//div[contains(@class, "shelf-item")][.//*[@title="Open Recipes"]]//button[normalize-space()="Rename"]`),
+      );
       await pc.p.type(pc.p.css('.rename-input'), 'Soups' + ENTER, true);
-      await until('the shelf after the rename', () => pc.shelf(), (t) => t.includes('Soups'));
+      await until(
+        'the shelf after the rename',
+        () => pc.shelf(),
+        (t) => t.includes('Soups'),
+      );
       await pc.openFolderDialog();
       // The run the rename schedules fails the same way, whether it comes before or during this one.
-      expect(await pc.press('Save now')).toEqual(['note', '0 notebooks saved to the folder; could not save Soups (it will be tried again).']);
+      expect(await pc.press('Save now')).toEqual([
+        'note',
+        '0 notebooks saved to the folder; could not save Soups (it will be tried again).',
+      ]);
       expect(snapshot()).toEqual(before);
     } finally {
       unlock();
@@ -321,7 +339,7 @@ describe('a second computer pointed at the same folder', () => {
     await pc.closeFolderDialog();
     expect((await pc.shelf()).sort()).toEqual(['Soups', 'Travel']);
     const ids = await pc.session.runAsync<string[]>(
-      `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+      `${OPEN_DATABASE_IN_PAGE}
        const all = await new Promise((ok) => { const q = db.transaction('notebooks').objectStore('notebooks').getAll(); q.onsuccess = () => ok(q.result); });
        db.close();
        return all.map((n) => n.id).sort();`,
