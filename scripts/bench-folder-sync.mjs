@@ -122,6 +122,8 @@ async function webkitEngine() {
   const { DesktopSession, OPEN_DATABASE_IN_PAGE, makeHome, seedDatabase } = await server.ssrLoadModule('/tests/e2e/desktop-harness.ts');
   const home = makeHome();
   const session = await DesktopSession.start(home.env);
+  // The first run writes a thousand files in one press.
+  await session.command('POST', '/timeouts', { script: 300_000 });
   const { notebooks, pages } = await library();
   await session.waitFor(`!!document.querySelector('.home') && performance.now() > 5000`, 30_000);
   await seedDatabase(session, notebooks, pages);
