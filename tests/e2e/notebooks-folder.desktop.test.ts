@@ -138,7 +138,8 @@ class Computer {
 
   /** Presses a button of the dialog and answers the banner message it brings, as [kind, text]. */
   async press(label: string, afterPress: () => Promise<void> = async () => {}): Promise<[string, string]> {
-    if ((await this.p.texts('.top-banner')).length) await this.p.click(this.p.css('.top-banner .banner-x'));
+    // A note may close on its own meanwhile; then there is nothing to dismiss.
+    if ((await this.p.texts('.top-banner')).length) await this.p.click(this.p.css('.top-banner .banner-x')).catch(() => {});
     await this.session.waitFor(`!document.querySelector('.top-banner')`);
     await this.p.click(this.p.button(label, '//*[@aria-label="Notebooks folder"]'));
     await afterPress();
