@@ -8,6 +8,7 @@ import { chmodSync, mkdirSync, readdirSync, readFileSync, renameSync, statSync, 
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
+  answerFolderChooser,
   CALL_IN_PAGE,
   DesktopSession,
   OPEN_DATABASE_IN_PAGE,
@@ -15,7 +16,6 @@ import {
   makeHome,
   seedDatabase,
   sleep,
-  x,
 } from './desktop-harness';
 import { Person, SHOTS } from './desktop-person';
 import { runFolderCommand } from './support/folder-commands-double';
@@ -159,25 +159,7 @@ class Computer {
 }
 
 /** Picks `dir` in the GTK folder chooser the app has opened, by typing its path. */
-async function pickInChooser(dir: string) {
-  const chooser = await until(
-    'the folder chooser',
-    () => spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Choose a folder for your notebooks$'], { encoding: 'utf8' }).stdout,
-    (out) => out.trim() !== '',
-  ).then((out) => out.trim().split('\n')[0]);
-  await sleep(400);
-  x('xdotool', 'windowactivate', '--sync', chooser);
-  // Leave the Recent view, where the location bar does not open a folder.
-  x('xdotool', 'mousemove', '--window', chooser, '60', '75', 'click', '1');
-  await sleep(400);
-  x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
-  await sleep(300);
-  x('xdotool', 'type', '--delay', '5', dir + '/');
-  await sleep(400);
-  x('xdotool', 'key', '--clearmodifiers', 'Return');
-  await sleep(600);
-  x('xdotool', 'key', '--clearmodifiers', 'alt+o');
-}
+const pickInChooser = (dir: string) => answerFolderChooser('Choose a folder for your notebooks', dir);
 
 describe('the first computer', () => {
   const pc = new Computer();
