@@ -234,6 +234,13 @@ describe('the Menu and select mode in the app window', () => {
     while (pdfPages(pdf) === 0 && Date.now() < end) await sleep(200);
     expect(dialogShown('Print')).toBe(false);
     expect(pdfPages(pdf)).toBe(5);
+    // Every sheet sits at the same place on its paper: nothing of the
+    // screen behind pushes the first one down or off the edge.
+    spawnSync('pdftoppm', ['-png', '-r', '24', pdf, join(SHOTS, 'select-print')]);
+    const placed = [1, 2, 3, 4, 5].map((n) =>
+      x('convert', join(SHOTS, `select-print-${n}.png`), '-fuzz', '3%', '-trim', '-format', '%wx%h%X%Y', 'info:'),
+    );
+    expect(placed).toEqual(Array(5).fill(placed[4]));
 
     await p.click(p.button('Close', '//div[@aria-label="Print notebooks"]'));
     await p.click(p.button('Done'));
