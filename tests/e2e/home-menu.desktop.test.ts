@@ -11,12 +11,14 @@ import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Person, SHOTS } from './desktop-person';
 import {
+  chooseFileInChooser,
   DesktopSession,
   dialogShown,
   ensureWindowManager,
   keys,
   launch,
   makeHome,
+  pickFolderInChooser,
   quit,
   sleep,
   waitForDialog,
@@ -194,18 +196,7 @@ describe('the Menu and select mode in the app window', () => {
     await p.click(p.button('Select'));
     for (const t of ['a/b', 'a_b']) await p.click(p.css(`.mini-cover[title="Select ${t}"]`));
     await p.click(p.button('Back up'));
-    const chooser = await waitForDialog('Choose a folder for the backups');
-    x('xdotool', 'windowactivate', '--sync', chooser);
-    // Leave the Recent view, where the location bar does not open a folder.
-    x('xdotool', 'mousemove', '--window', chooser, '60', '75', 'click', '1');
-    await sleep(400);
-    x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
-    await sleep(300);
-    x('xdotool', 'type', '--delay', '5', backups + '/');
-    await sleep(400);
-    x('xdotool', 'key', '--clearmodifiers', 'Return');
-    await sleep(600);
-    x('xdotool', 'key', '--clearmodifiers', 'alt+o');
+    await pickFolderInChooser(await waitForDialog('Choose a folder for the backups'), backups);
     await bannerSays('Backed up 2 notebooks.');
 
     // Files in pick order; the "/" became "_", and the name taken next got "(2)".
@@ -326,17 +317,7 @@ describe('the Menu and select mode in the app window', () => {
     const win = await waitForWindow();
     await waitForMenuButton(win, true);
     await keys(win, 'Tab', 'Return', 'Tab', 'Return');
-    const chooser = await waitForDialog('Select Files');
-    x('xdotool', 'windowactivate', '--sync', chooser);
-    x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
-    await sleep(200);
-    x('xdotool', 'type', '--delay', '20', travel);
-    // The location field may first take Return for its completion.
-    for (let tries = 0; tries < 3 && dialogShown('Select Files'); tries++) {
-      await sleep(600);
-      x('xdotool', 'key', '--clearmodifiers', 'Return');
-      await sleep(900);
-    }
+    await chooseFileInChooser('Select Files', travel);
     expect(dialogShown('Select Files')).toBe(false);
     // One restored file opens its cover, which has no Menu button.
     await waitForMenuButton(win, false);

@@ -5,7 +5,7 @@
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, sleep, x } from './desktop-harness';
+import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, pickFolderInChooser, sleep, x } from './desktop-harness';
 import { fileManagerName } from '../../web/files/folder-summary';
 import { runFolderCommand } from './support/folder-commands-double';
 
@@ -53,17 +53,7 @@ it('chooses a folder through the real chooser', async () => {
     chooser = x('sh', '-c', `xdotool search --onlyvisible --name '^Choose a folder for your notebooks$' || true`).split('\n')[0];
   }
   expect(chooser).not.toBe('');
-  x('xdotool', 'windowactivate', '--sync', chooser);
-  // Leave the Recent view, where the location bar does not open a folder.
-  x('xdotool', 'mousemove', '--window', chooser, '60', '75', 'click', '1');
-  await sleep(400);
-  x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
-  await sleep(300);
-  x('xdotool', 'type', '--delay', '5', folder + '/');
-  await sleep(400);
-  x('xdotool', 'key', '--clearmodifiers', 'Return');
-  await sleep(600);
-  x('xdotool', 'key', '--clearmodifiers', 'alt+o');
+  await pickFolderInChooser(chooser, folder);
   expect(await picked).toEqual({ ok: true, value: folder });
 });
 
