@@ -2,7 +2,7 @@
 // (for what happens in the page) or as a plain process (for what happens to
 // the window), with xdotool/wmctrl acting as the user at the keyboard.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -49,10 +49,11 @@ export function appWindows(): string[] {
   return r.stdout.split('\n').filter(Boolean);
 }
 
-export async function waitForWindow(timeoutMs = 20_000): Promise<string> {
+/** Waits for an app window, one that `mine` accepts when given. */
+export async function waitForWindow(timeoutMs = 20_000, mine: (id: string) => boolean = () => true): Promise<string> {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
-    const ids = appWindows();
+    const ids = appWindows().filter(mine);
     if (ids.length) return ids[0];
     await sleep(150);
   }
@@ -94,10 +95,15 @@ export async function waitForDialog(title: string): Promise<string> {
   throw new Error(`no "${title}" dialog appeared`);
 }
 
-/** Picks `folder` in the open GTK folder chooser `chooser` through its location bar. */
-export async function pickFolderInChooser(chooser: string, folder: string): Promise<void> {
+/**
+ * Answers a GTK folder chooser of this title with `folder`, as a person
+ * does: out of the Recent view, the folder typed into the location bar,
+ * then the chooser's own button.
+ */
+export async function answerFolderChooser(title: string, folder: string): Promise<void> {
+  const chooser = await waitForDialog(title);
   x('xdotool', 'windowactivate', '--sync', chooser);
-  // Leave the Recent view, where the location bar does not open a folder.
+  // The Recent view's location bar does not open a folder.
   x('xdotool', 'mousemove', '--window', chooser, '60', '75', 'click', '1');
   await sleep(400);
   x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
@@ -170,6 +176,8 @@ async function freePort(): Promise<number> {
 export class DesktopSession {
   /** The app's process, ended on close if WebDriver left it running. */
   private pid = 0;
+  /** The X window of this session's app (another profile's app may show one too). */
+  window = '';
 
   private constructor(
     private driver: ChildProcess,
@@ -212,7 +220,17 @@ export class DesktopSession {
     }
     const session = new DesktopSession(driver, base, body.value.sessionId);
     await session.waitFor('document.readyState === "complete" && !!document.querySelector("#root")');
-    session.pid = Number(x('xdotool', 'getwindowpid', await waitForWindow()));
+    // The app is WebDriver's own child: that tells its window from another profile's.
+    const parentOf = (pid: string) => readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.split(' ')[1];
+    session.window = await waitForWindow(20_000, (id) => {
+      const pid = spawnSync('xdotool', ['getwindowpid', id], { encoding: 'utf8' }).stdout.trim();
+      try {
+        return pid !== '' && parentOf(pid) === String(driver.pid);
+      } catch {
+        return false;
+      }
+    });
+    session.pid = Number(x('xdotool', 'getwindowpid', session.window));
     return session;
   }
 
@@ -253,6 +271,26 @@ export class DesktopSession {
       }
       if (Date.now() > end) throw new Error(`timed out waiting for ${expression}`);
       await sleep(150);
+    }
+  }
+
+  /** Ends the app at once with SIGKILL, as a crash or a power cut would, and waits until it is gone. */
+  async killApp(): Promise<void> {
+    const pid = this.pid;
+    this.pid = 0;
+    process.kill(pid, 'SIGKILL');
+    const end = Date.now() + 10_000;
+    // Gone once its entry is reaped or left as a zombie.
+    const alive = () => {
+      try {
+        return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+      } catch {
+        return false;
+      }
+    };
+    while (alive()) {
+      if (Date.now() > end) throw new Error('the app outlived SIGKILL');
+      await sleep(50);
     }
   }
 

@@ -11,6 +11,7 @@ import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Person, SHOTS } from './desktop-person';
 import {
+  answerFolderChooser,
   chooseFileInChooser,
   DesktopSession,
   dialogShown,
@@ -18,7 +19,6 @@ import {
   keys,
   launch,
   makeHome,
-  pickFolderInChooser,
   quit,
   sleep,
   waitForDialog,
@@ -196,7 +196,7 @@ describe('the Menu and select mode in the app window', () => {
     await p.click(p.button('Select'));
     for (const t of ['a/b', 'a_b']) await p.click(p.css(`.mini-cover[title="Select ${t}"]`));
     await p.click(p.button('Back up'));
-    await pickFolderInChooser(await waitForDialog('Choose a folder for the backups'), backups);
+    await answerFolderChooser('Choose a folder for the backups', backups);
     await bannerSays('Backed up 2 notebooks.');
 
     // Files in pick order; the "/" became "_", and the name taken next got "(2)".

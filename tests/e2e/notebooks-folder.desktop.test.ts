@@ -5,7 +5,7 @@
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, pickFolderInChooser, sleep, x } from './desktop-harness';
+import { answerFolderChooser, CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome } from './desktop-harness';
 import { fileManagerName } from '../../web/files/folder-summary';
 import { runFolderCommand } from './support/folder-commands-double';
 
@@ -47,13 +47,7 @@ it('chooses a folder through the real chooser', async () => {
   const picked = session.runAsync<Answer>(
     `${CALL_IN_PAGE}\nreturn call('dialog:open', { directory: true, multiple: false, title: 'Choose a folder for your notebooks' });`,
   );
-  let chooser = '';
-  for (let i = 0; i < 100 && !chooser; i++) {
-    await sleep(100);
-    chooser = x('sh', '-c', `xdotool search --onlyvisible --name '^Choose a folder for your notebooks$' || true`).split('\n')[0];
-  }
-  expect(chooser).not.toBe('');
-  await pickFolderInChooser(chooser, folder);
+  await answerFolderChooser('Choose a folder for your notebooks', folder);
   expect(await picked).toEqual({ ok: true, value: folder });
 });
 
