@@ -50,7 +50,7 @@ describe('the page HTML profile', () => {
     const html =
       '<p onclick="x()">a<img src="x" onerror="alert(1)"><a href="javascript:alert(1)">j</a><a href="file:///etc/passwd">f</a></p>' +
       '<img src="https://tracker.test/p.png"><img src="data:text/html;base64,PGI+"><img src="blob:http://x/1">' +
-      '<a href="mailto:a@b.c">m</a><a href="tel:123">t</a><a href="ftp://x/">f</a><a href="other">r</a>';
+      '<a href="mailto:a@b.c">m</a><a href="tel:123">t</a><a href="ftp://x/">f</a><a href="other">r</a><a href="HTTPS://x/">h</a>';
     const out = parse(sanitizeHtml(html));
     for (const el of out.querySelectorAll('*')) {
       for (const attr of el.getAttributeNames()) expect(attr.startsWith('on')).toBe(false);
@@ -61,8 +61,10 @@ describe('the page HTML profile', () => {
       null,
       'mailto:a@b.c',
       'tel:123',
-      'ftp://x/',
+      // The shell opens no ftp: address, so a restored one is not a link.
       null,
+      null,
+      'HTTPS://x/',
     ]);
   });
 

@@ -4,8 +4,8 @@
 // highlights and pictures in the text) and drops everything else: scripts,
 // event handlers, style elements, forms and their controls, and every style
 // declaration the editor does not write. Pictures load
-// only from data: and blob: addresses, links go only to http, https, mailto,
-// tel and ftp.
+// only from data: and blob: addresses, links go only to the schemes the
+// shell opens (its open scope: http, https, mailto and tel).
 
 import DOMPurify, { type Config } from 'dompurify';
 
@@ -103,7 +103,10 @@ export function filterStyle(style: string): string {
   return kept.map((d) => d.trim()).join('; ');
 }
 
-const LINK_ADDRESS = /^(?:https?:|mailto:|tel:|ftp:)/i;
+// The schemes of the shell's open scope (config/open-url-scope.json; the
+// fuzz runs check that no kept link falls outside it): a link the shell
+// would refuse to open is dead text at best, so it keeps only its words.
+const LINK_ADDRESS = /^(?:https?:|mailto:|tel:)/i;
 const PICTURE_ADDRESS = /^(?:data:image\/|blob:)/i;
 
 let purifier: ReturnType<typeof DOMPurify> | null = null;
