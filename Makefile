@@ -7,7 +7,7 @@ PREFIX ?= $(HOME)/.local
 DESTDIR ?=
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test serve bench build web native native-sanitize drive-test-build setup-run setup-test lint format test-native test-web test-e2e clean fuzz fuzz-build test-fuzz install uninstall
+.PHONY: run test serve bench build web native native-sanitize drive-test-build setup-run setup-test lint format test-native test-web test-e2e clean fuzz fuzz-build test-fuzz install install-files uninstall icons
 
 run: setup-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -28,7 +28,27 @@ bench: setup-test
 	node scripts/bench-typing-latency.mjs
 	xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-typing-latency.mjs --webkit
 
-build: web native
+build: web native icons
+
+# The app icon's PNG sizes, rendered from its SVG.
+ICON_SIZES := 16 24 32 48 64 128 256 512
+ICON_SVG := config/icons/com.quillet.app.svg
+ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/com.quillet.app.png)
+icons: $(ICON_PNGS)
+build/icons/%/com.quillet.app.png: $(ICON_SVG)
+	@mkdir -p $(dir $@)
+	rsvg-convert -w $(firstword $(subst x, ,$*)) -h $(firstword $(subst x, ,$*)) $< -o $@
+
+# The app as a desktop program under PREFIX (default ~/.local); DESTDIR is
+# put before every path. uninstall removes what install listed.
+install: setup-run build install-files
+
+# The install step alone, for an app already built.
+install-files: icons
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" BUILD="$(BUILD)" scripts/install.sh install
+
+uninstall:
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" scripts/install.sh uninstall
 
 web:
 	npm run build
