@@ -122,17 +122,14 @@ function getPurifier(): ReturnType<typeof DOMPurify> {
       if (kept === '') el.removeAttribute('style');
       else if (kept !== style) el.setAttribute('style', kept);
     }
-    if (el.tagName === 'A') {
-      const href = el.getAttribute('href');
-      if (href !== null && !LINK_ADDRESS.test(href.trim())) el.removeAttribute('href');
-    } else if (el.tagName === 'IMG') {
-      const src = el.getAttribute('src');
-      if (src !== null && !PICTURE_ADDRESS.test(src.trim())) el.removeAttribute('src');
-    } else if (el.hasAttribute('src')) {
-      // Only pictures load anything; a figure's own src attribute is the node's data.
-      const src = el.getAttribute('src') ?? '';
-      if (!PICTURE_ADDRESS.test(src.trim())) el.removeAttribute('src');
-    }
+    // Only a link has an address to follow; the editor writes href nowhere
+    // else, so elsewhere it is dropped whatever it holds.
+    const href = el.getAttribute?.('href');
+    if (href != null && (el.tagName !== 'A' || !LINK_ADDRESS.test(href.trim()))) el.removeAttribute('href');
+    // Every src, a link's too, is a picture's address: only pictures load
+    // anything, and a figure's own src attribute is the node's data.
+    const src = el.getAttribute?.('src');
+    if (src != null && !PICTURE_ADDRESS.test(src.trim())) el.removeAttribute('src');
   });
   purifier = p;
   return p;

@@ -3,7 +3,6 @@
 import OPEN_URL_SCOPE from '../../../config/open-url-scope.json';
 
 const OPEN_SCHEMES = OPEN_URL_SCOPE.map((pattern) => pattern.slice(0, pattern.indexOf(':')).toLowerCase());
-const RUNNING_SCHEMES = ['javascript', 'vbscript', 'data', 'file'];
 const PICTURE_ADDRESS = /^(?:data:image\/|blob:)/i;
 const ACTIVE_TAGS = [
   'script',
@@ -52,10 +51,7 @@ export function htmlHazards(html: string, doc: Document): string[] {
     const href = el.getAttribute('href');
     if (href !== null) {
       const scheme = schemeOf(href);
-      // Only a link follows its address; elsewhere it is inert unless a
-      // scheme could run something should the element ever be read as a link.
-      const bad = tag === 'a' ? scheme === null || !OPEN_SCHEMES.includes(scheme) : scheme !== null && RUNNING_SCHEMES.includes(scheme);
-      if (bad) found.push(`${tag} href="${href}"`);
+      if (tag !== 'a' || scheme === null || !OPEN_SCHEMES.includes(scheme)) found.push(`${tag} href="${href}"`);
     }
     const src = el.getAttribute('src');
     if (src !== null && !PICTURE_ADDRESS.test(src.trim())) found.push(`${tag} src="${src}"`);
