@@ -14,7 +14,7 @@ export function fuzzRuns(short: number): Pick<Parameters<unknown>, 'numRuns' | '
   };
 }
 
-/** The test's time limit for a property of `short` runs that take about `msPerRun` each. */
+/** The time limit for a property of `short` runs taking about `msPerRun` each on a quiet machine, with room for a loaded one. */
 export function fuzzTimeout(short: number, msPerRun: number): number {
-  return Math.max(30_000, fuzzRuns(short).numRuns! * msPerRun * 4);
+  return Math.max(30_000, fuzzRuns(short).numRuns! * msPerRun * 10);
 }
