@@ -148,3 +148,73 @@ describe('"Undo stroke" in the notebook view', () => {
     expect(errors).toEqual([]);
   }, 60_000);
 });
+
+describe('the toolbar in small windows', () => {
+  it.each([
+    [1280, 800],
+    [1024, 768],
+  ])(
+    'wraps at %i × %i into rows that keep every control whole and in view',
+    async (width, height) => {
+      const { page } = await openNotebook(width, height);
+      await page.click('.half.left .ProseMirror');
+      // The pen's controls make the bar as long as it gets.
+      await page.click('.toolbar [title="Pen (experimental)"]');
+      await page.waitForSelector('.toolbar [title="Undo stroke"]');
+      await page.screenshot({ path: `${SHOTS}/toolbar-${width}.png`, clip: { x: 0, y: 0, width, height: 200 } });
+      const layout = await page.evaluate(() => {
+        const box = (el: Element) => {
+          const r = el.getBoundingClientRect();
+          return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+        };
+        const bar = document.querySelector('.top-bar')!;
+        const controls = [...document.querySelectorAll('.toolbar button, .toolbar select, .toolbar input:not([type="file"])')].map(
+          (el) => ({
+            name: el.getAttribute('title') ?? el.getAttribute('aria-label') ?? el.tagName,
+            ...box(el),
+          }),
+        );
+        const groups = [...document.querySelectorAll<HTMLElement>('.toolbar > .tb-group')].map((g, i, all) => ({
+          below: i > 0 && g.getBoundingClientRect().top >= all[i - 1].getBoundingClientRect().bottom,
+          divider: i > 0 && getComputedStyle(g).borderLeftColor !== 'rgba(0, 0, 0, 0)',
+        }));
+        const close = document.querySelector('.top-bar > .link-btn')!;
+        return {
+          bar: box(bar),
+          toolbar: box(document.querySelector('.toolbar')!),
+          close: { ...box(close), lines: close.getClientRects().length, tall: close.getBoundingClientRect().height },
+          save: box(document.querySelector('.save-state')!),
+          menu: box(document.querySelector('.top-bar [title="Notebook menu"]')!),
+          controls,
+          groups,
+          scrollWidth: document.documentElement.scrollWidth,
+        };
+      });
+      type Box = { left: number; right: number; top: number; bottom: number };
+      const overlap = (a: Box, b: Box) =>
+        a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+
+      expect(layout.scrollWidth).toBe(width);
+      expect(layout.controls.length).toBeGreaterThan(30);
+      for (const c of layout.controls) {
+        expect(c.right - c.left, c.name).toBeGreaterThan(10);
+        expect(c.left >= 0 && c.right <= width && c.top >= layout.bar.top && c.bottom <= layout.bar.bottom, c.name).toBe(true);
+        for (const other of [layout.close, layout.save, layout.menu]) expect(overlap(c, other), c.name).toBe(false);
+      }
+      const clashes = layout.controls.flatMap((a, i) =>
+        layout.controls
+          .slice(i + 1)
+          .filter((b) => overlap(a, b))
+          .map((b) => `${a.name} / ${b.name}`),
+      );
+      expect(clashes).toEqual([]);
+      // More than one row here, and no row begins with a divider.
+      expect(layout.groups.some((g) => g.below)).toBe(true);
+      expect(layout.groups.filter((g, i) => i > 0 && g.divider === g.below)).toEqual([]);
+      // The notebook's title stays on one line beside the bar.
+      expect(layout.close.right).toBeLessThanOrEqual(layout.toolbar.left + 0.5);
+      expect(layout.close.tall).toBeLessThan(30);
+    },
+    60_000,
+  );
+});
