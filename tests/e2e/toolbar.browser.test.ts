@@ -281,6 +281,53 @@ describe('font menu', () => {
     expect(fellBack, JSON.stringify(widths.filter((w) => fellBack.includes(w.label)))).toEqual([]);
   }, 30_000);
 
+  it('writes a system font choice into the page exactly as the table names it', async () => {
+    const { page, errors } = await open();
+    // These name faces of the system, so whether they draw differently from their fallback is the machine's
+    // affair; what the toolbar owns is the family list it writes and the browser then uses.
+    const system = FONTS.filter((f) => ['Mono', 'Georgia', 'Times', 'Trebuchet', 'Verdana', 'Courier'].includes(f.label));
+    expect(system).toHaveLength(6);
+    for (const font of system) {
+      await host(page, 'setText', 0, '<p>Some words</p>');
+      await until(
+        () => host<string>(page, 'storedHtml', 0),
+        (h) => h === '<p>Some words</p>',
+      );
+      await page.click('.page[data-page-id] .ProseMirror >> nth=0');
+      await page.keyboard.press('Control+a');
+      await page.selectOption('.toolbar select[title="Font"]', font.value);
+      const html = await until(
+        () => host<string>(page, 'storedHtml', 0),
+        (h) => h.includes('font-family'),
+      );
+      const seen = await page.evaluate(
+        ([stored, value]) => {
+          // The browser's own serialisation of a family list, so quoting does not count as a difference.
+          const canonical = (family: string) => {
+            const probe = document.createElement('span');
+            probe.style.fontFamily = family;
+            return probe.style.fontFamily;
+          };
+          const storedSpan = new DOMParser().parseFromString(stored, 'text/html').querySelector<HTMLElement>('span[style]');
+          const liveSpan = document.querySelector<HTMLElement>('.page[data-page-id] .ProseMirror span[style]');
+          return {
+            table: canonical(value),
+            stored: storedSpan ? canonical(storedSpan.style.fontFamily) : null,
+            text: storedSpan?.textContent ?? null,
+            computed: liveSpan ? getComputedStyle(liveSpan).fontFamily : null,
+            shown: document.querySelector<HTMLSelectElement>('.toolbar select[title="Font"]')!.value,
+          };
+        },
+        [html, font.value] as const,
+      );
+      const { table, ...rest } = seen;
+      expect(table, font.label).not.toBe('');
+      // Stored on the selected words, used by the live page and shown by the menu, all as the table's list.
+      expect(rest, font.label).toEqual({ stored: table, text: 'Some words', computed: table, shown: font.value });
+    }
+    expect(errors).toEqual([]);
+  }, 60_000);
+
   it('shows the toolbar with the font list and the emoji popover open', async () => {
     const { page } = await open();
     await page.click('.page[data-page-id] .ProseMirror >> nth=0');
