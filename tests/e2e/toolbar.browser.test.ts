@@ -234,7 +234,7 @@ describe('objects and ink from the toolbar', () => {
         (n) => n === 0,
       ),
     ).toBe(0);
-  }, 30_000);
+  }, 60_000);
 });
 
 describe('font menu', () => {

@@ -97,7 +97,7 @@ export function InkLayer({ page }: { page: Page }) {
 
   // Paints a drawing; only the newest request paints, and presses wait for it.
   const paintToken = useRef(0);
-  const paint = (shot: Promise<InkShot>, loaded?: (shown: InkShot) => void) => {
+  const paint = (shot: Promise<InkShot>, loaded?: (shown: InkShot) => void): Promise<void> => {
     const token = ++paintToken.current;
     readyRef.current = false;
     setReady(false);
@@ -111,28 +111,30 @@ export function InkLayer({ page }: { page: Page }) {
         clearNow();
       }
     };
-    shot
-      .then(async (blob) => {
-        const img = blob ? await loadPicture(blob) : null;
-        if (token !== paintToken.current) return;
-        const ctx = context();
-        ctx?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
-        if (img) ctx?.drawImage(img, 0, 0, INK_WIDTH, INK_HEIGHT);
-        done(blob);
-      })
-      // An unreadable drawing leaves the canvas empty; the next stroke stores over it.
-      .catch(() => {
-        if (token === paintToken.current) context()?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
-        done(null);
-      });
+    return (
+      shot
+        .then(async (blob) => {
+          const img = blob ? await loadPicture(blob) : null;
+          if (token !== paintToken.current) return;
+          const ctx = context();
+          ctx?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
+          if (img) ctx?.drawImage(img, 0, 0, INK_WIDTH, INK_HEIGHT);
+          done(blob);
+        })
+        // An unreadable drawing leaves the canvas empty; the next stroke stores over it.
+        .catch(() => {
+          if (token === paintToken.current) context()?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
+          done(null);
+        })
+    );
   };
 
   // The page's drawing, painted when the layer comes for its page: the one its
   // steps hold when an undo changed it meanwhile, else the stored one.
   useEffect(() => {
     const known = steps.drawing;
-    if (known) paint(known);
-    else paint(Promise.resolve(inkRef.current), (shown) => steps.loaded(shown));
+    if (known) void paint(known);
+    else void paint(Promise.resolve(inkRef.current), (shown) => steps.loaded(shown));
     return () => {
       paintToken.current += 1;
     };

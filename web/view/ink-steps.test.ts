@@ -76,7 +76,7 @@ describe('page ink steps', () => {
     const steps = new PageInkSteps('p1', ports);
     const shown: Promise<InkShot>[] = [];
     let drawing: Blob | null = null;
-    const view: InkView = { show: (s) => void shown.push(s), unsaved: () => (drawing ? Promise.resolve(drawing) : null) };
+    const view: InkView = { show: async (s) => void shown.push(s), unsaved: () => (drawing ? Promise.resolve(drawing) : null) };
     steps.bind(view);
     steps.loaded(null);
     await stroke(steps, 'A');
@@ -85,7 +85,7 @@ describe('page ink steps', () => {
     expect(await steps.undo()).toBe(true);
     expect(await Promise.all(shown.map((s) => s.then(text)))).toEqual(['A']);
     drawing = null;
-    steps.unbind({ show: () => undefined, unsaved: () => null }); // another layer's unbinding leaves this one bound
+    steps.unbind({ show: async () => undefined, unsaved: () => null }); // another layer's unbinding leaves this one bound
     expect(await steps.redo()).toBe(true);
     expect(await text(await shown[1])).toBe('A+half');
     steps.unbind(view);

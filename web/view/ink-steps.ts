@@ -16,8 +16,8 @@ export type InkShot = Blob | null;
 
 /** The mounted layer of a page, as its steps see it. */
 export interface InkView {
-  /** Paints a drawing once it is at hand; a later call wins over an earlier one. */
-  show(shot: Promise<InkShot>): void;
+  /** Paints a drawing once it is at hand, resolving when it shows; a later call wins over an earlier one. */
+  show(shot: Promise<InkShot>): Promise<void>;
   /** The canvas as a PNG while a stroke is being drawn (not yet stored), else null. */
   unsaved(): Promise<Blob> | null;
 }
@@ -95,8 +95,8 @@ export class PageInkSteps {
     const shot = direction === 'undo' ? this.history.undo(current) : this.history.redo(current);
     if (!shot) return false;
     this.shown = shot;
-    this.view?.show(shot);
-    await this.store(shot.then((s) => s ?? this.ports.blank()));
+    // Done once the canvas shows it (when a layer does) and the page stores it.
+    await Promise.all([this.view?.show(shot), this.store(shot.then((s) => s ?? this.ports.blank()))]);
     return true;
   }
 
