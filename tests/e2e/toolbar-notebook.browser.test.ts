@@ -7,7 +7,7 @@ import { resolve } from 'node:path';
 import type { Server } from 'node:http';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, serveWebBuild } from './browser-harness';
+import { launchChromium, serveWebBuild, until } from './browser-harness';
 
 const SHOTS = resolve('build/screenshots');
 
@@ -75,16 +75,6 @@ function storedInk(page: Page, n: number): Promise<string | null> {
     for (const b of bytes) s += String.fromCharCode(b);
     return btoa(s);
   }, n);
-}
-
-async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms = 8000): Promise<T> {
-  const end = Date.now() + ms;
-  let v = await fn();
-  while (!ok(v) && Date.now() < end) {
-    await new Promise((r) => setTimeout(r, 50));
-    v = await fn();
-  }
-  return v;
 }
 
 /** Draws a horizontal line across the left page at height `y` in page units. */

@@ -7,7 +7,7 @@ import { resolve } from 'node:path';
 import type { Server } from 'node:http';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildFixtureHost, launchChromium, serveWebBuild } from './browser-harness';
+import { buildFixtureHost, launchChromium, serveWebBuild, until } from './browser-harness';
 import { FONTS } from '../../web/toolbar/toolbar-tables';
 
 const HOST_DIST = resolve('build/toolbar-host');
@@ -39,16 +39,6 @@ async function open(): Promise<{ page: Page; errors: string[] }> {
 
 function host<T = unknown>(page: Page, method: string, ...args: unknown[]): Promise<T> {
   return page.evaluate(([m, a]) => (window as any).__host[m as string](...(a as unknown[])), [method, args] as const) as Promise<T>;
-}
-
-async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms = 5000): Promise<T> {
-  const end = Date.now() + ms;
-  let v = await fn();
-  while (!ok(v) && Date.now() < end) {
-    await new Promise((r) => setTimeout(r, 50));
-    v = await fn();
-  }
-  return v;
 }
 
 const stored = (page: Page) => Promise.all([host<string>(page, 'storedHtml', 0), host<string>(page, 'storedHtml', 1)]);
