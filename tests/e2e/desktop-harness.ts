@@ -21,6 +21,27 @@ export const CALL_IN_PAGE = `async function call(name, args, headers = {}, type 
 }`;
 export const WINDOW_TITLE = 'Vellora: Quillet';
 
+/** In-page source that opens the app's own database as `db`, beside the page's own connection. */
+export const OPEN_DATABASE_IN_PAGE = `const db = await new Promise((ok, fail) => {
+  const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });`;
+
+/**
+ * Puts notebook and page records straight into the app's database. No write
+ * hook of the page hears them; a reload shows them on the shelf.
+ */
+export function seedDatabase(session: DesktopSession, notebooks: object[], pages: object[]): Promise<void> {
+  return session.runAsync(
+    `${OPEN_DATABASE_IN_PAGE}
+     const tx = db.transaction(['notebooks', 'pages'], 'readwrite');
+     for (const n of args[0]) tx.objectStore('notebooks').put(n);
+     for (const pg of args[1]) tx.objectStore('pages').put(pg);
+     await new Promise((ok, fail) => { tx.oncomplete = ok; tx.onerror = () => fail(tx.error); });
+     db.close();`,
+    notebooks,
+    pages,
+  );
+}
+
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 /** A private home for one test: its own configuration and web data. */
@@ -93,6 +114,41 @@ export async function waitForDialog(title: string): Promise<string> {
     await sleep(150);
   }
   throw new Error(`no "${title}" dialog appeared`);
+}
+
+/**
+ * Answers a GTK folder chooser of this title with `folder`, as a person
+ * does: out of the Recent view, the folder typed into the location bar,
+ * then the chooser's own button.
+ */
+export async function answerFolderChooser(title: string, folder: string): Promise<void> {
+  const chooser = await waitForDialog(title);
+  x('xdotool', 'windowactivate', '--sync', chooser);
+  // The Recent view's location bar does not open a folder.
+  x('xdotool', 'mousemove', '--window', chooser, '60', '75', 'click', '1');
+  await sleep(400);
+  x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
+  await sleep(300);
+  x('xdotool', 'type', '--delay', '5', folder + '/');
+  await sleep(400);
+  x('xdotool', 'key', '--clearmodifiers', 'Return');
+  await sleep(600);
+  x('xdotool', 'key', '--clearmodifiers', 'alt+o');
+}
+
+/** Types `path` into the GTK file chooser titled `title` once it shows, and presses Return until it closes. */
+export async function chooseFileInChooser(title: string, path: string): Promise<void> {
+  const dialog = await waitForDialog(title);
+  x('xdotool', 'windowactivate', '--sync', dialog);
+  x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
+  await sleep(200);
+  x('xdotool', 'type', '--delay', '20', path);
+  // The location field may first take Return for its completion.
+  for (let tries = 0; tries < 3 && dialogShown(title); tries++) {
+    await sleep(600);
+    x('xdotool', 'key', '--clearmodifiers', 'Return');
+    await sleep(900);
+  }
 }
 
 /** Types keys into the app window as the user would. */
@@ -236,6 +292,26 @@ export class DesktopSession {
       }
       if (Date.now() > end) throw new Error(`timed out waiting for ${expression}`);
       await sleep(150);
+    }
+  }
+
+  /** Ends the app at once with SIGKILL, as a crash or a power cut would, and waits until it is gone. */
+  async killApp(): Promise<void> {
+    const pid = this.pid;
+    this.pid = 0;
+    process.kill(pid, 'SIGKILL');
+    const end = Date.now() + 10_000;
+    // Gone once its entry is reaped or left as a zombie.
+    const alive = () => {
+      try {
+        return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+      } catch {
+        return false;
+      }
+    };
+    while (alive()) {
+      if (Date.now() > end) throw new Error('the app outlived SIGKILL');
+      await sleep(50);
     }
   }
 
