@@ -5,9 +5,12 @@ import '../files/test-support/dom-window';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { DriveStandIn } from '../../tests/standins/drive-standin';
 import { db } from '../data/db';
-import { deleteNotebookForever } from '../data/store';
+import { deleteNotebookForever, latestChangeOf } from '../data/store';
 import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
+import { backupDocument, buildBackup, type BackupFile } from '../files/backup-format';
 import { setClashPrompt } from '../files/clash';
+import { restoreBackup } from '../files/restore-backup';
+import { storeRichNotebook } from '../files/test-support/backup-fixtures';
 import type { DriveClient } from './drive-client';
 import { DriveStorageFullError, NOT_CONNECTED } from './drive-errors';
 import { driveStorageFull, readPendingRemovals, setDriveDeleteRemote } from './drive-flags';
@@ -34,6 +37,7 @@ afterEach(async () => {
 const titles = async () => (await db.notebooks.toArray()).map((n) => n.title).sort();
 const map = (name: string) => JSON.parse(storage.getItem(`qv:drive:${name}`) ?? '{}');
 const setMap = (name: string, value: unknown) => storage.setItem(`qv:drive:${name}`, JSON.stringify(value));
+const PNG_URL = 'data:image/png;base64,iVBORw0KGgo=';
 const writes = () => drive.requests.filter((r) => !r.startsWith('GET'));
 
 /** A gate a wrapped client call waits at until it is opened. */
@@ -111,13 +115,15 @@ describe('step by step, a notebook against its Drive copy', () => {
     ['changed on both sides', L - 1, L - 2, false, 1, 1],
     ['newer here, Drive never seen', L - 1, undefined, false, 0, 1],
     ['newer here, Drive copy as last seen', L - 1, L - 1, false, 0, 1],
-    // Another computer restored the notebook and put it back up unchanged.
+    // Another computer put the notebook back up with a later stamp, unchanged.
     ['newer in Drive than last seen, same pages', L + 2, L + 1, false, 0, 0, 'here'],
     ['changed on both sides, same pages in Drive', L - 1, L - 2, false, 0, 1, 'here'],
   ])('%s', async (_name, driveStamp, seen, mapped, downloaded, uploaded, drivePage = 'there') => {
     const { nb } = await seedNotebook({ title: 'Diary', updatedAt: L }, 1, { title: 'here', updatedAt: L });
     if (driveStamp !== null) {
-      const fileId = putBackup(drive, { id: nb.id, title: 'Diary' }, { nbId: nb.id, stamp: String(driveStamp) }, [{ title: drivePage }]);
+      const own = await backupDocument(nb.id);
+      const pages = drivePage === 'here' ? own.pages : [{ title: drivePage }];
+      const fileId = putBackup(drive, { ...own.notebook, updatedAt: driveStamp }, { nbId: nb.id, stamp: String(driveStamp) }, pages);
       if (mapped) setMap('files', { [nb.id]: fileId });
     }
     if (seen !== undefined) setMap('seen', { [nb.id]: seen });
@@ -152,6 +158,46 @@ describe('step by step, a notebook against its Drive copy', () => {
     expect(await computer(drive).syncDrive()).toMatchObject({ uploaded: 0, downloaded: 0, keptInDrive: 0 });
     expect(driveContents(drive)).toHaveLength(1);
     expect(await db.notebooks.count()).toBe(1);
+  });
+});
+
+describe('a newer Drive copy of a notebook this computer holds', () => {
+  /** The rich notebook's file as another computer uploads it after restoring it. */
+  async function restoredElsewhere(): Promise<BackupFile> {
+    const { notebook } = await storeRichNotebook();
+    const original = await buildBackup(notebook.id);
+    await clearDatabase();
+    await restoreBackup(original, { preserveId: true });
+    const copy = await backupDocument(notebook.id);
+    await clearDatabase();
+    await storeRichNotebook();
+    return copy;
+  }
+
+  it.each<[string, (copy: BackupFile) => void, number]>([
+    ['the same notebook, restored there and put back up', () => {}, 0],
+    ['a page saved again unchanged', (c) => void (c.pages[1].updatedAt += 60_000), 0],
+    ['ink drawn on a page', (c) => void (c.pages[0].ink = PNG_URL), 1],
+    ['a picture moved', (c) => void (c.pages[1].images[0].x += 10), 1],
+    ['a shape resized', (c) => void (c.pages[1].shapes[0].width += 10), 1],
+    ['the notebook retitled', (c) => void (c.notebook.title = 'Åre'), 1],
+    ['another theme', (c) => void (c.notebook.theme = 'classic'), 1],
+  ])('%s', async (_name, change, downloaded) => {
+    const copy = await restoredElsewhere();
+    change(copy);
+    const id = copy.notebook.id;
+    // This computer uploaded its version last; the other one's restore stamped its copy later.
+    const latest = await latestChangeOf(id, (await db.notebooks.get(id))!.updatedAt);
+    const stamp = copy.notebook.updatedAt;
+    expect(stamp).toBeGreaterThan(latest);
+    putBackup(drive, copy.notebook as unknown as Record<string, unknown>, { nbId: id, stamp: String(stamp) }, copy.pages);
+    setMap('seen', { [id]: latest });
+    const before = await backupDocument(id);
+
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded, uploaded: 0 });
+    expect(await db.notebooks.count()).toBe(1 + downloaded);
+    expect(await backupDocument(id)).toEqual(before);
+    expect(map('seen')[id]).toBe(stamp);
   });
 });
 

@@ -12,9 +12,8 @@
 // copy in again at the next tick. A disconnect ends the connection's
 // generation: whatever still runs from before stores nothing more.
 import { latestChangeOf } from '../data/store';
-import { buildBackup } from '../files/backup-format';
+import { backupDocument, buildBackup, parseJson, readBackupText, sameBackupContent } from '../files/backup-format';
 import { askClash, newClashMemo } from '../files/clash';
-import { inspectBackupBlob, localFingerprint } from '../files/fingerprint';
 import { restoreBackup } from '../files/restore-backup';
 import type { DriveClient, DriveListedFile } from './drive-client';
 import { DRIVE_SYNC_KEYS } from './drive-client';
@@ -137,15 +136,17 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
 
   /**
    * Downloads a newer Drive copy of notebook `localId` and adds it as a new
-   * notebook with a fresh id, unless its pages say exactly what the local
-   * notebook's say. A computer that restores a notebook uploads it again
-   * with the moment of the restore as its stamp; without this check every
-   * other computer would take that unchanged copy in as a "(1)" notebook.
+   * notebook with a fresh id, unless it holds exactly what the local
+   * notebook holds apart from ids and stamps. A computer that restores a
+   * notebook uploads it again with the moment of the restore as its stamp;
+   * without this check every other computer would take that unchanged copy
+   * in as a "(1)" notebook. Ink, pictures, dates, tags and the notebook's
+   * own fields count as much as the text: a copy that differs in any of
+   * them is someone's change and comes in.
    */
   async function importDriveCopy(file: DriveListedFile, localId: string, counters: DriveSyncCounters): Promise<void> {
     const copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
-    const inspected = await inspectBackupBlob(copy);
-    if (inspected && inspected.fingerprint === (await localFingerprint(localId))) return;
+    if (sameBackupContent(parseJson(await readBackupText(copy)), await backupDocument(localId))) return;
     const info = { renamed: false };
     await restoreBackup(copy, { info });
     counters.downloaded++;

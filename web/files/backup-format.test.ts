@@ -4,9 +4,9 @@ import { execFileSync } from 'node:child_process';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { db } from '../data/db';
 import { clearDatabase } from '../data/test-support/fixtures';
-import { buildBackup, NOTEBOOK_NOT_FOUND } from './backup-format';
+import { buildBackup, NOTEBOOK_NOT_FOUND, sameBackupContent, type BackupFile } from './backup-format';
 import { isPictureDataUrl } from './picture-data-url';
-import { JPEG_BYTES, PNG_BYTES, storeRichNotebook } from './test-support/backup-fixtures';
+import { backupOf, JPEG_BYTES, PNG_BYTES, storeRichNotebook } from './test-support/backup-fixtures';
 
 afterEach(clearDatabase);
 
@@ -161,5 +161,34 @@ describe('buildBackup', () => {
     } finally {
       spy.mockRestore();
     }
+  });
+});
+
+describe('sameBackupContent', () => {
+  const base = () =>
+    backupOf({ id: 'nb-here-0001', title: 'Diary', theme: 'classic', createdAt: 1, updatedAt: 2 }, [
+      { pageNumber: 1, title: 'a', tags: ['x'], createdAt: 1, updatedAt: 2, ink: null },
+      { pageNumber: 2, title: 'b', tags: [], createdAt: 1, updatedAt: 2, ink: null },
+    ]) as unknown as BackupFile;
+  it.each<[string, (f: BackupFile) => unknown, boolean]>([
+    [
+      'another id and later stamps',
+      (f) => ((f.notebook.id = 'nb-there-0001'), (f.notebook.updatedAt = 9), (f.pages[0].createdAt = 9), f),
+      true,
+    ],
+    [
+      'the same keys in another order',
+      (f) => ({ pages: f.pages, notebook: Object.fromEntries(Object.entries(f.notebook).reverse()), version: f.version, format: f.format }),
+      true,
+    ],
+    ['a key written only there', (f) => ((f.pages[1].showDate = true), f), false],
+    ['the pages in another order', (f) => (f.pages.reverse(), f), false],
+    ['a page more', (f) => (f.pages.push(f.pages[0]), f), false],
+    ['a tag more', (f) => (f.pages[0].tags.push('y'), f), false],
+    ['another version', (f) => ({ ...f, version: 2 }), false],
+    ['not a backup', () => 'Diary', false],
+  ])('%s', (_name, change, same) => {
+    expect(sameBackupContent(change(base()), base())).toBe(same);
+    expect(sameBackupContent(base(), change(base()))).toBe(same);
   });
 });

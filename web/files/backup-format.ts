@@ -145,6 +145,43 @@ export function hasBackupShape(value: JsonValue): value is JsonObject & { notebo
   return isJsonObject(value) && value.format === BACKUP_FORMAT && isJsonObject(value.notebook) && Array.isArray(value.pages);
 }
 
+/**
+ * Fields a restore or the upload after it sets by itself: the notebook's id
+ * (a restore may give a fresh one) and the stamps (a restore stamps the
+ * notebook with its own moment). They say nothing a person wrote.
+ */
+const SET_BY_RESTORE = { notebook: ['id', 'createdAt', 'updatedAt'], page: ['createdAt', 'updatedAt'] } as const;
+
+/** Equality of parsed JSON values; key order does not count, nor does a key whose value is undefined. */
+function sameJson(a: unknown, b: unknown, skip: readonly string[] = []): boolean {
+  if (a === b) return true;
+  if (Array.isArray(a) || Array.isArray(b)) {
+    return Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((v, i) => sameJson(v, b[i]));
+  }
+  if (!isJsonObject(a) || !isJsonObject(b)) return false;
+  const keys = (o: JsonObject) => Object.keys(o).filter((k) => o[k] !== undefined && !skip.includes(k));
+  const ka = keys(a);
+  return ka.length === keys(b).length && ka.every((k) => Object.hasOwn(b, k) && sameJson(a[k], b[k]));
+}
+
+/**
+ * Whether two backup documents hold the same notebook: every field of the
+ * notebook and of each page in order equal, apart from those a restore sets
+ * by itself. A notebook restored elsewhere and uploaded again matches its
+ * original; a change to anything a person can change does not.
+ */
+export function sameBackupContent(a: JsonValue, b: JsonValue): boolean {
+  if (!hasBackupShape(a) || !hasBackupShape(b)) return false;
+  const { notebook: na, pages: pa, ...restA } = a;
+  const { notebook: nb, pages: pb, ...restB } = b;
+  return (
+    sameJson(restA, restB) &&
+    sameJson(na, nb, SET_BY_RESTORE.notebook) &&
+    pa.length === pb.length &&
+    pa.every((page, i) => sameJson(page, pb[i], SET_BY_RESTORE.page))
+  );
+}
+
 // ---------------------------------------------------------------- writing
 
 function present<T>(value: T | null | undefined): value is T {
