@@ -3,27 +3,12 @@
 #include <gio/gdesktopappinfo.h>
 #include <glib/gstdio.h>
 
+#include "lib/desktop_exec.h"
 #include "lib/glib_ptr.h"
 #include "shell/shell.h"
 
 namespace quillet {
 namespace {
-
-// Desktop-entry Exec quoting: a quoted argument escapes ", `, $ and \.
-std::string quote_exec_arg(const std::string& arg) {
-  std::string out = "\"";
-  for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
-  }
-  // "%" starts a field code; a literal one is written twice.
-  std::string escaped;
-  for (char c : out + "\"") {
-    escaped += c;
-    if (c == '%') escaped += '%';
-  }
-  return escaped;
-}
 
 std::string self_executable() {
   GCharPtr path(g_file_read_link("/proc/self/exe", nullptr));
