@@ -11,6 +11,7 @@ import { createRequire } from 'node:module';
 import { randomBytes } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
+import { median, reportFigure } from './bench-report.mjs';
 
 const PAGES = 300;
 const PICTURES = 50;
@@ -81,10 +82,15 @@ try {
   }
   times.sort((a, b) => a - b);
   const mb = (file.size / 1048576).toFixed(1);
-  console.log(`file: ${PAGES} pages, ${pictures} pictures, ${mb} MiB; built in ${built.toFixed(0)} ms`);
-  console.log(
-    `restore over ${RUNS} runs: median ${times[Math.floor(RUNS / 2)].toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times[RUNS - 1].toFixed(0)} ms`,
-  );
+  const note = `${PAGES} pages, ${pictures} pictures, ${mb} MiB, IndexedDB stand-in (fake-indexeddb)`;
+  reportFigure({ name: 'backup build (stand-in database)', value: built, unit: 'ms', goal: 1000, note });
+  reportFigure({
+    name: 'restore (stand-in database)',
+    value: median(times),
+    unit: 'ms',
+    goal: 1000,
+    note: `${note}; median of ${RUNS}, best ${times[0].toFixed(0)}, worst ${times[RUNS - 1].toFixed(0)}`,
+  });
 } finally {
   await server.close();
 }
