@@ -14,7 +14,9 @@ import { loadAverage } from './bench-report.mjs';
 
 const OUT = resolve('build/bench');
 const RESULTS = `${OUT}/figures.jsonl`;
-const X = ['xvfb-run', '-a', '-s', '-screen 0 1920x1080x24'];
+// Programs with a window run on a private X server and D-Bus session, so
+// the services they wake end with them.
+const X = ['dbus-run-session', `--dbus-daemon=${resolve('scripts/quiet-dbus-daemon.sh')}`, '--', 'xvfb-run', '-a', '-s', '-screen 0 1920x1080x24'];
 const MINUTE = 60_000;
 
 /** Every bench script, the command that runs it and how long it may take. */
