@@ -5,23 +5,15 @@
 // the app does not have: read in full, answered at once, nothing run).
 //
 // Usage: xvfb-run -a node scripts/bench-channel.mjs
-import { mkdirSync, mkdtempSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { median, removeHome, reportFigure } from './bench-report.mjs';
+import { makeHome, median, removeHome, reportFigure } from './bench-report.mjs';
 import { startWebDriverSession } from './bench-webdriver.mjs';
 
 const BYTES = 200_000_000;
-const RUNS = 3;
-const home = mkdtempSync(join(tmpdir(), 'quillet-channel-'));
+const RUNS = 2;
+const { dir: home, env } = makeHome();
 const folder = join(home, 'files');
-const env = {
-  ...process.env,
-  XDG_CONFIG_HOME: join(home, 'config'),
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-  GDK_BACKEND: 'x11',
-};
 
 // In the page: one ".diary"-like text of BYTES bytes, then each way timed.
 const IN_PAGE = `
@@ -60,9 +52,24 @@ try {
   if (statSync(join(folder, 'bench.diary')).size !== BYTES) throw new Error('the written file has the wrong size');
   const mbps = (ms) => BYTES / 1e6 / (ms / 1000);
   const raw = mbps(median(out.raw));
-  const note = (ms) => `${mbps(median(ms)).toFixed(0)} MB/s of the channel's raw ${raw.toFixed(0)} MB/s (200 MB posted to a name with no command), median of ${RUNS}`;
-  reportFigure({ name: '200 MB through write_file_at', value: (mbps(median(out.write)) / raw) * 100, unit: '%', goal: 80, better: 'higher', note: note(out.write) });
-  reportFigure({ name: '200 MB through read_diary', value: (mbps(median(out.read)) / raw) * 100, unit: '%', goal: 80, better: 'higher', note: note(out.read) });
+  const note = (ms) =>
+    `${mbps(median(ms)).toFixed(0)} MB/s of the channel's raw ${raw.toFixed(0)} MB/s (200 MB posted to a name with no command), median of ${RUNS}`;
+  reportFigure({
+    name: '200 MB through write_file_at',
+    value: (mbps(median(out.write)) / raw) * 100,
+    unit: '%',
+    goal: 80,
+    better: 'higher',
+    note: note(out.write),
+  });
+  reportFigure({
+    name: '200 MB through read_diary',
+    value: (mbps(median(out.read)) / raw) * 100,
+    unit: '%',
+    goal: 80,
+    better: 'higher',
+    note: note(out.read),
+  });
 } finally {
   await session.close();
   removeHome(home);

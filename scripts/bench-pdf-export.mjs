@@ -44,7 +44,13 @@ try {
   }
   // Linear: a page costs as much in a long export as in a short one.
   const perPage = (n) => seconds[n] / n;
-  reportFigure({ name: 'PDF export of 100 pages (Chromium)', value: seconds[100], unit: 's', goal: 20, note: `25 pages ${seconds[25].toFixed(1)} s, 50 pages ${seconds[50].toFixed(1)} s` });
+  reportFigure({
+    name: 'PDF export of 100 pages (Chromium)',
+    value: seconds[100],
+    unit: 's',
+    goal: 20,
+    note: `25 pages ${seconds[25].toFixed(1)} s, 50 pages ${seconds[50].toFixed(1)} s`,
+  });
   reportFigure({
     name: 'PDF export, a page at 100 over a page at 25',
     value: (perPage(100) / perPage(25)) * 100,

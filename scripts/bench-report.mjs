@@ -1,7 +1,9 @@
 // One figure of a benchmark: printed, and when QUILLET_BENCH_OUT names a
 // file (scripts/bench.mjs sets it), appended there as one JSON line for the
 // table. Every bench script reports through this.
-import { appendFileSync, readFileSync, rmSync } from 'node:fs';
+import { appendFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 /** The one-minute load average now, for reading a figure taken on a busy machine. */
 export function loadAverage() {
@@ -25,6 +27,20 @@ export function reportFigure({ name, value, unit, goal, note = '', floor, better
 export function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
+}
+
+/** A private home for one run of the app: its own configuration, web data and cache; `extra` joins the environment. */
+export function makeHome(extra = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'quillet-bench-'));
+  const env = {
+    ...process.env,
+    XDG_CONFIG_HOME: join(dir, 'config'),
+    XDG_DATA_HOME: join(dir, 'data'),
+    XDG_CACHE_HOME: join(dir, 'cache'),
+    GDK_BACKEND: 'x11',
+    ...extra,
+  };
+  return { dir, env };
 }
 
 /** Removes a run's private home; a folder a desktop service still holds open is left for the system's temp cleaning. */

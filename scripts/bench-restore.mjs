@@ -11,14 +11,12 @@
 //
 // In Node the interface modules are TypeScript, so Vite loads them; jsdom
 // lends the sanitiser its DOM, as in the unit tests.
-import { mkdtempSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
 import { serveBenchHost } from './bench-host.mjs';
-import { median, removeHome, reportFigure } from './bench-report.mjs';
+import { makeHome, median, removeHome, reportFigure } from './bench-report.mjs';
 import { startWebDriverSession } from './bench-webdriver.mjs';
 
 const RUNS = 5;
@@ -47,15 +45,8 @@ async function inNode() {
 
 async function inWebKit() {
   const { url, server } = await serveBenchHost('backup-host');
-  const home = mkdtempSync(join(tmpdir(), 'quillet-restore-'));
-  const session = await startWebDriverSession(REMOTE_TEST, {
-    ...process.env,
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    GDK_BACKEND: 'x11',
-    QUILLET_TEST_START_URL: url,
-  });
+  const { dir: home, env } = makeHome({ QUILLET_TEST_START_URL: url });
+  const session = await startWebDriverSession(REMOTE_TEST, env);
   try {
     await session.waitFor('!!window.__backupBench');
     return await session.inPage(`return window.__backupBench(args[0]);`, RUNS);

@@ -15,10 +15,9 @@
 //
 // Usage: xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-startup.mjs
 import { execFileSync } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { median, removeHome, reportFigure } from './bench-report.mjs';
+import { makeHome, median, removeHome, reportFigure } from './bench-report.mjs';
 import { descendants, startWebDriverSession } from './bench-webdriver.mjs';
 
 const RUNS = Number(process.env.QUILLET_BENCH_RUNS ?? 5);
@@ -31,11 +30,9 @@ const TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }))
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 mkdirSync(OUT, { recursive: true });
-execFileSync(
-  'sh',
-  ['-c', `cc -O2 -Wall -Wextra scripts/bench-floor.c -o "${FLOOR}" $(pkg-config --cflags --libs webkit2gtk-4.1)`],
-  { stdio: 'inherit' },
-);
+execFileSync('sh', ['-c', `cc -O2 -Wall -Wextra scripts/bench-floor.c -o "${FLOOR}" $(pkg-config --cflags --libs webkit2gtk-4.1)`], {
+  stdio: 'inherit',
+});
 // The exec moment, stamped in wall-clock nanoseconds just before the program
 // replaces the wrapper (same process, so the pid is the program's).
 writeFileSync(STAMP_EXEC, '#!/bin/sh\ndate +%s%N > "$QUILLET_BENCH_STAMP"\nexec "$QUILLET_BENCH_EXEC" "$@"\n');
@@ -73,27 +70,35 @@ function pssOf(pids) {
   return { total: mib(total), llvm: mib(llvm), flite: mib(flite), parts: parts.join(', ') };
 }
 
-/** CPU seconds the processes have used so far. */
+/** CPU seconds each process has used so far. */
 function cpuSeconds(pids) {
-  let ticks = 0;
+  const used = new Map();
   for (const pid of pids) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += Number(f[11]) + Number(f[12]);
+      used.set(pid, (Number(f[11]) + Number(f[12])) / TICKS);
     } catch {
       /* gone meanwhile */
     }
   }
-  return ticks / TICKS;
+  return used;
 }
 
-/** Share of one core the tree used over `seconds`, in %. */
+/** Share of one core the tree used over `seconds`, in %, and each busy process's share. */
 async function idleCpu(driverPid, seconds) {
   const pids = descendants(driverPid);
   const before = cpuSeconds(pids);
   await sleep(seconds * 1000);
-  return ((cpuSeconds(pids) - before) / seconds) * 100;
+  const after = cpuSeconds(pids);
+  let total = 0;
+  const parts = [];
+  for (const [pid, t] of after) {
+    const pct = ((t - (before.get(pid) ?? t)) / seconds) * 100;
+    total += pct;
+    if (pct > 0) parts.push(`${comm(pid)} ${pct.toFixed(1)}`);
+  }
+  return { value: total, note: `whole tree over ${seconds} s, % of one core${parts.length ? `; ${parts.join(', ')}` : ''}` };
 }
 
 /**
@@ -101,17 +106,9 @@ async function idleCpu(driverPid, seconds) {
  * performance `mark`; answers the session and the milliseconds from exec.
  */
 async function start(program, mark, policy) {
-  const home = mkdtempSync(join(tmpdir(), 'quillet-bench-'));
+  const { dir: home, env } = makeHome({ QUILLET_BENCH_EXEC: program });
   const stamp = join(home, 'exec-stamp');
-  const env = {
-    ...process.env,
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    GDK_BACKEND: 'x11',
-    QUILLET_BENCH_STAMP: stamp,
-    QUILLET_BENCH_EXEC: program,
-  };
+  env.QUILLET_BENCH_STAMP = stamp;
   delete env.WEBKIT_DISABLE_COMPOSITING_MODE;
   if (policy) env.QUILLET_HARDWARE_ACCELERATION = policy;
   else delete env.QUILLET_HARDWARE_ACCELERATION;
@@ -171,15 +168,25 @@ async function openNotebook({ command, inPage, waitFor }, pages) {
     pages,
   );
   await click('.cover-open');
-  await waitFor(`document.querySelectorAll('.half .ProseMirror').length === 2 && document.querySelector('.page-info')?.textContent.endsWith('/ ${pages}')`);
+  await waitFor(
+    `document.querySelectorAll('.half .ProseMirror').length === 2 && document.querySelector('.page-info')?.textContent.endsWith('/ ${pages}')`,
+  );
 }
 
 // The floor, with compositing as the app chooses here and forced on.
 const floorOff = await timedStarts(FLOOR, 'painted', 'never');
 const floorPss = await settledPss(floorOff.last);
+const floorCpu = await idleCpu(floorOff.last.session.driverPid, IDLE_SECONDS);
 await floorOff.last.close();
-reportFigure({ name: 'engine floor: exec to first paint', value: floorOff.ms, unit: 'ms', goal: 700, note: `compositing off; ${spread(floorOff.times)}` });
+reportFigure({
+  name: 'engine floor: exec to first paint',
+  value: floorOff.ms,
+  unit: 'ms',
+  goal: 700,
+  note: `compositing off; ${spread(floorOff.times)}`,
+});
 reportFigure({ name: 'engine floor: PSS', value: floorPss.total, unit: 'MiB', goal: 200, note: pssNote(floorPss) });
+reportFigure({ name: 'engine floor: idle CPU', unit: '%', goal: 1, ...floorCpu });
 
 const app = await timedStarts(APP, 'shelf-interactive');
 reportFigure({
@@ -191,13 +198,39 @@ reportFigure({
   note: `goal min(700, 1.3 × floor); policy as detected; ${spread(app.times)}`,
 });
 const shelfPss = await settledPss(app.last);
-reportFigure({ name: 'PSS idle on the shelf', value: shelfPss.total, unit: 'MiB', goal: 200, floor: 'engine floor: PSS', note: pssNote(shelfPss) });
-reportFigure({ name: 'idle CPU on the shelf', value: await idleCpu(app.last.session.driverPid, IDLE_SECONDS), unit: '%', goal: 1, note: `whole tree over ${IDLE_SECONDS} s, % of one core` });
+reportFigure({
+  name: 'PSS idle on the shelf',
+  value: shelfPss.total,
+  unit: 'MiB',
+  goal: 200,
+  floor: 'engine floor: PSS',
+  note: pssNote(shelfPss),
+});
+reportFigure({
+  name: 'idle CPU on the shelf',
+  unit: '%',
+  goal: 1,
+  floor: 'engine floor: idle CPU',
+  ...(await idleCpu(app.last.session.driverPid, IDLE_SECONDS)),
+});
 try {
   await openNotebook(app.last.session, 100);
   const bookPss = await settledPss(app.last);
-  reportFigure({ name: 'PSS with a 100-page notebook open', value: bookPss.total, unit: 'MiB', goal: 250, floor: 'engine floor: PSS', note: pssNote(bookPss) });
-  reportFigure({ name: 'idle CPU in an open notebook', value: await idleCpu(app.last.session.driverPid, IDLE_SECONDS), unit: '%', goal: 1, note: `whole tree over ${IDLE_SECONDS} s, % of one core` });
+  reportFigure({
+    name: 'PSS with a 100-page notebook open',
+    value: bookPss.total,
+    unit: 'MiB',
+    goal: 250,
+    floor: 'engine floor: PSS',
+    note: pssNote(bookPss),
+  });
+  reportFigure({
+    name: 'idle CPU in an open notebook',
+    unit: '%',
+    goal: 1,
+    floor: 'engine floor: idle CPU',
+    ...(await idleCpu(app.last.session.driverPid, IDLE_SECONDS)),
+  });
 } finally {
   await app.last.close();
 }
@@ -206,9 +239,29 @@ try {
 const compositedRuns = Math.max(1, Math.ceil(RUNS / 2));
 const floorOn = await timedStarts(FLOOR, 'painted', 'always', compositedRuns);
 await floorOn.last.close();
-reportFigure({ name: 'engine floor, compositing on: exec to first paint', value: floorOn.ms, unit: 'ms', goal: 700, note: spread(floorOn.times) });
+reportFigure({
+  name: 'engine floor, compositing on: exec to first paint',
+  value: floorOn.ms,
+  unit: 'ms',
+  goal: 700,
+  note: spread(floorOn.times),
+});
 const appOn = await timedStarts(APP, 'shelf-interactive', 'always', compositedRuns);
 const onPss = await settledPss(appOn.last);
 await appOn.last.close();
-reportFigure({ name: 'compositing on: exec to an interactive shelf', value: appOn.ms, unit: 'ms', goal: 700, floor: 'engine floor: exec to first paint', note: spread(appOn.times) });
-reportFigure({ name: 'compositing on: PSS idle on the shelf', value: onPss.total, unit: 'MiB', goal: 200, floor: 'engine floor: PSS', note: pssNote(onPss) });
+reportFigure({
+  name: 'compositing on: exec to an interactive shelf',
+  value: appOn.ms,
+  unit: 'ms',
+  goal: 700,
+  floor: 'engine floor: exec to first paint',
+  note: spread(appOn.times),
+});
+reportFigure({
+  name: 'compositing on: PSS idle on the shelf',
+  value: onPss.total,
+  unit: 'MiB',
+  goal: 200,
+  floor: 'engine floor: PSS',
+  note: pssNote(onPss),
+});

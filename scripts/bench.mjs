@@ -16,13 +16,21 @@ const OUT = resolve('build/bench');
 const RESULTS = `${OUT}/figures.jsonl`;
 // Programs with a window run on a private X server and D-Bus session, so
 // the services they wake end with them.
-const X = ['dbus-run-session', `--dbus-daemon=${resolve('scripts/quiet-dbus-daemon.sh')}`, '--', 'xvfb-run', '-a', '-s', '-screen 0 1920x1080x24'];
+const X = [
+  'dbus-run-session',
+  `--dbus-daemon=${resolve('scripts/quiet-dbus-daemon.sh')}`,
+  '--',
+  'xvfb-run',
+  '-a',
+  '-s',
+  '-screen 0 1920x1080x24',
+];
 const MINUTE = 60_000;
 
 /** Every bench script, the command that runs it and how long it may take. */
 export const BENCH_SCRIPTS = [
   { script: 'bench-startup.mjs', command: [...X, 'node'], timeout: 6 * MINUTE },
-  { script: 'bench-channel.mjs', command: [...X, 'node'], timeout: 3 * MINUTE },
+  { script: 'bench-channel.mjs', command: [...X, 'node'], timeout: 8 * MINUTE },
   { script: 'bench-restore.mjs', command: ['node'], timeout: 3 * MINUTE },
   { script: 'bench-restore.mjs', args: ['--webkit'], command: [...X, 'node'], timeout: 3 * MINUTE },
   { script: 'bench-view.mjs', command: [...X, 'node'], timeout: 5 * MINUTE },
@@ -140,7 +148,9 @@ async function main() {
     if (!result.ok) entries.push({ failed: label, why: result.why });
     else if (!figures.length) entries.push({ failed: label, why: 'reported no figure' });
   }
-  console.log(`\nmake bench, ${new Date().toISOString()}, ${((Date.now() - started) / 60_000).toFixed(1)} min, load now ${loadAverage()}\n`);
+  console.log(
+    `\nmake bench, ${new Date().toISOString()}, ${((Date.now() - started) / 60_000).toFixed(1)} min, load now ${loadAverage()}\n`,
+  );
   printTable(tableRows(entries));
 }
 

@@ -26,12 +26,9 @@ std::optional<AccelerationPolicy> parse_acceleration_policy(std::string_view val
 
 const char* acceleration_policy_name(AccelerationPolicy policy) {
   switch (policy) {
-    case AccelerationPolicy::always:
-      return "always";
-    case AccelerationPolicy::never:
-      return "never";
-    case AccelerationPolicy::on_demand:
-      break;
+    case AccelerationPolicy::always: return "always";
+    case AccelerationPolicy::never: return "never";
+    case AccelerationPolicy::on_demand: break;
   }
   return "on-demand";
 }
@@ -69,10 +66,9 @@ GraphicsFacts read_graphics_facts(const std::function<const char*(const char*)>&
   GraphicsFacts facts;
   if (const char* value = getenv(kAccelerationOverrideVariable)) facts.override_value = value;
   const char* gallium = getenv("GALLIUM_DRIVER");
-  facts.software_gl_requested =
-      is_set(getenv("LIBGL_ALWAYS_SOFTWARE")) ||
-      (gallium && std::find(kSoftwareGalliumDrivers.begin(), kSoftwareGalliumDrivers.end(), std::string_view(gallium)) !=
-                      kSoftwareGalliumDrivers.end());
+  facts.software_gl_requested = is_set(getenv("LIBGL_ALWAYS_SOFTWARE")) ||
+                                (gallium && std::find(kSoftwareGalliumDrivers.begin(), kSoftwareGalliumDrivers.end(),
+                                                      std::string_view(gallium)) != kSoftwareGalliumDrivers.end());
   facts.render_node_drivers = render_node_drivers(drm_class_dir);
   return facts;
 }

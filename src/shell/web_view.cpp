@@ -53,12 +53,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 WebKitHardwareAccelerationPolicy webkit_policy(AccelerationPolicy policy) {
   switch (policy) {
-    case AccelerationPolicy::always:
-      return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
-    case AccelerationPolicy::never:
-      return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-    case AccelerationPolicy::on_demand:
-      break;
+    case AccelerationPolicy::always: return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    case AccelerationPolicy::never: return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+    case AccelerationPolicy::on_demand: break;
   }
   return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
 }
@@ -121,7 +118,8 @@ WebKitWebView* create_web_view(Shell& shell) {
   // The notebook never speaks: the page gets no speech synthesis, so its
   // voices are never set up in the web process. (The speech libraries stay
   // mapped: WebKitGTK links them.)
-  if (WebKitFeature* speech = find_feature("SpeechSynthesisAPI")) webkit_settings_set_feature_enabled(settings, speech, FALSE);
+  if (WebKitFeature* speech = find_feature("SpeechSynthesisAPI"))
+    webkit_settings_set_feature_enabled(settings, speech, FALSE);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(),
                                             "user-content-manager", content, "settings", settings,
