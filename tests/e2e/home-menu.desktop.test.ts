@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Person, SHOTS } from './desktop-person';
-import { DesktopSession, ensureWindowManager, makeHome } from './desktop-harness';
+import { DesktopSession, OPEN_DATABASE_IN_PAGE, ensureWindowManager, makeHome, seedDatabase } from './desktop-harness';
 
 let wm: ReturnType<typeof ensureWindowManager> = null;
 beforeAll(() => {
@@ -58,13 +58,8 @@ describe('the Menu and select mode in the app window', () => {
     session = await DesktopSession.start(home.env);
     p = new Person(session);
     await session.waitFor(`!!document.querySelector('.home')`);
-    await session.runAsync(
-      `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
-       const tx = db.transaction(['notebooks', 'pages'], 'readwrite');
-       for (const n of args[0]) tx.objectStore('notebooks').put(n);
-       for (const pg of args[1]) tx.objectStore('pages').put(pg);
-       await new Promise((ok) => { tx.oncomplete = ok; });
-       db.close();`,
+    await seedDatabase(
+      session,
       [
         notebook('nb-a', 'Alpha', 'forest', 30),
         notebook('nb-b', 'Bravo', 'ocean', 20),
@@ -111,7 +106,7 @@ describe('the Menu and select mode in the app window', () => {
       `document.querySelector('.top-banner')?.textContent.includes('Merged into “Joined”. The originals are in Trash.')`,
     );
     const order = await session.runAsync<string[]>(
-      `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+      `${OPEN_DATABASE_IN_PAGE}
        const get = (store) => new Promise((ok) => { const q = db.transaction(store).objectStore(store).getAll(); q.onsuccess = () => ok(q.result); });
        const merged = (await get('notebooks')).find((n) => n.title === 'Joined');
        const out = (await get('pages')).filter((pg) => pg.notebookId === merged.id).sort((a, b) => a.pageNumber - b.pageNumber).map((pg) => pg.title);
