@@ -13,12 +13,14 @@ export function loadAverage() {
 /**
  * Reports one figure. `unit` is "ms", "MiB", "%" or "s"; `goal` the number
  * it should stay under (or reach, with `better: 'higher'`); `floor` names the
- * engine-floor figure it is read against, when there is one.
+ * engine-floor figure it is read against, when there is one; `reference`
+ * marks an engine-floor figure itself.
  */
-export function reportFigure({ name, value, unit, goal, note = '', floor, better }) {
+export function reportFigure({ name, value, unit, goal, note = '', floor, better, reference }) {
   const line = { name, value: Math.round(value * 10) / 10, unit, goal, note, load: loadAverage() };
   if (floor) line.floor = floor;
   if (better) line.better = better;
+  if (reference) line.reference = true;
   console.log(`${name}: ${line.value} ${unit} (goal ${better === 'higher' ? '≥' : '≤'} ${goal} ${unit})${note ? `; ${note}` : ''}`);
   if (process.env.QUILLET_BENCH_OUT) appendFileSync(process.env.QUILLET_BENCH_OUT, `${JSON.stringify(line)}\n`);
 }

@@ -180,13 +180,14 @@ const floorCpu = await idleCpu(floorOff.last.session.driverPid, IDLE_SECONDS);
 await floorOff.last.close();
 reportFigure({
   name: 'engine floor: exec to first paint',
+  reference: true,
   value: floorOff.ms,
   unit: 'ms',
   goal: 700,
   note: `compositing off; ${spread(floorOff.times)}`,
 });
-reportFigure({ name: 'engine floor: PSS', value: floorPss.total, unit: 'MiB', goal: 200, note: pssNote(floorPss) });
-reportFigure({ name: 'engine floor: idle CPU', unit: '%', goal: 1, ...floorCpu });
+reportFigure({ name: 'engine floor: PSS', reference: true, value: floorPss.total, unit: 'MiB', goal: 200, note: pssNote(floorPss) });
+reportFigure({ name: 'engine floor: idle CPU', reference: true, unit: '%', goal: 1, ...floorCpu });
 
 const app = await timedStarts(APP, 'shelf-interactive');
 reportFigure({
@@ -241,6 +242,7 @@ const floorOn = await timedStarts(FLOOR, 'painted', 'always', compositedRuns);
 await floorOn.last.close();
 reportFigure({
   name: 'engine floor, compositing on: exec to first paint',
+  reference: true,
   value: floorOn.ms,
   unit: 'ms',
   goal: 700,

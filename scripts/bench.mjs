@@ -35,6 +35,7 @@ export const BENCH_SCRIPTS = [
   { script: 'bench-restore.mjs', args: ['--webkit'], command: [...X, 'node'], timeout: 3 * MINUTE },
   { script: 'bench-view.mjs', command: [...X, 'node'], timeout: 5 * MINUTE },
   { script: 'bench-folder-sync.mjs', command: ['node'], timeout: 3 * MINUTE },
+  { script: 'bench-folder-sync.mjs', args: ['--webkit'], command: [...X, 'node'], timeout: 5 * MINUTE },
   { script: 'bench-pdf-export.mjs', command: ['node'], timeout: 6 * MINUTE },
   { script: 'bench-typing-latency.mjs', command: ['node'], timeout: 3 * MINUTE },
   { script: 'bench-typing-latency.mjs', args: ['--webkit'], command: [...X, 'node'], timeout: 4 * MINUTE },
@@ -107,8 +108,9 @@ export function tableRows(entries) {
     if (e.failed) return [e.failed, '', 'FAILED', '', '', e.why];
     const floor = e.floor && byName.get(e.floor);
     const ratio = floor && floor.value ? `${(e.value / floor.value).toFixed(2)}×` : '';
-    const goal = `${e.better === 'higher' ? '≥' : '≤'} ${+Number(e.goal).toFixed(1)} ${e.unit}`;
-    const value = `${e.value} ${e.unit} ${meetsGoal(e) ? 'ok' : 'MISSED'}`;
+    // A floor figure is what the engine allows, read against, not judged.
+    const goal = e.reference ? 'reference' : `${e.better === 'higher' ? '≥' : '≤'} ${+Number(e.goal).toFixed(1)} ${e.unit}`;
+    const value = `${e.value} ${e.unit}${e.reference ? '' : meetsGoal(e) ? ' ok' : ' MISSED'}`;
     return [e.name, goal, value, ratio, e.load ?? '', e.note ?? ''];
   });
 }
