@@ -136,6 +136,21 @@ export async function answerFolderChooser(title: string, folder: string): Promis
   x('xdotool', 'key', '--clearmodifiers', 'alt+o');
 }
 
+/** Types `path` into the GTK file chooser titled `title` once it shows, and presses Return until it closes. */
+export async function chooseFileInChooser(title: string, path: string): Promise<void> {
+  const dialog = await waitForDialog(title);
+  x('xdotool', 'windowactivate', '--sync', dialog);
+  x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
+  await sleep(200);
+  x('xdotool', 'type', '--delay', '20', path);
+  // The location field may first take Return for its completion.
+  for (let tries = 0; tries < 3 && dialogShown(title); tries++) {
+    await sleep(600);
+    x('xdotool', 'key', '--clearmodifiers', 'Return');
+    await sleep(900);
+  }
+}
+
 /** Types keys into the app window as the user would. */
 export async function keys(id: string, ...combos: string[]): Promise<void> {
   x('xdotool', 'windowactivate', '--sync', id);

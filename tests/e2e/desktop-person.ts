@@ -48,6 +48,16 @@ export class Person {
     if (text !== '') await this.s.command('POST', `/element/${id}/value`, { text });
   }
 
+  /** Presses keys (characters or WebDriver key codes) as the user does, each down and up. */
+  async press(...values: string[]) {
+    const actions = values.flatMap((value) => [
+      { type: 'keyDown', value },
+      { type: 'keyUp', value },
+    ]);
+    await this.s.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.s.command('DELETE', '/actions');
+  }
+
   texts(selector: string) {
     return this.s.run<string[]>(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`, selector);
   }
