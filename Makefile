@@ -19,14 +19,10 @@ test: setup-test lint build drive-test-build test-native test-fuzz test-web test
 serve: setup-run
 	npm run serve
 
-# Timings, not tests: restore of a large backup, a Notebooks folder of
-# 1,000 notebooks, typing latency in Chromium and in WebKitGTK.
-bench: setup-test
-	node scripts/bench-restore.mjs
-	node scripts/bench-folder-sync.mjs
-	node scripts/bench-pdf-export.mjs
-	node scripts/bench-typing-latency.mjs
-	xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-typing-latency.mjs --webkit
+# Timings, not tests: one table of every figure against its goal and an
+# engine floor measured in the same run (scripts/bench.mjs).
+bench: setup-test build
+	node scripts/bench.mjs
 
 build: web native icons
 

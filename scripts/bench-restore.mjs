@@ -1,90 +1,71 @@
 #!/usr/bin/env node
-// Times the restore of a large ".diary" file: a 300-page notebook with 50
-// pictures, built by buildBackup and read back by restoreBackup, over the
-// IndexedDB stand-in the unit tests use. Run: node scripts/bench-restore.mjs
+// Times the build and restore of a large ".diary" file: a 300-page notebook
+// with 50 pictures (tests/e2e/fixtures/backup-host/round-trip.ts), over the
+// IndexedDB stand-in the unit tests use, or with --webkit in the app's own
+// window (the test build that takes another start page) over WebKitGTK's
+// IndexedDB on disk. (MiniBrowser's automation sessions are ephemeral, and
+// WebKit's ephemeral IndexedDB stores no pictures.)
 //
-// The interface modules are TypeScript, so Vite loads them; jsdom lends the
-// sanitiser its DOM, as in the unit tests.
-
-import 'fake-indexeddb/auto';
+// Usage: node scripts/bench-restore.mjs
+//        xvfb-run -a node scripts/bench-restore.mjs --webkit
+//
+// In Node the interface modules are TypeScript, so Vite loads them; jsdom
+// lends the sanitiser its DOM, as in the unit tests.
 import { createRequire } from 'node:module';
-import { randomBytes } from 'node:crypto';
+import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
+import { serveBenchHost } from './bench-host.mjs';
+import { makeHome, median, removeHome, reportFigure } from './bench-report.mjs';
+import { startWebDriverSession } from './bench-webdriver.mjs';
 
-const PAGES = 300;
-const PICTURES = 50;
-const PICTURE_BYTES = 150_000;
 const RUNS = 5;
+const WEBKIT = process.argv.includes('--webkit');
+const REMOTE_TEST = resolve('build/native/quillet-remote-test');
 
-const root = fileURLToPath(new URL('..', import.meta.url));
-const require = createRequire(import.meta.url);
-const { JSDOM } = require('jsdom');
-globalThis.window = new JSDOM('<!doctype html><html><body></body></html>').window;
-
-const server = await createServer({
-  root,
-  configFile: false,
-  logLevel: 'error',
-  server: { middlewareMode: true, hmr: false },
-  appType: 'custom',
-});
-try {
-  const { db } = await server.ssrLoadModule('/web/data/db.ts');
-  const { buildBackup, restoreBackup } = await server.ssrLoadModule('/web/files/backup.ts');
-
-  const id = 'bench-notebook-0001';
-  await db.notebooks.add({ id, title: 'Bench', owner: 'Bench', startDate: '2024-01-01', theme: 'classic', createdAt: 1, updatedAt: 1 });
-  const paragraph = '<p>The quick brown fox jumps over the lazy dog, <strong>twice</strong> and <em>again</em>.</p>';
-  const pages = Array.from({ length: PAGES }, (_, i) => ({
-    id: `bench-page-${i}`,
-    notebookId: id,
-    pageNumber: i + 1,
-    title: `Page ${i + 1}`,
-    date: '',
-    contentHTML: paragraph.repeat(12),
-    images:
-      i % Math.floor(PAGES / PICTURES) === 0 && i / Math.floor(PAGES / PICTURES) < PICTURES
-        ? [
-            {
-              id: `bench-img-${i}`,
-              blob: new Blob([randomBytes(PICTURE_BYTES)], { type: 'image/jpeg' }),
-              x: 10,
-              y: 10,
-              width: 200,
-              height: 150,
-              rotation: 0,
-            },
-          ]
-        : [],
-    shapes: [],
-    ink: null,
-    tags: ['bench'],
-    bookmarked: false,
-    createdAt: 1,
-    updatedAt: 1,
-  }));
-  await db.pages.bulkAdd(pages);
-  const pictures = pages.reduce((n, p) => n + p.images.length, 0);
-
-  const t0 = performance.now();
-  const file = await buildBackup(id);
-  const built = performance.now() - t0;
-
-  const times = [];
-  for (let run = 0; run < RUNS; run++) {
-    const start = performance.now();
-    const restored = await restoreBackup(file);
-    times.push(performance.now() - start);
-    const count = await db.pages.where('notebookId').equals(restored.id).count();
-    if (count !== PAGES) throw new Error(`restored ${count} pages, expected ${PAGES}`);
+async function inNode() {
+  await import('fake-indexeddb/auto');
+  const require = createRequire(import.meta.url);
+  const { JSDOM } = require('jsdom');
+  globalThis.window = new JSDOM('<!doctype html><html><body></body></html>').window;
+  const server = await createServer({
+    root: fileURLToPath(new URL('..', import.meta.url)),
+    configFile: false,
+    logLevel: 'error',
+    server: { middlewareMode: true, hmr: false },
+    appType: 'custom',
+  });
+  try {
+    const { timeBackupRoundTrip } = await server.ssrLoadModule('/tests/e2e/fixtures/backup-host/round-trip.ts');
+    return await timeBackupRoundTrip(RUNS);
+  } finally {
+    await server.close();
   }
-  times.sort((a, b) => a - b);
-  const mb = (file.size / 1048576).toFixed(1);
-  console.log(`file: ${PAGES} pages, ${pictures} pictures, ${mb} MiB; built in ${built.toFixed(0)} ms`);
-  console.log(
-    `restore over ${RUNS} runs: median ${times[Math.floor(RUNS / 2)].toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times[RUNS - 1].toFixed(0)} ms`,
-  );
-} finally {
-  await server.close();
 }
+
+async function inWebKit() {
+  const { url, server } = await serveBenchHost('backup-host');
+  const { dir: home, env } = makeHome({ QUILLET_TEST_START_URL: url });
+  const session = await startWebDriverSession(REMOTE_TEST, env);
+  try {
+    await session.waitFor('!!window.__backupBench');
+    return await session.inPage(`return window.__backupBench(args[0]);`, RUNS);
+  } finally {
+    await session.close();
+    server.close();
+    removeHome(home);
+  }
+}
+
+const result = WEBKIT ? await inWebKit() : await inNode();
+const where = WEBKIT ? 'WebKitGTK IndexedDB' : 'stand-in database';
+const times = [...result.restoreMs].sort((a, b) => a - b);
+const note = `300 pages, ${result.pictures} pictures, ${(result.fileBytes / 1048576).toFixed(1)} MiB`;
+reportFigure({ name: `backup build (${where})`, value: result.builtMs, unit: 'ms', goal: 1000, note });
+reportFigure({
+  name: `restore (${where})`,
+  value: median(times),
+  unit: 'ms',
+  goal: 1000,
+  note: `${note}; median of ${RUNS}, best ${times[0].toFixed(0)}, worst ${times[RUNS - 1].toFixed(0)}`,
+});

@@ -1,8 +1,10 @@
 // The web context and the one web view: persistent web data on the stable
 // origin app://localhost, the app:// and ipc:// schemes, the page emitter,
 // navigation kept inside the app, and WebDriver automation.
+#include <cstdlib>
 #include <string_view>
 
+#include "lib/acceleration_policy.h"
 #include "lib/glib_ptr.h"
 #include "shell/paths.h"
 #include "shell/shell.h"
@@ -49,6 +51,25 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), shell);
 }
 
+WebKitHardwareAccelerationPolicy webkit_policy(AccelerationPolicy policy) {
+  switch (policy) {
+    case AccelerationPolicy::always: return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    case AccelerationPolicy::never: return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+    case AccelerationPolicy::on_demand: break;
+  }
+  return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+}
+
+// A WebKit feature by its identifier; null when this WebKit has none of that name.
+WebKitFeature* find_feature(std::string_view identifier) {
+  static WebKitFeatureList* all = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(all, i);
+    if (identifier == webkit_feature_get_identifier(feature)) return feature;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 WebKitWebContext* create_web_context(Shell& shell) {
@@ -90,7 +111,15 @@ WebKitWebView* create_web_view(Shell& shell) {
 
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-javascript", TRUE, "enable-developer-extras", shell.automation ? TRUE : FALSE,
-      "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
+      "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures", FALSE,
+      "hardware-acceleration-policy", webkit_policy(choose_acceleration_policy(read_graphics_facts(std::getenv))),
+      nullptr);
+
+  // The notebook never speaks: the page gets no speech synthesis, so its
+  // voices are never set up in the web process. (The speech libraries stay
+  // mapped: WebKitGTK links them.)
+  if (WebKitFeature* speech = find_feature("SpeechSynthesisAPI"))
+    webkit_settings_set_feature_enabled(settings, speech, FALSE);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(),
                                             "user-content-manager", content, "settings", settings,

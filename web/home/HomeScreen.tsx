@@ -7,7 +7,7 @@
 // Store writes that fail leave their dialog or question as it was and show
 // nothing; the live queries redraw everything that succeeded.
 
-import { useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useLiveQuery } from 'dexie-react-hooks';
 import { DEFAULT_THEME, type Notebook } from '../data/records';
 import {
@@ -42,6 +42,9 @@ interface Target {
 
 const ignore = () => {};
 
+/** The performance mark put once the shelf first takes clicks: start-up is timed to it from outside the page. */
+const SHELF_INTERACTIVE_MARK = 'shelf-interactive';
+
 export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   const notebooks = useLiveQuery(listNotebooksByChange, []);
   const [search, setSearch] = useState('');
@@ -58,6 +61,11 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   const [confirm, setConfirm] = useState<TrashConfirm>(null);
 
   const [busy, setBusy] = useState(false);
+  useEffect(() => {
+    // Effects run once the first shelf is committed with its handlers, which
+    // is when a click on the Create tile first works.
+    if (performance.getEntriesByName(SHELF_INTERACTIVE_MARK).length === 0) performance.mark(SHELF_INTERACTIVE_MARK);
+  }, []);
   const [storageFull, setStorageFull] = useState(() => services.driveStorageFull());
   const [folderOpen, setFolderOpen] = useState(false);
   const [driveOpen, setDriveOpen] = useState(false);

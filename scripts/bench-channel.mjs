@@ -1,0 +1,76 @@
+#!/usr/bin/env node
+// A 200 MB file through the command channel of the real app: written by
+// `write_file_at` and read back by `read_diary`, each against the channel's
+// raw throughput in the same run (the same bytes posted to a command name
+// the app does not have: read in full, answered at once, nothing run).
+//
+// Usage: xvfb-run -a node scripts/bench-channel.mjs
+import { mkdirSync, statSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { makeHome, median, removeHome, reportFigure } from './bench-report.mjs';
+import { startWebDriverSession } from './bench-webdriver.mjs';
+
+const BYTES = 200_000_000;
+const RUNS = 2;
+const { dir: home, env } = makeHome();
+const folder = join(home, 'files');
+
+// In the page: one ".diary"-like text of BYTES bytes, then each way timed.
+const IN_PAGE = `
+  const [bytes, dir, runs] = args;
+  const line = '{"id":"page-0001","contentHTML":"<p>The quick brown fox jumps over the lazy dog.</p>"},\\n';
+  const text = line.repeat(Math.ceil(bytes / line.length)).slice(0, bytes);
+  const body = new TextEncoder().encode(text);
+  const post = (name, payload, headers) => fetch('ipc://localhost/' + name, { method: 'POST', headers, body: payload });
+  const timed = async (fn) => { const t0 = performance.now(); await fn(); return performance.now() - t0; };
+  const out = { raw: [], write: [], read: [] };
+  for (let i = 0; i < runs; i++) {
+    out.raw.push(await timed(async () => {
+      const r = await post('bench_raw_bytes', body, { 'Content-Type': 'application/octet-stream' });
+      await r.text();
+      if (r.ok) throw new Error('the raw call ran a command');
+    }));
+    out.write.push(await timed(async () => {
+      const r = await post('write_file_at', body, { 'Content-Type': 'application/octet-stream', 'x-path': encodeURIComponent(dir + '/bench.diary') });
+      if (!r.ok) throw new Error('write_file_at: ' + await r.text());
+      await r.text();
+    }));
+    out.read.push(await timed(async () => {
+      const r = await post('read_diary', JSON.stringify({ dir, name: 'bench.diary' }), { 'Content-Type': 'application/json' });
+      if (!r.ok) throw new Error('read_diary: ' + await r.text());
+      const back = JSON.parse(await r.text());
+      if (back.length !== text.length || back !== text) throw new Error('read_diary answered other text');
+    }));
+  }
+  return out;`;
+
+const session = await startWebDriverSession(resolve(process.env.QUILLET_BINARY ?? 'build/native/quillet'), env);
+try {
+  await session.waitFor(`document.readyState === 'complete' && !!document.querySelector('#root')`);
+  mkdirSync(folder, { recursive: true });
+  const out = await session.inPage(IN_PAGE, BYTES, folder, RUNS);
+  if (statSync(join(folder, 'bench.diary')).size !== BYTES) throw new Error('the written file has the wrong size');
+  const mbps = (ms) => BYTES / 1e6 / (ms / 1000);
+  const raw = mbps(median(out.raw));
+  const note = (ms) =>
+    `${mbps(median(ms)).toFixed(0)} MB/s of the channel's raw ${raw.toFixed(0)} MB/s (200 MB posted to a name with no command), median of ${RUNS}`;
+  reportFigure({
+    name: '200 MB through write_file_at',
+    value: (mbps(median(out.write)) / raw) * 100,
+    unit: '%',
+    goal: 80,
+    better: 'higher',
+    note: note(out.write),
+  });
+  reportFigure({
+    name: '200 MB through read_diary',
+    value: (mbps(median(out.read)) / raw) * 100,
+    unit: '%',
+    goal: 80,
+    better: 'higher',
+    note: note(out.read),
+  });
+} finally {
+  await session.close();
+  removeHome(home);
+}
