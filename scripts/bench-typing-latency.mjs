@@ -11,10 +11,8 @@
 // Usage: node scripts/bench-typing-latency.mjs [keystrokes]
 //        xvfb-run -a node scripts/bench-typing-latency.mjs [keystrokes] --webkit
 // The second form runs in WebKitGTK's MiniBrowser through WebKitWebDriver.
-import { spawn } from 'node:child_process';
-import { createServer as createNetServer } from 'node:net';
 import { chromium } from 'playwright-core';
-import { serveBenchHost } from './bench-host.mjs';
+import { pressKeys, serveBenchHost, startWebDriverSession } from './bench-host.mjs';
 
 const KEYS = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 200);
 const WEBKIT = process.argv.includes('--webkit');
@@ -76,76 +74,22 @@ async function chromiumRun() {
 }
 
 async function webkitRun() {
-  const port = await new Promise((ok) => {
-    const srv = createNetServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const p = srv.address().port;
-      srv.close(() => ok(p));
-    });
-  });
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
-  const base = `http://127.0.0.1:${port}`;
+  const { command, inPage, close } = await startWebDriverSession(MINIBROWSER);
   try {
-    for (let i = 0; ; i++) {
-      try {
-        if ((await fetch(`${base}/status`)).ok) break;
-      } catch {
-        if (i > 150) throw new Error('WebKitWebDriver did not start');
-        await new Promise((r) => setTimeout(r, 100));
-      }
+    await command('POST', '/url', { url });
+    while (!(await inPage(`return document.querySelectorAll('.page .ProseMirror').length >= 3 && !!window.__host;`))) {
+      await new Promise((r) => setTimeout(r, 150));
     }
-    const created = await (
-      await fetch(`${base}/session`, {
-        method: 'POST',
-        body: JSON.stringify({
-          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } },
-        }),
-      })
-    ).json();
-    const id = created.value.sessionId;
-    const command = async (method, path, payload) => {
-      const r = await fetch(`${base}/session/${id}${path}`, { method, body: payload === undefined ? undefined : JSON.stringify(payload) });
-      const body = await r.json();
-      if (!r.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(body.value)}`);
-      return body.value;
-    };
-    const inPage = async (body, ...args) => {
-      const script = `const done = arguments[arguments.length - 1];
-        (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }));`;
-      const r = await command('POST', '/execute/async', { script, args });
-      if (!r.ok) throw new Error(r.e);
-      return r.v;
-    };
-    try {
-      await command('POST', '/url', { url });
-      while (!(await inPage(`return document.querySelectorAll('.page .ProseMirror').length >= 3 && !!window.__host;`))) {
-        await new Promise((r) => setTimeout(r, 150));
-      }
-      await inPage(`await document.fonts.ready;`);
-      await inPage(PREPARE, FILLER);
-      const times = [];
-      for (let i = 0; i < KEYS; i++) {
-        const value = TYPED[i % TYPED.length];
-        await command('POST', '/actions', {
-          actions: [
-            {
-              type: 'key',
-              id: 'kb',
-              actions: [
-                { type: 'keyDown', value },
-                { type: 'keyUp', value },
-              ],
-            },
-          ],
-        });
-        times.push(await inPage(`return window.__latency.settled();`));
-      }
-      report('WebKitGTK (MiniBrowser)', times);
-    } finally {
-      await command('DELETE', '').catch(() => undefined);
+    await inPage(`await document.fonts.ready;`);
+    await inPage(PREPARE, FILLER);
+    const times = [];
+    for (let i = 0; i < KEYS; i++) {
+      await pressKeys(command, TYPED[i % TYPED.length]);
+      times.push(await inPage(`return window.__latency.settled();`));
     }
+    report('WebKitGTK (MiniBrowser)', times);
   } finally {
-    driver.kill();
+    await close();
   }
 }
 
