@@ -16,13 +16,15 @@ serve: setup-run
 	npm run serve
 
 # Timings, not tests: restore of a large backup, a Notebooks folder of
-# 1,000 notebooks, typing latency in Chromium and in WebKitGTK.
+# 1,000 notebooks, typing latency in Chromium and in WebKitGTK, and the
+# notebook view in the app window (its own bus: one app per user).
 bench: setup-test
 	node scripts/bench-restore.mjs
 	node scripts/bench-folder-sync.mjs
 	node scripts/bench-pdf-export.mjs
 	node scripts/bench-typing-latency.mjs
 	xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-typing-latency.mjs --webkit
+	dbus-run-session --dbus-daemon="$$PWD/scripts/quiet-dbus-daemon.sh" -- xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-view.mjs
 
 build: web native
 

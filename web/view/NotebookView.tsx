@@ -275,6 +275,10 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
           if (await takeInWritten(target, item)) return;
         }
         setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd) });
+        // The pause after each turn outlasts it only while frames come on
+        // time; a turn still running would drop this one and leave the
+        // carried text on a page nobody sees, so it is waited for (2 s at most).
+        for (let i = 0; i < 40 && turner.current!.turning; i++) await sleep(50);
         await turnRefFn.current(spreadOfPage(target.pageNumber));
         if (!reduceMotionRef.current) await sleep(FLOW_TURN_PAUSE_MS);
       },
