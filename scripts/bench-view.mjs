@@ -98,7 +98,7 @@ async function benchOpen() {
   const title = 'Hundred pages';
   await createAndOpen(title);
   await closeBook();
-  // 100 pages cloned from the first, each with a page of words, and the spread of pages 51 and 52 last shown.
+  // 100 pages cloned from the first, each with 100 words (less than a page holds), and the spread of pages 51 and 52 last shown.
   await inPage(
     `${RECORDS}
      const put = (store, rec) => new Promise((ok, fail) => {
@@ -111,8 +111,11 @@ async function benchOpen() {
      await put('notebooks', { ...nb, lastPage: 51 });
      db.close();`,
     title,
-    words(150),
+    words(100),
   );
+  // The interface's database layer keeps its own view of the records: it starts afresh.
+  await command('POST', '/refresh', {});
+  await waitFor(`document.querySelector('.home .mini-cover:not(.new)')`);
   const runs = [];
   for (let i = 0; i < 5; i++) {
     await click('.home .mini-cover:not(.new)');
@@ -131,7 +134,9 @@ async function benchOpen() {
       const observer = new MutationObserver(check);
       observer.observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });`);
     await click('.cover-open');
-    await waitFor(`window.__open.ready > 0`);
+    await waitFor(`window.__open.ready > 0`).catch(async (err) => {
+      throw new Error(`${err.message}; the view shows ${await inPage(`return document.querySelector('.page-info')?.textContent;`)}`);
+    });
     const t = await inPage(`return window.__open;`);
     runs.push(t.ready - t.mounted);
     await closeBook();
@@ -164,23 +169,31 @@ async function benchPaste() {
     document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true, cancelable: true }));`,
     words(count),
   );
-  // At rest: both editors, every page saved, and nothing in the spread changed for 3 s (the flow moves on well within 1 s).
-  const end = Date.now() + 600_000;
+  // At rest: every stored page holds no more than a page of words (the flow
+  // has carried them all on), both editors are up, everything is saved and
+  // nothing in the spread changed for 3 s. A page laying out thousands of
+  // words can be quiet for seconds, so quiet alone is not the end.
+  const pageLoad = () =>
+    inPage(
+      `${RECORDS} db.close();
+       const counts = pages.map((p) => new DOMParser().parseFromString(p.contentHTML || '', 'text/html').body.textContent.split(/\\s+/).filter(Boolean).length);
+       return { pages: pages.length, words: counts.reduce((a, b) => a + b, 0), most: Math.max(...counts) };`,
+      title,
+    );
+  const end = Date.now() + 900_000;
+  let stored;
   for (;;) {
     const quiet = await inPage(
       `return ${EDITABLE} && document.querySelector('.save-state')?.textContent === 'Saved' && performance.now() - window.__paste.last > 3000;`,
     );
-    if (quiet) break;
-    if (Date.now() > end) throw new Error('the paste did not come to rest within 10 minutes');
-    await sleep(250);
+    if (quiet) {
+      stored = await pageLoad();
+      if (stored.most <= 250) break;
+    }
+    if (Date.now() > end) throw new Error(`the paste did not come to rest within 15 minutes: ${JSON.stringify(stored)}`);
+    await sleep(1000);
   }
   const t = await inPage(`return window.__paste;`);
-  const stored = await inPage(
-    `${RECORDS} db.close();
-     const text = pages.map((p) => new DOMParser().parseFromString(p.contentHTML || '', 'text/html').body.textContent).join(' ');
-     return { pages: pages.length, words: text.split(/\\s+/).filter(Boolean).length };`,
-    title,
-  );
   if (stored.words !== count) throw new Error(`the paste kept ${stored.words} of ${count} words`);
   const total = t.last - t.start;
   const waits = t.turns * (60 + 780);
