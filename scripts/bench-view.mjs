@@ -149,10 +149,10 @@ async function benchOpen() {
   );
 }
 
-/** A 20,000-word paste on the first page of an empty notebook, to rest. */
+/** A paste of 20,000 words (QUILLET_BENCH_PASTE_WORDS) on the first page of an empty notebook, to rest. */
 async function benchPaste() {
   const title = 'Long paste';
-  const count = 20_000;
+  const count = Number(process.env.QUILLET_BENCH_PASTE_WORDS ?? 20_000);
   await createAndOpen(title);
   await click('.half.left .ProseMirror');
   await inPage(
@@ -180,7 +180,7 @@ async function benchPaste() {
        return { pages: pages.length, words: counts.reduce((a, b) => a + b, 0), most: Math.max(...counts) };`,
       title,
     );
-  const end = Date.now() + 900_000;
+  const end = Date.now() + 300_000;
   let stored;
   for (;;) {
     const quiet = await inPage(
@@ -190,7 +190,13 @@ async function benchPaste() {
       stored = await pageLoad();
       if (stored.most <= 250) break;
     }
-    if (Date.now() > end) throw new Error(`the paste did not come to rest within 15 minutes: ${JSON.stringify(stored)}`);
+    if (Date.now() > end) {
+      stored = await pageLoad();
+      const note = `did not come to rest within 5 minutes: ${stored.pages} pages, ${stored.most} words still on one page`;
+      reportFigure(`view: ${count.toLocaleString('en')}-word paste to rest, as measured`, 300_000, 2000, note);
+      await closeBook();
+      return;
+    }
     await sleep(1000);
   }
   const t = await inPage(`return window.__paste;`);
@@ -198,9 +204,9 @@ async function benchPaste() {
   const total = t.last - t.start;
   const waits = t.turns * (60 + 780);
   const note = `${count} words on ${stored.pages} pages, ${t.turns} turns by the flow`;
-  reportFigure('view: 20,000-word paste to rest, as measured', total, 2000, `${note}, with the turns' fixed waits`);
+  reportFigure(`view: ${count.toLocaleString('en')}-word paste to rest, as measured`, total, 2000, `${note}, with the turns' fixed waits`);
   reportFigure(
-    'view: 20,000-word paste to rest, beyond the turn waits',
+    `view: ${count.toLocaleString('en')}-word paste to rest, beyond the turn waits`,
     total - waits,
     2000,
     `${note}, less ${t.turns} × 840 ms of pauses`,
