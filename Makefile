@@ -1,16 +1,20 @@
 # The user-facing commands; CMake and Vite do the building.
 BUILD := build/native
 SANITIZE_BUILD := build/native-asan
+FUZZ_BUILD := build/fuzz
+FUZZ_SECONDS ?= 600
+PREFIX ?= $(HOME)/.local
+DESTDIR ?=
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test serve bench build web native native-sanitize drive-test-build setup-run setup-test lint format test-native test-web test-e2e clean
+.PHONY: run test serve bench build web native native-sanitize drive-test-build setup-run setup-test lint format test-native test-web test-e2e clean fuzz fuzz-build test-fuzz install install-files uninstall icons
 
 run: setup-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display to show the window on; try: xvfb-run -a make run"; exit 1; fi
 	$(BUILD)/quillet
 
-test: setup-test lint build drive-test-build test-native test-web test-e2e
+test: setup-test lint build drive-test-build test-native test-fuzz test-web test-e2e
 
 serve: setup-run
 	npm run serve
@@ -26,7 +30,27 @@ bench: setup-test
 	xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-typing-latency.mjs --webkit
 	dbus-run-session --dbus-daemon="$$PWD/scripts/quiet-dbus-daemon.sh" -- xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-view.mjs
 
-build: web native
+build: web native icons
+
+# The app icon's PNG sizes, rendered from its SVG.
+ICON_SIZES := 16 24 32 48 64 128 256 512
+ICON_SVG := config/icons/com.quillet.app.svg
+ICON_PNGS := $(foreach s,$(ICON_SIZES),build/icons/$(s)x$(s)/com.quillet.app.png)
+icons: $(ICON_PNGS)
+build/icons/%/com.quillet.app.png: $(ICON_SVG)
+	@mkdir -p $(dir $@)
+	rsvg-convert -w $(firstword $(subst x, ,$*)) -h $(firstword $(subst x, ,$*)) $< -o $@
+
+# The app as a desktop program under PREFIX (default ~/.local); DESTDIR is
+# put before every path. uninstall removes what install listed.
+install: setup-run build install-files
+
+# The install step alone, for an app already built.
+install-files: icons
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" BUILD="$(BUILD)" scripts/install.sh install
+
+uninstall:
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" scripts/install.sh uninstall
 
 web:
 	npm run build
@@ -63,6 +87,21 @@ format: setup-test
 test-native: native-sanitize
 	scripts/test-native.sh
 	scripts/test-native.sh $(SANITIZE_BUILD)
+
+# The libFuzzer targets (clang, with AddressSanitizer and
+# UndefinedBehaviorSanitizer) in a build folder of their own.
+fuzz-build:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
+
+# A few seconds per target; the property fuzzers' short runs are in test-web.
+test-fuzz: fuzz-build
+	scripts/fuzz.sh 3 --native-only
+
+# Every fuzzer for FUZZ_SECONDS (default 600), the targets side by side.
+fuzz: setup-test fuzz-build
+	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 test-web:
 	npx vitest run

@@ -32,5 +32,8 @@ export default defineConfig({
     include: ['web/**/*.test.ts', 'web/**/*.test.tsx', 'tests/lint/**/*.test.ts'],
     exclude: ['**/node_modules/**', 'web/**/*.browser.test.ts'],
     environment: 'node',
+    // Suites that mount React in jsdom or spawn readers take seconds when
+    // every core is busy; the default 5 s then fails tests that are sound.
+    testTimeout: 20_000,
   },
 });

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,6 +50,21 @@ struct CommandAnswer {
 /// The answer's value as the JSON text the channel sends (invalid UTF-8
 /// replaced); the one made ahead when there is one.
 std::shared_ptr<const std::string> encoded_answer(const CommandAnswer& answer);
+
+/// Sets `call.args` from the page's body: the bytes as they are when the
+/// content type is application/octet-stream, else the body read as JSON (an
+/// empty object when it is not JSON).
+void set_args_from_body(CommandRequest& call, RawBody body);
+
+/// Takes the string arguments `keys` in order into `out` (as long as
+/// `keys`); the first that cannot be taken ends the call with the decoder's
+/// sentence, which names the key and the command.
+std::optional<CommandAnswer> take_string_args(const CommandRequest& request, std::span<const std::string_view> keys,
+                                              std::span<std::string> out);
+
+/// The header's value when every byte is a tab or visible ASCII; anything
+/// else counts as a missing header.
+std::optional<std::string> readable_header(const CommandRequest& request, std::string_view name);
 
 /// What the shell lends the commands that need the application or the
 /// calling window. Every member is optional so tests can leave out what a

@@ -1,7 +1,6 @@
 #include "lib/command_table.h"
 
 #include <array>
-#include <cmath>
 #include <span>
 
 #include "cloud/oauth_listener.h"
@@ -20,68 +19,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The JSON reader's word for a value that is not a string.
-std::string describe_found(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: {
-      std::string text = value.dump();
-      if (const auto plus = text.find("e+"); plus != std::string::npos) text.erase(plus + 1, 1);
-      if (text.find_first_of(".eE") == std::string::npos && std::isfinite(value.get<double>())) text += ".0";
-      return "floating point `" + text + "`";
-    }
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "unexpected value";
-  }
-}
-
-std::string args_prefix(std::string_view key, std::string_view command) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
-}
-
-// Takes the string arguments `keys` in order; the first that cannot be
-// taken ends the call with the decoder's text.
-template <std::size_t N>
-std::optional<CommandAnswer> take_strings(const CommandRequest& request, const std::array<std::string_view, N>& keys,
-                                          std::array<std::string, N>& out) {
-  for (std::size_t i = 0; i < N; ++i) {
-    const auto key = keys[i];
-    const std::string& command = request.name;
-    if (std::holds_alternative<RawBody>(request.args)) {
-      return CommandAnswer::failure(args_prefix(key, command) + "command " + command + " expected a value for key " +
-                                    std::string(key) + " but the IPC call used a bytes payload");
-    }
-    const Json& args = std::get<Json>(request.args);
-    const auto member = args.is_object() ? args.find(key) : args.end();
-    if (!args.is_object() || member == args.end()) {
-      return CommandAnswer::failure(args_prefix(key, command) + "command " + command + " missing required key " +
-                                    std::string(key));
-    }
-    if (!member->is_string()) {
-      return CommandAnswer::failure(args_prefix(key, command) + "invalid type: " + describe_found(*member) +
-                                    ", expected a string");
-    }
-    out[i] = member->template get<std::string>();
-  }
-  return std::nullopt;
-}
-
-// A header value is readable only when every byte is a tab or visible
-// ASCII; anything else counts as a missing header.
-std::optional<std::string> readable_header(const CommandRequest& request, std::string_view name) {
-  auto value = request.header(name);
-  if (!value) return std::nullopt;
-  for (const char ch : *value) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c != '\t' && (c < 0x20 || c > 0x7E)) return std::nullopt;
-  }
-  return value;
-}
-
 bool ends_with_lower(const std::string& text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
   for (std::size_t i = 0; i < ending.size(); ++i) {
@@ -97,7 +34,7 @@ using Handler = CommandAnswer (*)(const CommandRequest&, CommandHost&);
 template <std::size_t N, typename Body>
 CommandAnswer with_strings(const CommandRequest& request, const std::array<std::string_view, N>& keys, Body body) {
   std::array<std::string, N> values;
-  if (auto refused = take_strings(request, keys, values)) return *refused;
+  if (auto refused = take_string_args(request, keys, values)) return *refused;
   return body(values);
 }
 
@@ -162,7 +99,7 @@ template <std::size_t N, typename Body>
 void with_strings_async(const CommandRequest& request, const std::array<std::string_view, N>& keys, Finish finish,
                         Body body) {
   std::array<std::string, N> values;
-  if (auto refused = take_strings(request, keys, values)) return finish(*refused);
+  if (auto refused = take_string_args(request, keys, values)) return finish(*refused);
   body(values, std::move(finish));
 }
 

@@ -49,16 +49,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-void set_args(CommandRequest& call, RawBody body) {
-  const std::string type = lower(call.header("content-type").value_or(""));
-  if (type.rfind("application/octet-stream", 0) == 0) {
-    call.args = std::move(body);
-    return;
-  }
-  call.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-  if (std::get<nlohmann::json>(call.args).is_discarded()) call.args = nlohmann::json::object();
-}
-
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   auto* shell = static_cast<Shell*>(data);
   try {
@@ -98,7 +88,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
         // A body that broke off is a failed call: handing on what came would
         // let a write replace a good file with a cut one.
         if (read.error) return answer(CommandAnswer::failure(*read.error));
-        set_args(call, std::move(read.bytes));
+        set_args_from_body(call, std::move(read.bytes));
         route_page_call(*shell, std::move(call), true, answer);
       } catch (const std::exception& e) {
         answer(CommandAnswer::failure(e.what()));

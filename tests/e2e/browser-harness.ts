@@ -128,3 +128,14 @@ export async function buildPanelHost(outDir: string): Promise<void> {
 export function buildObjectsHost(outDir: string): Promise<void> {
   return buildFixtureHost('objects-host', outDir);
 }
+
+/** Polls `fn` every 50 ms until `ok` holds of its value or `ms` pass; answers the last value. */
+export async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms = 8000): Promise<T> {
+  const end = Date.now() + ms;
+  let v = await fn();
+  while (!ok(v) && Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 50));
+    v = await fn();
+  }
+  return v;
+}

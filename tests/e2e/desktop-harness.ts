@@ -2,7 +2,7 @@
 // (for what happens in the page) or as a plain process (for what happens to
 // the window), with xdotool/wmctrl acting as the user at the keyboard.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -20,6 +20,27 @@ export const CALL_IN_PAGE = `async function call(name, args, headers = {}, type 
   return { ok: r.ok, value: text ? JSON.parse(text) : null };
 }`;
 export const WINDOW_TITLE = 'Vellora: Quillet';
+
+/** In-page source that opens the app's own database as `db`, beside the page's own connection. */
+export const OPEN_DATABASE_IN_PAGE = `const db = await new Promise((ok, fail) => {
+  const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });`;
+
+/**
+ * Puts notebook and page records straight into the app's database. No write
+ * hook of the page hears them; a reload shows them on the shelf.
+ */
+export function seedDatabase(session: DesktopSession, notebooks: object[], pages: object[]): Promise<void> {
+  return session.runAsync(
+    `${OPEN_DATABASE_IN_PAGE}
+     const tx = db.transaction(['notebooks', 'pages'], 'readwrite');
+     for (const n of args[0]) tx.objectStore('notebooks').put(n);
+     for (const pg of args[1]) tx.objectStore('pages').put(pg);
+     await new Promise((ok, fail) => { tx.oncomplete = ok; tx.onerror = () => fail(tx.error); });
+     db.close();`,
+    notebooks,
+    pages,
+  );
+}
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -49,10 +70,11 @@ export function appWindows(): string[] {
   return r.stdout.split('\n').filter(Boolean);
 }
 
-export async function waitForWindow(timeoutMs = 20_000): Promise<string> {
+/** Waits for an app window, one that `mine` accepts when given. */
+export async function waitForWindow(timeoutMs = 20_000, mine: (id: string) => boolean = () => true): Promise<string> {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
-    const ids = appWindows();
+    const ids = appWindows().filter(mine);
     if (ids.length) return ids[0];
     await sleep(150);
   }
@@ -92,6 +114,41 @@ export async function waitForDialog(title: string): Promise<string> {
     await sleep(150);
   }
   throw new Error(`no "${title}" dialog appeared`);
+}
+
+/**
+ * Answers a GTK folder chooser of this title with `folder`, as a person
+ * does: out of the Recent view, the folder typed into the location bar,
+ * then the chooser's own button.
+ */
+export async function answerFolderChooser(title: string, folder: string): Promise<void> {
+  const chooser = await waitForDialog(title);
+  x('xdotool', 'windowactivate', '--sync', chooser);
+  // The Recent view's location bar does not open a folder.
+  x('xdotool', 'mousemove', '--window', chooser, '60', '75', 'click', '1');
+  await sleep(400);
+  x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
+  await sleep(300);
+  x('xdotool', 'type', '--delay', '5', folder + '/');
+  await sleep(400);
+  x('xdotool', 'key', '--clearmodifiers', 'Return');
+  await sleep(600);
+  x('xdotool', 'key', '--clearmodifiers', 'alt+o');
+}
+
+/** Types `path` into the GTK file chooser titled `title` once it shows, and presses Return until it closes. */
+export async function chooseFileInChooser(title: string, path: string): Promise<void> {
+  const dialog = await waitForDialog(title);
+  x('xdotool', 'windowactivate', '--sync', dialog);
+  x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
+  await sleep(200);
+  x('xdotool', 'type', '--delay', '20', path);
+  // The location field may first take Return for its completion.
+  for (let tries = 0; tries < 3 && dialogShown(title); tries++) {
+    await sleep(600);
+    x('xdotool', 'key', '--clearmodifiers', 'Return');
+    await sleep(900);
+  }
 }
 
 /** Types keys into the app window as the user would. */
@@ -140,6 +197,8 @@ async function freePort(): Promise<number> {
 export class DesktopSession {
   /** The app's process, ended on close if WebDriver left it running. */
   private pid = 0;
+  /** The X window of this session's app (another profile's app may show one too). */
+  window = '';
 
   private constructor(
     private driver: ChildProcess,
@@ -182,7 +241,17 @@ export class DesktopSession {
     }
     const session = new DesktopSession(driver, base, body.value.sessionId);
     await session.waitFor('document.readyState === "complete" && !!document.querySelector("#root")');
-    session.pid = Number(x('xdotool', 'getwindowpid', await waitForWindow()));
+    // The app is WebDriver's own child: that tells its window from another profile's.
+    const parentOf = (pid: string) => readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.split(' ')[1];
+    session.window = await waitForWindow(20_000, (id) => {
+      const pid = spawnSync('xdotool', ['getwindowpid', id], { encoding: 'utf8' }).stdout.trim();
+      try {
+        return pid !== '' && parentOf(pid) === String(driver.pid);
+      } catch {
+        return false;
+      }
+    });
+    session.pid = Number(x('xdotool', 'getwindowpid', session.window));
     return session;
   }
 
@@ -223,6 +292,26 @@ export class DesktopSession {
       }
       if (Date.now() > end) throw new Error(`timed out waiting for ${expression}`);
       await sleep(150);
+    }
+  }
+
+  /** Ends the app at once with SIGKILL, as a crash or a power cut would, and waits until it is gone. */
+  async killApp(): Promise<void> {
+    const pid = this.pid;
+    this.pid = 0;
+    process.kill(pid, 'SIGKILL');
+    const end = Date.now() + 10_000;
+    // Gone once its entry is reaped or left as a zombie.
+    const alive = () => {
+      try {
+        return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+      } catch {
+        return false;
+      }
+    };
+    while (alive()) {
+      if (Date.now() > end) throw new Error('the app outlived SIGKILL');
+      await sleep(50);
     }
   }
 

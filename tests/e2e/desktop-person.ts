@@ -1,8 +1,9 @@
 // A person at the app window: finds, clicks and types through WebDriver's
 // own element commands, and saves what the window shows under
 // build/screenshots/ for a look.
+import { spawnSync } from 'node:child_process';
 import { join, resolve } from 'node:path';
-import { DesktopSession, sleep, waitForWindow, x } from './desktop-harness';
+import { DesktopSession, sleep, x } from './desktop-harness';
 
 export const SHOTS = resolve('build/screenshots');
 
@@ -27,6 +28,10 @@ export class Person {
     return this.find('css selector', selector);
   }
 
+  xpath(path: string) {
+    return this.find('xpath', path);
+  }
+
   /** The first button (or element of `tag`) whose trimmed text is `text`, inside `within` when given. */
   button(text: string, within = '', tag = 'button') {
     return this.find('xpath', `${within}//${tag}[normalize-space()=${JSON.stringify(text)}]`);
@@ -43,13 +48,25 @@ export class Person {
     if (text !== '') await this.s.command('POST', `/element/${id}/value`, { text });
   }
 
+  /** Presses keys (characters or WebDriver key codes) as the user does, each down and up. */
+  async press(...values: string[]) {
+    const actions = values.flatMap((value) => [
+      { type: 'keyDown', value },
+      { type: 'keyUp', value },
+    ]);
+    await this.s.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.s.command('DELETE', '/actions');
+  }
+
   texts(selector: string) {
     return this.s.run<string[]>(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`, selector);
   }
 
   /** The app window as X shows it, saved under build/screenshots/. */
   async shot(name: string) {
+    // Brought to the front first: X gives whatever covers the window.
+    spawnSync('xdotool', ['windowactivate', '--sync', this.s.window], { timeout: 5000 });
     await sleep(300);
-    x('import', '-window', await waitForWindow(), join(SHOTS, `${name}.png`));
+    x('import', '-window', this.s.window, join(SHOTS, `${name}.png`));
   }
 }

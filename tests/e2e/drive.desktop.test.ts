@@ -3,128 +3,31 @@
 // Secret Service and the shell's own loopback listener. The system browser
 // is a handler that writes down each address it is given and follows the
 // consent page's redirect, as a browser would.
-import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { BINARY, CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, sleep } from './desktop-harness';
+import { BINARY, CALL_IN_PAGE, DesktopSession, ensureWindowManager } from './desktop-harness';
+import { CLIENT, DRIVE_TEST_BINARY, makeDriveProfile, standInEndpoints, type DriveProfile } from './drive-profile';
 import { startOAuthStandIn, type OAuthStandIn } from '../standins/oauth-standin';
 import { startDriveStandIn, type DriveStandIn } from '../standins/drive-standin';
 
-const DRIVE_TEST_BINARY = resolve('build/native/quillet-drive-test');
-/** The made-up client of the Drive test web build (config/drive-settings.ts). */
-const CLIENT = { clientId: 'quillet-drive-test-client', clientSecret: 'quillet-drive-test-secret' };
 const LISTENER_LIFE_MS = 4000;
 
 let wm: ReturnType<typeof ensureWindowManager> = null;
-const home = makeHome();
-let keyring: ChildProcess[] = [];
+let profile: DriveProfile;
 let oauth: OAuthStandIn;
 let drive: DriveStandIn;
 let session: DesktopSession;
-let log: string;
 
-/** A browser that records each address and follows the consent page. */
-function installBrowser(): string {
-  const recorded = join(home.dir, 'opened.log');
-  const script = join(home.dir, 'browser.mjs');
-  writeFileSync(
-    script,
-    `import { appendFileSync } from 'node:fs';
-const url = process.argv[2];
-appendFileSync(${JSON.stringify(recorded)}, url + '\\n');
-if (new URL(url).hostname === '127.0.0.1') await fetch(url).then((r) => r.text()).catch(() => {});
-`,
-  );
-  chmodSync(script, 0o755);
-  const apps = join(home.env.XDG_DATA_HOME!, 'applications');
-  mkdirSync(apps, { recursive: true });
-  writeFileSync(
-    join(apps, 'standin-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=${process.execPath} ${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
-  );
-  mkdirSync(home.env.XDG_CONFIG_HOME!, { recursive: true });
-  writeFileSync(
-    join(home.env.XDG_CONFIG_HOME!, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/http=standin-browser.desktop\nx-scheme-handler/https=standin-browser.desktop\n',
-  );
-  return recorded;
-}
-
-/**
- * A Secret Service with an unlocked keyring on a bus of this file's own, so
- * a keyring daemon that an earlier test woke on the shared bus (without a
- * login collection) is never the one the app talks to.
- */
-async function startKeyring(): Promise<ChildProcess[]> {
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  const address = await new Promise<string>((ok, fail) => {
-    let text = '';
-    bus.stdout!.on('data', (chunk: Buffer) => {
-      text += chunk.toString();
-      if (text.includes('\n')) ok(text.trim());
-    });
-    bus.on('exit', () => fail(new Error('the test bus did not start')));
-  });
-  home.env.DBUS_SESSION_BUS_ADDRESS = address;
-  const dir = join(home.dir, 'keyring');
-  mkdirSync(dir, { recursive: true, mode: 0o700 });
-  const child = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-    env: { ...home.env, XDG_DATA_HOME: dir, XDG_RUNTIME_DIR: dir },
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  child.stdin!.end('quillet-test-keyring');
-  // The daemon takes its name and makes the login collection a moment after
-  // it starts, later on a busy machine. Ask for the owner first: a call to
-  // the service itself would wake another daemon through bus activation.
-  const gdbus = (...args: string[]) => spawnSync('gdbus', ['call', '--session', ...args], { encoding: 'utf8', env: home.env });
-  const deadline = Date.now() + 20_000;
-  for (;;) {
-    const owned = gdbus(
-      '--dest',
-      'org.freedesktop.DBus',
-      '--object-path',
-      '/org/freedesktop/DBus',
-      '--method',
-      'org.freedesktop.DBus.NameHasOwner',
-      'org.freedesktop.secrets',
-    );
-    const unlocked =
-      owned.stdout.includes('true') &&
-      gdbus(
-        '--dest',
-        'org.freedesktop.secrets',
-        '--object-path',
-        '/org/freedesktop/secrets/collection/login',
-        '--method',
-        'org.freedesktop.DBus.Properties.Get',
-        'org.freedesktop.Secret.Collection',
-        'Locked',
-      ).stdout.includes('false');
-    if (unlocked) break;
-    if (Date.now() > deadline) throw new Error('the test keyring never came up');
-    await sleep(100);
-  }
-  return [child, bus];
-}
-
-const opened = () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []);
+const opened = () => profile.opened();
 
 /** Runs `body` in the page with `c`, a Drive client on the stand-ins. */
 function inPage<T>(body: string, ...args: unknown[]): Promise<T> {
-  const endpoints = {
-    authEndpoint: oauth.authEndpoint,
-    tokenEndpoint: oauth.tokenEndpoint,
-    revokeEndpoint: oauth.revokeEndpoint,
-    apiBase: drive.apiBase,
-    uploadBase: drive.uploadBase,
-  };
   return session.runAsync<T>(
     `${CALL_IN_PAGE}
      const c = window.__quilletDriveTest.client(args[0]);
      const failure = (e) => ({ failed: true, name: e.name, message: typeof e === 'string' ? e : e.message });
      ${body}`,
-    endpoints,
+    standInEndpoints(oauth, drive),
     ...args,
   );
 }
@@ -135,12 +38,11 @@ const secret = () => inPage<string | null>(`return (await call('secret_get', { n
 beforeAll(async () => {
   if (!existsSync(DRIVE_TEST_BINARY)) throw new Error(`${DRIVE_TEST_BINARY} is missing: run make drive-test-build`);
   wm = ensureWindowManager();
-  log = installBrowser();
-  keyring = await startKeyring();
+  profile = await makeDriveProfile();
   oauth = await startOAuthStandIn(CLIENT);
   drive = await startDriveStandIn((t) => oauth.isValidAccessToken(t));
   session = await DesktopSession.start(
-    { ...home.env, QUILLET_TEST_SIGN_IN_WAIT_MS: String(LISTENER_LIFE_MS) },
+    { ...profile.home.env, QUILLET_TEST_SIGN_IN_WAIT_MS: String(LISTENER_LIFE_MS) },
     { binary: DRIVE_TEST_BINARY },
   );
 });
@@ -149,9 +51,8 @@ afterAll(async () => {
   await session?.close();
   await oauth?.close();
   await drive?.close();
-  for (const child of keyring.reverse()) child.kill();
+  profile?.remove();
   wm?.kill();
-  home.remove();
 });
 
 beforeEach(() => {
@@ -231,7 +132,7 @@ describe('Drive in the app', () => {
     // One instance per user: the test build's window goes first.
     await session.close();
     const before = oauth.tokenRequests.length;
-    session = await DesktopSession.start(home.env, { binary: BINARY });
+    session = await DesktopSession.start(profile.home.env, { binary: BINARY });
     const answer = await session.runAsync<string>(
       `return fetch(args[0], { method: 'POST', body: 'grant_type=x' }).then((r) => 'answered ' + r.status, () => 'refused');`,
       oauth.tokenEndpoint,

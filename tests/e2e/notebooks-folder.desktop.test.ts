@@ -1,103 +1,333 @@
-// What the Notebooks folder engine relies on from the real app: the folder
-// chooser as it opens for the folder, and the folder commands answering
-// exactly what the browser test's double answers (names, times, texts and
-// error sentences), checked side by side on the same files.
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+// The Notebooks folder in the real app, driven as a person does: the Menu's
+// "Notebooks folder…", the GTK folder chooser, the shelf's Rename, and files
+// checked on disk. A second home stands for a second computer sharing the
+// folder. Also checks that the shipped folder commands answer exactly what
+// the browser test's double answers, side by side on the same files.
+import { spawnSync } from 'node:child_process';
+import { chmodSync, mkdirSync, readdirSync, readFileSync, renameSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, sleep, x } from './desktop-harness';
-import { fileManagerName } from '../../web/files/folder-summary';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  answerFolderChooser,
+  CALL_IN_PAGE,
+  DesktopSession,
+  OPEN_DATABASE_IN_PAGE,
+  ensureWindowManager,
+  makeHome,
+  seedDatabase,
+  sleep,
+} from './desktop-harness';
+import { Person, SHOTS } from './desktop-person';
 import { runFolderCommand } from './support/folder-commands-double';
 
-const home = makeHome();
-let session: DesktopSession;
+const ENTER = '\uE007';
+
 let wm: ReturnType<typeof ensureWindowManager> = null;
-
-beforeAll(async () => {
+// Both computers share one folder, outside either home.
+const shared = makeHome();
+const folder = join(shared.dir, 'Notebooks (synced)');
+beforeAll(() => {
   wm = ensureWindowManager();
-  session = await DesktopSession.start(home.env);
-}, 90_000);
-afterAll(async () => {
-  await session?.close();
+  mkdirSync(SHOTS, { recursive: true });
+  mkdirSync(folder);
+});
+afterAll(() => {
   wm?.kill();
-  home.remove();
+  unlock();
+  shared.remove();
 });
 
-type Answer = { ok: boolean; value: unknown };
-const inApp = (name: string, args: unknown, headers: Record<string, string> = {}) =>
-  args instanceof Uint8Array
-    ? session.runAsync<Answer>(
-        `${CALL_IN_PAGE}\nreturn call(args[0], new Uint8Array(args[1]), args[2], 'application/octet-stream');`,
-        name,
-        [...args],
-        headers,
-      )
-    : session.runAsync<Answer>(`${CALL_IN_PAGE}\nreturn call(args[0], args[1]);`, name, args);
-const inDouble = (name: string, args: Record<string, unknown> | Uint8Array, headers: Record<string, string> = {}): Promise<Answer> =>
-  runFolderCommand(name, args, headers).then(
-    (value) => ({ ok: true, value }),
-    (value) => ({ ok: false, value }),
-  );
+const files = () => readdirSync(folder).sort();
+const fileOf = (name: string) => JSON.parse(readFileSync(join(folder, name), 'utf8').replace(/^\ufeff/, ''));
+const snapshot = () => new Map(files().map((n) => [n, [readFileSync(join(folder, n), 'utf8'), statSync(join(folder, n)).mtimeMs]]));
 
-it('chooses a folder through the real chooser', async () => {
-  // xdotool types non-ASCII letters by remapping a key, which can swallow
-  // the keys after it; the folder name the user types here is plain.
-  const folder = join(home.dir, 'Notebooks (synced)');
-  mkdirSync(folder);
-  const picked = session.runAsync<Answer>(
-    `${CALL_IN_PAGE}\nreturn call('dialog:open', { directory: true, multiple: false, title: 'Choose a folder for your notebooks' });`,
-  );
-  let chooser = '';
-  for (let i = 0; i < 100 && !chooser; i++) {
-    await sleep(100);
-    chooser = x('sh', '-c', `xdotool search --onlyvisible --name '^Choose a folder for your notebooks$' || true`).split('\n')[0];
+async function until<T>(what: string, probe: () => T | Promise<T>, ok: (v: T) => boolean, timeoutMs = 30_000): Promise<T> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await probe();
+    if (ok(v)) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last ${JSON.stringify(v)}`);
+    await sleep(150);
   }
-  expect(chooser).not.toBe('');
-  x('xdotool', 'windowactivate', '--sync', chooser);
-  // Leave the Recent view, where the location bar does not open a folder.
-  x('xdotool', 'mousemove', '--window', chooser, '60', '75', 'click', '1');
-  await sleep(400);
-  x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
-  await sleep(300);
-  x('xdotool', 'type', '--delay', '5', folder + '/');
-  await sleep(400);
-  x('xdotool', 'key', '--clearmodifiers', 'Return');
-  await sleep(600);
-  x('xdotool', 'key', '--clearmodifiers', 'alt+o');
-  expect(await picked).toEqual({ ok: true, value: folder });
+}
+
+// Root passes every permission check, so for root the folder is made
+// immutable instead; where neither holds the write-failure step is skipped.
+let lockedBy: 'chmod' | 'chattr' | null = null;
+function lock(): boolean {
+  chmodSync(folder, 0o555);
+  lockedBy = 'chmod';
+  if (canWrite()) {
+    chmodSync(folder, 0o755);
+    lockedBy = spawnSync('chattr', ['+i', folder]).status === 0 ? 'chattr' : null;
+  }
+  return lockedBy !== null && !canWrite();
+}
+function unlock() {
+  if (lockedBy === 'chmod') chmodSync(folder, 0o755);
+  if (lockedBy === 'chattr') spawnSync('chattr', ['-i', folder]);
+  lockedBy = null;
+}
+function canWrite(): boolean {
+  const probe = join(folder, '.probe');
+  try {
+    writeFileSync(probe, '');
+    unlinkSync(probe);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const notebook = (id: string, title: string) => ({
+  id,
+  title,
+  owner: '',
+  startDate: '2024-03-05',
+  theme: 'classic',
+  createdAt: 10,
+  updatedAt: 10,
+});
+const page = (notebookId: string, n: number) => ({
+  id: `${notebookId}-p${n}`,
+  notebookId,
+  pageNumber: n,
+  title: '',
+  date: '',
+  contentHTML: `<p>${notebookId} page ${n}</p>`,
+  images: [],
+  shapes: [],
+  ink: null,
+  tags: [],
+  bookmarked: false,
+  createdAt: 10,
+  updatedAt: 10,
 });
 
-it('names the Linux file manager on the reveal button', async () => {
-  expect(fileManagerName(await session.run<string>('return navigator.userAgent;'))).toBe('Files');
-});
+/** One computer: the app in its own home, a person at it. */
+class Computer {
+  readonly home = makeHome();
+  session!: DesktopSession;
+  p!: Person;
 
-it('answers the folder commands as the double of the browser test does', async () => {
-  const folder = join(home.dir, 'Notebooks – Zoë');
-  mkdirSync(folder);
-  const bytes = new TextEncoder().encode('\ufeff{"format":"quillet-backup"}');
-  const path = join(folder, 'Trip (1).diary');
-  const steps: [string, Record<string, unknown> | Uint8Array, Record<string, string>?][] = [
-    ['write_file_at', bytes, { 'x-path': encodeURIComponent(path) }],
-    ['list_diaries', { dir: folder }],
-    ['read_diary', { dir: folder, name: 'Trip (1).diary' }],
-    ['read_diary', { dir: folder, name: 'Gone.diary' }],
-    ['read_diary', { dir: folder, name: '../x.diary' }],
-    ['write_file_at', bytes, { 'x-path': encodeURIComponent(join(folder, 'no such folder', 'a.diary')) }],
-    ['remove_diary', { dir: folder, name: 'Trip (1).diary' }],
-    ['remove_diary', { dir: folder, name: 'Trip (1).diary' }],
-    ['list_diaries', { dir: folder }],
-    ['list_diaries', { dir: join(home.dir, 'unplugged') }],
-    ['folder_bookmark_create', { path: folder }],
-    ['folder_bookmark_open', { bookmark: 'abc' }],
-  ];
-  for (const [name, args, headers] of steps) {
-    const app = await inApp(name, args, headers);
-    if (name === 'write_file_at' && app.ok) {
-      // The double writes the same file again, so the listing compares like with like.
-      expect([...readFileSync(path)]).toEqual([...bytes]);
+  async start() {
+    this.session = await DesktopSession.start(this.home.env);
+    this.p = new Person(this.session);
+    await this.session.waitFor(`!!document.querySelector('.home')`);
+  }
+
+  async close() {
+    await this.session?.close();
+    this.home.remove();
+  }
+
+  shelf() {
+    return this.p.texts('.shelf .mini-cover-title');
+  }
+
+  async openFolderDialog() {
+    await this.p.click(this.p.css('.menu-btn'));
+    await this.p.click(this.p.xpath(`//button[@role="menuitem"][contains(normalize-space(), "Notebooks folder…")]`));
+    await this.session.waitFor(`!!document.querySelector('.modal[aria-label="Notebooks folder"]')`);
+  }
+
+  async closeFolderDialog() {
+    await this.p.click(this.p.button('Close', '//*[@aria-label="Notebooks folder"]'));
+    await this.session.waitFor(`!document.querySelector('.modal[aria-label="Notebooks folder"]')`);
+  }
+
+  /** Presses a button of the dialog and answers the banner message it brings, as [kind, text]. */
+  async press(label: string, afterPress: () => Promise<void> = async () => {}): Promise<[string, string]> {
+    // A note may close on its own meanwhile; then there is nothing to dismiss.
+    if ((await this.p.texts('.top-banner')).length) await this.p.click(this.p.css('.top-banner .banner-x')).catch(() => {});
+    await this.session.waitFor(`!document.querySelector('.top-banner')`);
+    await this.p.click(this.p.button(label, '//*[@aria-label="Notebooks folder"]'));
+    await afterPress();
+    return until(
+      `the message of "${label}"`,
+      () =>
+        this.session.run<[string, string] | null>(
+          `const b = document.querySelector('.top-banner'); return b && [b.classList[1], b.querySelector('span').textContent];`,
+        ),
+      (v) => v !== null,
+    ) as Promise<[string, string]>;
+  }
+
+  dialogTexts() {
+    return this.p.texts('.modal[aria-label="Notebooks folder"] .folder-path, .modal[aria-label="Notebooks folder"] [role="alert"]');
+  }
+}
+
+/** Picks `dir` in the GTK folder chooser the app has opened, by typing its path. */
+const pickInChooser = (dir: string) => answerFolderChooser('Choose a folder for your notebooks', dir);
+
+describe('the first computer', () => {
+  const pc = new Computer();
+  beforeAll(async () => {
+    await pc.start();
+    await seedDatabase(
+      pc.session,
+      [notebook('trip-0001', 'Trip'), notebook('recipes-0001', 'Recipes')],
+      [page('trip-0001', 1), page('trip-0001', 2), page('recipes-0001', 1)],
+    );
+    await pc.session.run('location.reload();');
+    await until(
+      'the seeded shelf',
+      () => pc.shelf().catch(() => []),
+      (t) => t.length === 2,
+    );
+  }, 90_000);
+  afterAll(() => pc.close());
+
+  it('chooses a folder through the GTK chooser and writes one file per notebook', async () => {
+    await pc.openFolderDialog();
+    expect(await pc.dialogTexts()).toEqual(['No folder chosen yet.']);
+    expect(await pc.press('Choose folder…', () => pickInChooser(folder))).toEqual(['note', '2 notebooks saved to the folder.']);
+    expect(files()).toEqual(['Recipes.diary', 'Trip.diary']);
+    expect(fileOf('Trip.diary').notebook).toMatchObject({ id: 'trip-0001', title: 'Trip' });
+    expect(fileOf('Trip.diary').pages.map((pg: { contentHTML: string }) => pg.contentHTML)).toEqual([
+      '<p>trip-0001 page 1</p>',
+      '<p>trip-0001 page 2</p>',
+    ]);
+    expect(await pc.dialogTexts()).toEqual([folder]);
+    expect(await pc.p.texts('.modal[aria-label="Notebooks folder"] .modal-actions button')).toEqual([
+      'Close',
+      'Show in Files',
+      'Stop using this folder',
+      'Save now',
+      'Change folder…',
+    ]);
+    await pc.p.shot('notebooks-folder-dialog');
+    await pc.closeFolderDialog();
+  });
+
+  it('renames the file of a renamed notebook on its own, a few seconds later', async () => {
+    await pc.p.click(pc.p.xpath(`//div[contains(@class, "shelf-item")][.//*[@title="Open Trip"]]//button[normalize-space()="Rename"]`));
+    await pc.p.type(pc.p.css('.rename-input'), 'Travel' + ENTER, true);
+    await until('Travel.diary in place of Trip.diary', files, (f) => f.join() === 'Recipes.diary,Travel.diary');
+    expect(fileOf('Travel.diary').notebook).toMatchObject({ id: 'trip-0001', title: 'Travel' });
+  });
+
+  it('reports a folder it cannot write to and loses nothing', async (ctx) => {
+    const before = snapshot();
+    if (!lock()) ctx.skip();
+    try {
+      await pc.p.click(
+        pc.p.xpath(`//div[contains(@class, "shelf-item")][.//*[@title="Open Recipes"]]//button[normalize-space()="Rename"]`),
+      );
+      await pc.p.type(pc.p.css('.rename-input'), 'Soups' + ENTER, true);
+      await until(
+        'the shelf after the rename',
+        () => pc.shelf(),
+        (t) => t.includes('Soups'),
+      );
+      await pc.openFolderDialog();
+      // The run the rename schedules fails the same way, whether it comes before or during this one.
+      expect(await pc.press('Save now')).toEqual([
+        'note',
+        '0 notebooks saved to the folder; could not save Soups (it will be tried again).',
+      ]);
+      expect(snapshot()).toEqual(before);
+    } finally {
+      unlock();
     }
-    const double = await inDouble(name, args, headers);
-    expect({ step: name, ...double }).toEqual({ step: name, ...app });
-  }
-  expect(readdirSync(folder)).toEqual([]);
+    expect((await pc.press('Save now'))[0]).toBe('note');
+    await until('Soups.diary in place of Recipes.diary', files, (f) => f.join() === 'Soups.diary,Travel.diary');
+    expect(fileOf('Soups.diary').pages[0].contentHTML).toBe('<p>recipes-0001 page 1</p>');
+  });
+
+  it('shows the problem in the dialog while the folder is gone, and loses nothing', async () => {
+    const before = snapshot();
+    const away = join(shared.dir, 'unplugged');
+    renameSync(folder, away);
+    try {
+      const [kind] = await pc.press('Save now');
+      expect(kind).toBe('error');
+      const [shown, alert] = await pc.dialogTexts();
+      expect(shown).toBe(folder);
+      expect(alert).toMatch(
+        /^Vellora could not reach your Notebooks folder\. It may have been moved, renamed or deleted, or the drive may not be connected\. \(.+\) Your notebooks in Vellora are not affected\.Choose the folder again…$/,
+      );
+      await pc.p.shot('notebooks-folder-problem-desktop');
+    } finally {
+      renameSync(away, folder);
+    }
+    expect(await pc.press('Save now')).toEqual(['note', '0 notebooks saved to the folder.']);
+    expect(await pc.dialogTexts()).toEqual([folder]);
+    expect(snapshot()).toEqual(before);
+  });
+
+  it('answers the folder commands as the double of the browser test does', async () => {
+    const dir = join(pc.home.dir, 'Notebooks – Zoë');
+    mkdirSync(dir);
+    const bytes = new TextEncoder().encode('\ufeff{"format":"quillet-backup"}');
+    const path = join(dir, 'Trip (1).diary');
+    type Answer = { ok: boolean; value: unknown };
+    const inApp = (name: string, args: Record<string, unknown> | Uint8Array, headers: Record<string, string> = {}) =>
+      args instanceof Uint8Array
+        ? pc.session.runAsync<Answer>(
+            `${CALL_IN_PAGE}\nreturn call(args[0], new Uint8Array(args[1]), args[2], 'application/octet-stream');`,
+            name,
+            [...args],
+            headers,
+          )
+        : pc.session.runAsync<Answer>(`${CALL_IN_PAGE}\nreturn call(args[0], args[1]);`, name, args);
+    const inDouble = (name: string, args: Record<string, unknown> | Uint8Array, headers: Record<string, string> = {}) =>
+      runFolderCommand(name, args, headers).then(
+        (value): Answer => ({ ok: true, value }),
+        (value): Answer => ({ ok: false, value }),
+      );
+    const steps: [string, Record<string, unknown> | Uint8Array, Record<string, string>?][] = [
+      ['write_file_at', bytes, { 'x-path': encodeURIComponent(path) }],
+      ['list_diaries', { dir }],
+      ['read_diary', { dir, name: 'Trip (1).diary' }],
+      ['read_diary', { dir, name: 'Gone.diary' }],
+      ['read_diary', { dir, name: '../x.diary' }],
+      ['write_file_at', bytes, { 'x-path': encodeURIComponent(join(dir, 'no such folder', 'a.diary')) }],
+      ['remove_diary', { dir, name: 'Trip (1).diary' }],
+      ['remove_diary', { dir, name: 'Trip (1).diary' }],
+      ['list_diaries', { dir }],
+      ['list_diaries', { dir: join(pc.home.dir, 'unplugged') }],
+      ['folder_bookmark_create', { path: dir }],
+      ['folder_bookmark_open', { bookmark: 'abc' }],
+    ];
+    for (const [name, args, headers] of steps) {
+      const app = await inApp(name, args, headers);
+      if (name === 'write_file_at' && app.ok) {
+        // The double writes the same file again, so the listing compares like with like.
+        expect([...readFileSync(path)]).toEqual([...bytes]);
+      }
+      const double = await inDouble(name, args, headers);
+      expect({ step: name, ...double }).toEqual({ step: name, ...app });
+    }
+    expect(readdirSync(dir)).toEqual([]);
+  });
+});
+
+describe('a second computer pointed at the same folder', () => {
+  const pc = new Computer();
+  beforeAll(() => pc.start(), 90_000);
+  afterAll(() => pc.close());
+
+  it('takes every notebook in, with its id, and overwrites nothing', async () => {
+    const before = snapshot();
+    expect(await pc.shelf()).toEqual([]);
+    await pc.openFolderDialog();
+    // Added in the folder's listing order, which the file system decides.
+    const [kind, text] = await pc.press('Choose folder…', () => pickInChooser(folder));
+    expect([kind, text.replace('Travel, Soups', 'Soups, Travel')]).toEqual([
+      'note',
+      '0 notebooks saved to the folder; 2 added from it (Soups, Travel).',
+    ]);
+    await pc.closeFolderDialog();
+    expect((await pc.shelf()).sort()).toEqual(['Soups', 'Travel']);
+    const ids = await pc.session.runAsync<string[]>(
+      `${OPEN_DATABASE_IN_PAGE}
+       const all = await new Promise((ok) => { const q = db.transaction('notebooks').objectStore('notebooks').getAll(); q.onsuccess = () => ok(q.result); });
+       db.close();
+       return all.map((n) => n.id).sort();`,
+    );
+    expect(ids).toEqual(['recipes-0001', 'trip-0001']);
+    expect(snapshot()).toEqual(before);
+  });
 });

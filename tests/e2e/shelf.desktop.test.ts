@@ -9,6 +9,7 @@ import { deflateSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Person, SHOTS } from './desktop-person';
 import {
+  chooseFileInChooser,
   DesktopSession,
   dialogShown,
   ensureWindowManager,
@@ -17,7 +18,6 @@ import {
   makeHome,
   quit,
   sleep,
-  waitForDialog,
   waitForWindow,
   x,
 } from './desktop-harness';
@@ -205,17 +205,7 @@ describe('the shelf in the app window', () => {
     await sleep(1500);
     // Back, title, owner, day, month, year, Open Notebook, nine styles, then the picture.
     await keys(win, ...Array(17).fill('Tab'), 'Return');
-    const dialog = await waitForDialog('Select File');
-    x('xdotool', 'windowactivate', '--sync', dialog);
-    x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
-    await sleep(200);
-    x('xdotool', 'type', '--delay', '20', picture);
-    // The location field may first take Return for its completion.
-    for (let tries = 0; tries < 3 && dialogShown('Select File'); tries++) {
-      await sleep(600);
-      x('xdotool', 'key', '--clearmodifiers', 'Return');
-      await sleep(900);
-    }
+    await chooseFileInChooser('Select File', picture);
     expect(dialogShown('Select File')).toBe(false);
     await sleep(2000);
     expect(await quit(app, win)).toBe(0);

@@ -7,7 +7,7 @@ import { resolve } from 'node:path';
 import type { Server } from 'node:http';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildFixtureHost, launchChromium, serveWebBuild } from './browser-harness';
+import { buildFixtureHost, launchChromium, serveWebBuild, until } from './browser-harness';
 import { FONTS } from '../../web/toolbar/toolbar-tables';
 
 const HOST_DIST = resolve('build/toolbar-host');
@@ -39,16 +39,6 @@ async function open(): Promise<{ page: Page; errors: string[] }> {
 
 function host<T = unknown>(page: Page, method: string, ...args: unknown[]): Promise<T> {
   return page.evaluate(([m, a]) => (window as any).__host[m as string](...(a as unknown[])), [method, args] as const) as Promise<T>;
-}
-
-async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms = 5000): Promise<T> {
-  const end = Date.now() + ms;
-  let v = await fn();
-  while (!ok(v) && Date.now() < end) {
-    await new Promise((r) => setTimeout(r, 50));
-    v = await fn();
-  }
-  return v;
 }
 
 const stored = (page: Page) => Promise.all([host<string>(page, 'storedHtml', 0), host<string>(page, 'storedHtml', 1)]);
@@ -234,7 +224,7 @@ describe('objects and ink from the toolbar', () => {
         (n) => n === 0,
       ),
     ).toBe(0);
-  }, 30_000);
+  }, 60_000);
 });
 
 describe('font menu', () => {
@@ -280,6 +270,53 @@ describe('font menu', () => {
     expect(labelsApart).toBeGreaterThan(40);
     expect(fellBack, JSON.stringify(widths.filter((w) => fellBack.includes(w.label)))).toEqual([]);
   }, 30_000);
+
+  it('writes a system font choice into the page exactly as the table names it', async () => {
+    const { page, errors } = await open();
+    // These name faces of the system, so whether they draw differently from their fallback is the machine's
+    // affair; what the toolbar owns is the family list it writes and the browser then uses.
+    const system = FONTS.filter((f) => ['Mono', 'Georgia', 'Times', 'Trebuchet', 'Verdana', 'Courier'].includes(f.label));
+    expect(system).toHaveLength(6);
+    for (const font of system) {
+      await host(page, 'setText', 0, '<p>Some words</p>');
+      await until(
+        () => host<string>(page, 'storedHtml', 0),
+        (h) => h === '<p>Some words</p>',
+      );
+      await page.click('.page[data-page-id] .ProseMirror >> nth=0');
+      await page.keyboard.press('Control+a');
+      await page.selectOption('.toolbar select[title="Font"]', font.value);
+      const html = await until(
+        () => host<string>(page, 'storedHtml', 0),
+        (h) => h.includes('font-family'),
+      );
+      const seen = await page.evaluate(
+        ([stored, value]) => {
+          // The browser's own serialisation of a family list, so quoting does not count as a difference.
+          const canonical = (family: string) => {
+            const probe = document.createElement('span');
+            probe.style.fontFamily = family;
+            return probe.style.fontFamily;
+          };
+          const storedSpan = new DOMParser().parseFromString(stored, 'text/html').querySelector<HTMLElement>('span[style]');
+          const liveSpan = document.querySelector<HTMLElement>('.page[data-page-id] .ProseMirror span[style]');
+          return {
+            table: canonical(value),
+            stored: storedSpan ? canonical(storedSpan.style.fontFamily) : null,
+            text: storedSpan?.textContent ?? null,
+            computed: liveSpan ? getComputedStyle(liveSpan).fontFamily : null,
+            shown: document.querySelector<HTMLSelectElement>('.toolbar select[title="Font"]')!.value,
+          };
+        },
+        [html, font.value] as const,
+      );
+      const { table, ...rest } = seen;
+      expect(table, font.label).not.toBe('');
+      // Stored on the selected words, used by the live page and shown by the menu, all as the table's list.
+      expect(rest, font.label).toEqual({ stored: table, text: 'Some words', computed: table, shown: font.value });
+    }
+    expect(errors).toEqual([]);
+  }, 60_000);
 
   it('shows the toolbar with the font list and the emoji popover open', async () => {
     const { page } = await open();

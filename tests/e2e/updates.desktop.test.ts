@@ -11,6 +11,7 @@ import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildFixtureHost } from './browser-harness';
 import { CALL_IN_PAGE, DesktopSession, makeHome, sleep, x } from './desktop-harness';
+import { DiskFull } from './support/disk-full';
 
 const UPDATE_TEST_BINARY = resolve('build/native/quillet-update-test');
 const dir = mkdtempSync(join(tmpdir(), 'quillet-updates-'));
@@ -362,5 +363,52 @@ describe('the Update dialog in the app', () => {
     await shot('desktop-update-installing.png');
     expect(await waitForFile(marker)).toMatch(/^started /);
     expect(readFileSync(program, 'utf8')).toBe(PACKAGE);
+  });
+});
+
+describe('the Update dialog on a full disk', () => {
+  const home = makeHome();
+  const hostDir = resolve('build/update-app');
+  const root = join(home.env.XDG_DATA_HOME!, 'com.quillet.app', 'update-backups');
+  const earlier = join(root, '20261201T080000-from-1.0.8');
+  const full = new DiskFull(root, join(home.dir, 'disk-is-full'), 100);
+  let program: string;
+  let session: DesktopSession;
+
+  beforeAll(async () => {
+    await buildFixtureHost('update-app', hostDir);
+    mkdirSync(earlier, { recursive: true });
+    writeFileSync(join(earlier, 'Trip-0a1b2c.diary'), 'the safety copy of an earlier update');
+    ({ program, session } = await startCopy(home, join(home.dir, 'restarted.txt'), { QUILLET_TEST_ASSET_DIR: hostDir, ...full.env() }));
+    await session.waitFor('!!window.updateApp');
+    await session.runAsync('await window.updateApp.seed(["Trip", "Harbour"]);');
+  }, 180_000);
+  afterAll(async () => {
+    await session?.close();
+    home.remove();
+  });
+
+  const text = (selector: string) =>
+    session.run<string | null>(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null;`);
+
+  it('installs nothing when the safety copies do not fit, and keeps the earlier copies whole', async () => {
+    const before = sha(program);
+    full.fill();
+    feed = offer('/package', { required: true });
+    session.run(`window.dispatchEvent(new Event('qv:check-updates'));`);
+    await expect.poll(() => text('.modal h2'), { timeout: 10_000 }).toBe('Update required');
+    await session.run(`[...document.querySelectorAll('.modal button')].find((b) => b.textContent === 'Update now').click();`);
+    await expect
+      .poll(() => text('.modal .error-text'), { timeout: 15_000 })
+      .toMatch(
+        /^The update was not installed, because a safety copy of your notebooks could not be saved\. Your notebooks were not changed\. Check that the disk has free space, then choose Try again\. Details: Could not write .*: No space left on device \(os error 28\)$/,
+      );
+    expect(sha(program)).toBe(before);
+    expect(readFileSync(join(earlier, 'Trip-0a1b2c.diary'), 'utf8')).toBe('the safety copy of an earlier update');
+    // The attempt's own folder holds no cut copy.
+    for (const stamp of readdirSync(root).filter((name) => name !== '20261201T080000-from-1.0.8')) {
+      expect(readdirSync(join(root, stamp))).toEqual([]);
+    }
+    full.free();
   });
 });

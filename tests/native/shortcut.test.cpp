@@ -64,6 +64,8 @@ TEST(CreateShortcut, WritesAValidExecutableLauncherThatOpensTheNotebook) {
   const std::string text = read_text(path);
   EXPECT_NE(text.find("\nName=Trip_ Rome_Paris\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nExec=xdg-open quillet://open/3f2a9c-11\n"), std::string::npos) << text;
+  // The name make install gives the app icon in the hicolor theme.
+  EXPECT_NE(text.find("\nIcon=com.quillet.app\n"), std::string::npos) << text;
   EXPECT_EQ(validate(path), 0) << text;
 }
 

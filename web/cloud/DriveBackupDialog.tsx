@@ -106,7 +106,7 @@ export function DriveBackupDialog({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="modal-backdrop" role="presentation" onClick={onClose}>
-      <div className="modal drive-dialog" role="dialog" aria-label="Google Drive" onClick={keepInside}>
+      <div className="modal drive-dialog drive-main" role="dialog" aria-label="Google Drive" onClick={keepInside}>
         <h2>Google Drive backup</h2>
         {storageFull && (
           <div className="drive-full" role="alert">

@@ -111,10 +111,13 @@ describe('step by step, a notebook against its Drive copy', () => {
     ['changed on both sides', L - 1, L - 2, false, 1, 1],
     ['newer here, Drive never seen', L - 1, undefined, false, 0, 1],
     ['newer here, Drive copy as last seen', L - 1, L - 1, false, 0, 1],
-  ])('%s', async (_name, driveStamp, seen, mapped, downloaded, uploaded) => {
+    // Another computer restored the notebook and put it back up unchanged.
+    ['newer in Drive than last seen, same pages', L + 2, L + 1, false, 0, 0, 'here'],
+    ['changed on both sides, same pages in Drive', L - 1, L - 2, false, 0, 1, 'here'],
+  ])('%s', async (_name, driveStamp, seen, mapped, downloaded, uploaded, drivePage = 'there') => {
     const { nb } = await seedNotebook({ title: 'Diary', updatedAt: L }, 1, { title: 'here', updatedAt: L });
     if (driveStamp !== null) {
-      const fileId = putBackup(drive, { id: nb.id, title: 'Diary' }, { nbId: nb.id, stamp: String(driveStamp) }, [{ title: 'there' }]);
+      const fileId = putBackup(drive, { id: nb.id, title: 'Diary' }, { nbId: nb.id, stamp: String(driveStamp) }, [{ title: drivePage }]);
       if (mapped) setMap('files', { [nb.id]: fileId });
     }
     if (seen !== undefined) setMap('seen', { [nb.id]: seen });

@@ -14,6 +14,7 @@
 import { latestChangeOf } from '../data/store';
 import { buildBackup } from '../files/backup-format';
 import { askClash, newClashMemo } from '../files/clash';
+import { inspectBackupBlob, localFingerprint } from '../files/fingerprint';
 import { restoreBackup } from '../files/restore-backup';
 import type { DriveClient, DriveListedFile } from './drive-client';
 import { DRIVE_SYNC_KEYS } from './drive-client';
@@ -134,10 +135,19 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     return client.disconnectDrive();
   }
 
-  /** Downloads a Drive copy and adds it as a new notebook with a fresh id. */
-  async function importDriveCopy(file: DriveListedFile, counters: DriveSyncCounters): Promise<void> {
+  /**
+   * Downloads a newer Drive copy of notebook `localId` and adds it as a new
+   * notebook with a fresh id, unless its pages say exactly what the local
+   * notebook's say. A computer that restores a notebook uploads it again
+   * with the moment of the restore as its stamp; without this check every
+   * other computer would take that unchanged copy in as a "(1)" notebook.
+   */
+  async function importDriveCopy(file: DriveListedFile, localId: string, counters: DriveSyncCounters): Promise<void> {
+    const copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
+    const inspected = await inspectBackupBlob(copy);
+    if (inspected && inspected.fingerprint === (await localFingerprint(localId))) return;
     const info = { renamed: false };
-    await restoreBackup(fileFromBytes(await client.downloadDriveFile(file.id), file.name), { info });
+    await restoreBackup(copy, { info });
     counters.downloaded++;
     if (info.renamed) counters.renamed++;
   }
@@ -256,7 +266,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
           }
         }
         const threshold = id in maps.seen ? maps.seen[id] : wasMapped ? driveStamp : 0;
-        if (driveStamp > latest && driveStamp > threshold) await importDriveCopy(file, counters);
+        if (driveStamp > latest && driveStamp > threshold) await importDriveCopy(file, id, counters);
         maps.seen[id] = driveStamp;
         store();
         continue;
@@ -265,7 +275,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
       if (file && driveStamp > (id in maps.seen ? maps.seen[id] : driveStamp)) {
         // The Drive copy changed since this computer last saw it: keep it as
         // a notebook of its own before the local version goes over it.
-        await importDriveCopy(file, counters);
+        await importDriveCopy(file, id, counters);
         maps.seen[id] = driveStamp;
         store();
       }

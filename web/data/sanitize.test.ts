@@ -50,20 +50,27 @@ describe('the page HTML profile', () => {
     const html =
       '<p onclick="x()">a<img src="x" onerror="alert(1)"><a href="javascript:alert(1)">j</a><a href="file:///etc/passwd">f</a></p>' +
       '<img src="https://tracker.test/p.png"><img src="data:text/html;base64,PGI+"><img src="blob:http://x/1">' +
-      '<a href="mailto:a@b.c">m</a><a href="tel:123">t</a><a href="ftp://x/">f</a><a href="other">r</a>';
+      '<a href="mailto:a@b.c">m</a><a href="tel:123">t</a><a href="ftp://x/">f</a><a href="other">r</a><a href="HTTPS://x/">h</a>' +
+      '<a href="https://x/" src="https://tracker.test/p.png">s</a><img href="data:text/html;base64,PGI+"><span href="https://x/">h</span>';
     const out = parse(sanitizeHtml(html));
     for (const el of out.querySelectorAll('*')) {
       for (const attr of el.getAttributeNames()) expect(attr.startsWith('on')).toBe(false);
     }
-    expect([...out.querySelectorAll('img')].map((i) => i.getAttribute('src'))).toEqual([null, null, null, 'blob:http://x/1']);
+    expect([...out.querySelectorAll('img')].map((i) => i.getAttribute('src'))).toEqual([null, null, null, 'blob:http://x/1', null]);
     expect([...out.querySelectorAll('a')].map((a) => a.getAttribute('href'))).toEqual([
       null,
       null,
       'mailto:a@b.c',
       'tel:123',
-      'ftp://x/',
+      // The shell opens no ftp: address, so a restored one is not a link.
       null,
+      null,
+      'HTTPS://x/',
+      'https://x/',
     ]);
+    // A link keeps no address to load from, which no picture would either.
+    expect(out.querySelector('a[src]')).toBeNull();
+    expect(out.querySelector(':not(a)[href]')).toBeNull();
   });
 
   it('gives "" for no HTML', () => {

@@ -4,8 +4,8 @@
 // highlights and pictures in the text) and drops everything else: scripts,
 // event handlers, style elements, forms and their controls, and every style
 // declaration the editor does not write. Pictures load
-// only from data: and blob: addresses, links go only to http, https, mailto,
-// tel and ftp.
+// only from data: and blob: addresses, links go only to the schemes the
+// shell opens (its open scope: http, https, mailto and tel).
 
 import DOMPurify, { type Config } from 'dompurify';
 
@@ -103,7 +103,10 @@ export function filterStyle(style: string): string {
   return kept.map((d) => d.trim()).join('; ');
 }
 
-const LINK_ADDRESS = /^(?:https?:|mailto:|tel:|ftp:)/i;
+// The schemes of the shell's open scope (config/open-url-scope.json; the
+// fuzz runs check that no kept link falls outside it): a link the shell
+// would refuse to open is dead text at best, so it keeps only its words.
+const LINK_ADDRESS = /^(?:https?:|mailto:|tel:)/i;
 const PICTURE_ADDRESS = /^(?:data:image\/|blob:)/i;
 
 let purifier: ReturnType<typeof DOMPurify> | null = null;
@@ -119,17 +122,14 @@ function getPurifier(): ReturnType<typeof DOMPurify> {
       if (kept === '') el.removeAttribute('style');
       else if (kept !== style) el.setAttribute('style', kept);
     }
-    if (el.tagName === 'A') {
-      const href = el.getAttribute('href');
-      if (href !== null && !LINK_ADDRESS.test(href.trim())) el.removeAttribute('href');
-    } else if (el.tagName === 'IMG') {
-      const src = el.getAttribute('src');
-      if (src !== null && !PICTURE_ADDRESS.test(src.trim())) el.removeAttribute('src');
-    } else if (el.hasAttribute('src')) {
-      // Only pictures load anything; a figure's own src attribute is the node's data.
-      const src = el.getAttribute('src') ?? '';
-      if (!PICTURE_ADDRESS.test(src.trim())) el.removeAttribute('src');
-    }
+    // Only a link has an address to follow; the editor writes href nowhere
+    // else, so elsewhere it is dropped whatever it holds.
+    const href = el.getAttribute?.('href');
+    if (href != null && (el.tagName !== 'A' || !LINK_ADDRESS.test(href.trim()))) el.removeAttribute('href');
+    // Every src, a link's too, is a picture's address: only pictures load
+    // anything, and a figure's own src attribute is the node's data.
+    const src = el.getAttribute?.('src');
+    if (src != null && !PICTURE_ADDRESS.test(src.trim())) el.removeAttribute('src');
   });
   purifier = p;
   return p;

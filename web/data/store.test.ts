@@ -8,6 +8,7 @@ import {
   emptyTrash,
   insertPage,
   latestChangeOf,
+  latestPageChanges,
   listPages,
   markNotebookOpened,
   mergeNotebooks,
@@ -93,6 +94,18 @@ describe('change stamps', () => {
     await db.pages.bulkAdd([page(nb.id, 1, { updatedAt: 10 }), page(nb.id, 2, { updatedAt: 99 })]);
     expect(await latestChangeOf(nb.id, 42)).toBe(99);
     expect(await latestChangeOf(nb.id, 500)).toBe(500);
+  });
+
+  it('latestPageChanges gives every notebook its newest page stamp across bulk reads', async () => {
+    // Chunks of 4: the newest page of each notebook sits at another place in
+    // key order, at a chunk's end, at the next one's start and alone in the
+    // last, short chunk.
+    const owners = ['nb-a', 'nb-b', 'nb-c', 'nb-a', 'nb-b', 'nb-c', 'nb-a', 'nb-b', 'nb-c'];
+    const stamps = [10, 20, 30, 50, 60, 10, 40, 20, 90];
+    await db.pages.bulkAdd(owners.map((id, i) => page(id, i + 1, { id: `pg-${i}`, updatedAt: stamps[i] })));
+    const latest = await latestPageChanges(4);
+    expect(Object.fromEntries(latest)).toEqual({ 'nb-a': 50, 'nb-b': 60, 'nb-c': 90 });
+    for (const id of latest.keys()) expect(latest.get(id)).toBe(await latestChangeOf(id, 0));
   });
 });
 

@@ -484,6 +484,33 @@ export async function mergeNotebooks(ids: readonly string[], title: string): Pro
   return notebook;
 }
 
+/** Pages read per bulk read of `latestPageChanges`: few reads, and never every page in memory at once. */
+const PAGE_CHANGE_CHUNK = 500;
+
+/**
+ * The greatest `updatedAt` of the pages of every notebook that has pages
+ * (ms), by notebook id. One read-only transaction of a few bulk reads in
+ * key order: asking per notebook costs a query each, which is most of a
+ * pass over a large library.
+ */
+export async function latestPageChanges(chunkSize = PAGE_CHANGE_CHUNK): Promise<Map<string, Millis>> {
+  const latest = new Map<string, Millis>();
+  await db.transaction('r', db.pages, async () => {
+    let after: string | null = null;
+    for (;;) {
+      const keys = after === null ? db.pages.orderBy(':id') : db.pages.where(':id').above(after);
+      const chunk: Page[] = await keys.limit(chunkSize).toArray();
+      for (const p of chunk) {
+        const seen = latest.get(p.notebookId);
+        if (seen === undefined || p.updatedAt > seen) latest.set(p.notebookId, p.updatedAt);
+      }
+      if (chunk.length < chunkSize) return;
+      after = chunk[chunk.length - 1].id;
+    }
+  });
+  return latest;
+}
+
 /** The greatest of `since` and the `updatedAt` of the notebook's pages (ms). */
 export async function latestChangeOf(notebookId: string, since: Millis): Promise<Millis> {
   let latest = since;

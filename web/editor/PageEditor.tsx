@@ -1,6 +1,6 @@
 // One page of an open notebook as the user edits it: ruled paper, the
 // header rows, the page's own rich-text editor and the bookmark ribbon. The
-// page saves its text 400 ms after the last change (at once before a page
+// page saves its text at most 400 ms after a change (at once before a page
 // turn and when it goes away), writes header edits as undoable header
 // changes, and runs the text flow after every change so its text never
 // passes the bottom of the writing area.

@@ -22,16 +22,31 @@ beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 describe('autosave', () => {
-  it('writes a burst of changes once, 400 ms after the last, with the text of that moment', async () => {
+  it('writes a burst of changes once, 400 ms after its first, with the text of that moment', async () => {
     const { autosave, writes } = setup();
     autosave.schedule('<p>a</p>');
     await vi.advanceTimersByTimeAsync(300);
     autosave.schedule('<p>ab</p>');
-    await vi.advanceTimersByTimeAsync(399);
+    await vi.advanceTimersByTimeAsync(99);
     expect(writes).toEqual([]);
     expect(autosave.isPending()).toBe(true);
     await vi.advanceTimersByTimeAsync(1);
     expect(writes).toEqual(['<p>ab</p>']);
+    expect(autosave.isPending()).toBe(false);
+  });
+
+  it('writes typing that never pauses every 400 ms, so a crash loses at most the last 400 ms', async () => {
+    const { autosave, writes } = setup();
+    let text = '';
+    // A key every 150 ms for two seconds: the pause a plain debounce waits for never comes.
+    for (let t = 0; t < 2000; t += 150) {
+      text += 'x';
+      autosave.schedule(`<p>${text}</p>`);
+      await vi.advanceTimersByTimeAsync(150);
+    }
+    expect(writes.map((w) => w.length - 7)).toEqual([3, 6, 9, 12]);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(writes.at(-1)).toBe(`<p>${text}</p>`);
     expect(autosave.isPending()).toBe(false);
   });
 

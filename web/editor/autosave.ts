@@ -1,9 +1,12 @@
-// Saving a page's text: 400 ms after the last change, at once on request.
+// Saving a page's text: at most 400 ms after a change, at once on request.
+// The timer starts with the first change not yet written and is not pushed
+// back by later ones, so typing that never pauses is still written every
+// 400 ms, and a crash in the middle of it loses at most the last 400 ms.
 // A failed write is never reported as saved: the page stays unsaved (the
 // save state keeps showing it is not done), the failure is announced for
 // the top banner, and the next change or flush writes the text again.
 
-/** Pause after the last change before the page's text is written, in ms. */
+/** Longest time a change waits before the page's text is written, in ms. */
 export const AUTOSAVE_MS = 400;
 
 /** Window event announcing a failed page write; the detail is a SaveErrorDetail. */
@@ -29,7 +32,7 @@ export interface AutosaveOptions {
 }
 
 export interface Autosave {
-  /** A change: the text as it is now is written after the pause, unless another change comes first. */
+  /** A change: the text as it stands when the timer ends is written, 400 ms after the first change not yet written. */
   schedule(html: string): void;
   /** Writes `html` at once when a save is pending or the last write failed. */
   flush(html: string): void;
@@ -44,6 +47,8 @@ export interface Autosave {
 /** The autosave of one page. */
 export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS }: AutosaveOptions): Autosave {
   let timer: ReturnType<typeof setTimeout> | null = null;
+  // The newest text of the changes the running timer will write.
+  let latest = '';
   let seq = 0;
   let savedSeq = 0;
   let failedSeq = 0;
@@ -96,10 +101,11 @@ export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS 
 
   return {
     schedule(html) {
-      clearTimer();
+      latest = html;
+      if (timer !== null) return;
       timer = setTimeout(() => {
         timer = null;
-        run(html, true);
+        run(latest, true);
       }, delay);
     },
     flush(html) {

@@ -113,7 +113,8 @@ function readHalf(raster: Raster, left: number, right: number): string {
   return `?${top}:${bottom}`;
 }
 
-describe.skipIf(missing.length > 0)(`written PDFs in real readers${skipNote}`, () => {
+// Each case runs outside readers side by side; on a busy machine they queue.
+describe.skipIf(missing.length > 0)(`written PDFs in real readers${skipNote}`, { timeout: 60_000 }, () => {
   let dir = '';
   let markers: RenderedSheet[] = [];
   let fileCount = 0;

@@ -14,11 +14,20 @@ vi.mock('html2canvas', () => ({ default: fake.html2canvas }));
 vi.mock('./save-files', () => ({ saveFileWithDialog: fake.save }));
 vi.mock('../shell/native', () => ({ isDesktopApp: () => fake.desktop, callNativeCommand: fake.callNativeCommand }));
 
-import { COULD_NOT_RENDER, NO_PAGES_SELECTED, encodeSheet, exportBookletPdfs, exportPdf, printPages } from './print-render';
+import {
+  COULD_NOT_RENDER,
+  NO_PAGES_SELECTED,
+  SHEETS_AT_ONCE,
+  encodeSheet,
+  exportBookletPdfs,
+  exportPdf,
+  printPages,
+  renderPrintSheets,
+} from './print-render';
 
-function canvas(): HTMLCanvasElement {
+function canvas(width = 1120): HTMLCanvasElement {
   return {
-    width: 1120,
+    width,
     height: 1520,
     toBlob(done: BlobCallback, type?: string) {
       expect(type).toBe('image/jpeg');
@@ -39,6 +48,8 @@ function printRoot(sheets: number): HTMLElement {
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a];
 
 beforeEach(() => {
+  // jsdom has no 2D context; the sheets' canvas only needs its transform reset.
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({ setTransform() {} } as never);
   fake.desktop = true;
   fake.encoded = { type: 'image/jpeg', bytes: [0xff, 0xd8, 0xff, 0xe0, 1, 2] };
   fake.html2canvas.mockReset().mockImplementation(async () => canvas());
@@ -75,10 +86,35 @@ describe('exporting', () => {
     expect(pdf.type).toBe('application/pdf');
   });
 
-  it('saves nothing when a sheet does not encode as JPEG', async () => {
+  it('saves nothing, and draws no further sheets, when a sheet does not encode as JPEG', async () => {
     fake.encoded = { type: 'image/png', bytes: PNG };
-    await expect(exportPdf(printRoot(2), 'Trip')).rejects.toThrow(COULD_NOT_RENDER);
+    await expect(exportPdf(printRoot(10), 'Trip')).rejects.toThrow(COULD_NOT_RENDER);
     expect(fake.save).not.toHaveBeenCalled();
+    expect(fake.html2canvas).toHaveBeenCalledTimes(SHEETS_AT_ONCE);
+  });
+
+  it('keeps the sheets in document order when later ones are drawn first', async () => {
+    const root = printRoot(7);
+    // Each sheet's canvas is told by its width; the earlier a sheet, the longer it takes.
+    fake.html2canvas.mockImplementation(async (el: Element) => {
+      const i = [...root.children].indexOf(el);
+      await new Promise((done) => setTimeout(done, (7 - i) * 5));
+      return canvas(100 + i);
+    });
+    expect((await renderPrintSheets(root)).map((sheet) => sheet.width)).toEqual([100, 101, 102, 103, 104, 105, 106]);
+  });
+
+  it("copies only the sheet's own line of the document, with every style, for each sheet", async () => {
+    document.head.innerHTML = '<style>.page { color: red }</style><link rel="stylesheet" href="app.css">';
+    document.body.innerHTML = `<div id="root"><div class="screen"><nav>bar</nav><style>.late {}</style>
+      <div class="print-root"><div class="print-sheet" id="one"><div class="page"><p>text</p></div></div><div class="print-sheet" id="two"></div></div></div></div>`;
+    await renderPrintSheets(document.querySelector<HTMLElement>('.print-root')!);
+    const { ignoreElements } = fake.html2canvas.mock.calls[0][1] as { ignoreElements: (el: Element) => boolean };
+    const left = (selector: string) => ignoreElements(document.querySelector(selector)!);
+    expect(
+      ['head', 'head style', 'head link', 'body', '#root', '.screen', '.print-root', '#one', '#one p', '.screen > style'].map(left),
+    ).toEqual(Array(10).fill(false));
+    expect(['nav', '#two'].map(left)).toEqual([true, true]);
   });
 
   it('fails with "No pages selected" for a root without sheets', async () => {

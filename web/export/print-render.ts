@@ -70,19 +70,74 @@ function loadHtml2canvas(): Promise<Html2Canvas> {
   return html2canvasLoading;
 }
 
-/** Every print sheet under `root`, rasterised in document order. */
+/**
+ * Whether html2canvas may leave `el` out of the copy of the document it
+ * makes for `sheet`: anything that neither holds the sheet, lies in it, nor
+ * carries styles. html2canvas copies the whole document for every sheet and
+ * waits for every picture in the copy, so without this a notebook's export
+ * grew with the square of its pages (each copy held every other sheet).
+ */
+export function isOutsideSheet(sheet: HTMLElement, el: Element): boolean {
+  if (el.contains(sheet) || sheet.contains(el)) return false;
+  return !(el.tagName === 'STYLE' || el.tagName === 'LINK' || el.closest('head'));
+}
+
+/**
+ * Sheets rendered at once. Much of a sheet's time is spent waiting (its
+ * copy of the document loading, html2canvas polling for it, the JPEG
+ * encoding), which the next sheets' work can fill; more at once only holds
+ * more canvases in memory.
+ */
+export const SHEETS_AT_ONCE = 3;
+
+/**
+ * Draws `sheet` on `canvas`, which is sized as html2canvas would size its
+ * own. Each run of sheets reuses one canvas: a new canvas for every sheet
+ * cost Chromium about as much as drawing the sheet. html2canvas paints the
+ * white background over the whole canvas first, so nothing of the last
+ * sheet stays.
+ */
+async function renderSheet(html2canvas: Html2Canvas, sheet: HTMLElement, canvas: HTMLCanvasElement): Promise<RenderedSheet> {
+  const box = sheet.getBoundingClientRect();
+  const [width, height] = [Math.floor(Math.ceil(box.width) * SHEET_SCALE), Math.floor(Math.ceil(box.height) * SHEET_SCALE)];
+  if (canvas.width !== width || canvas.height !== height) Object.assign(canvas, { width, height });
+  canvas.getContext('2d')?.setTransform(1, 0, 0, 1, 0, 0);
+  // White where the paper is transparent (plain white, or a theme without
+  // a paper colour): JPEG has no alpha and readers would show it black.
+  const drawn = await html2canvas(sheet, {
+    canvas,
+    scale: SHEET_SCALE,
+    backgroundColor: SHEET_BACKGROUND,
+    useCORS: true,
+    logging: false,
+    ignoreElements: (el) => isOutsideSheet(sheet, el),
+  });
+  return encodeSheet(drawn);
+}
+
+/** Every print sheet under `root`, rasterised, in document order. */
 export async function renderPrintSheets(root: HTMLElement): Promise<RenderedSheet[]> {
   const html2canvas = await loadHtml2canvas();
   await waitForPrintRender(root);
   const sheets = [...root.querySelectorAll<HTMLElement>('.print-sheet')];
   if (sheets.length === 0) throw new Error(NO_PAGES_SELECTED);
-  const rendered: RenderedSheet[] = [];
-  for (const sheet of sheets) {
-    // White where the paper is transparent (plain white, or a theme without
-    // a paper colour): JPEG has no alpha and readers would show it black.
-    const canvas = await html2canvas(sheet, { scale: SHEET_SCALE, backgroundColor: SHEET_BACKGROUND, useCORS: true, logging: false });
-    rendered.push(await encodeSheet(canvas));
-  }
+  const rendered: RenderedSheet[] = new Array(sheets.length);
+  let next = 0;
+  let failed = false;
+  const work = async () => {
+    const canvas = document.createElement('canvas');
+    while (!failed && next < sheets.length) {
+      const i = next++;
+      try {
+        rendered[i] = await renderSheet(html2canvas, sheets[i], canvas);
+      } catch (err) {
+        // The first failure ends the export; the others stop taking sheets.
+        failed = true;
+        throw err;
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(SHEETS_AT_ONCE, sheets.length) }, work));
   return rendered;
 }
 

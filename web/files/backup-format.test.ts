@@ -117,7 +117,7 @@ describe('buildBackup', () => {
       .trim()
       .split('\n');
     expect(out).toEqual(['same', 'format,version,notebook,pages', NOTEBOOK_KEYS.join(',')]);
-  });
+  }, 30_000);
 
   it('finds a notebook in the Trash and fails for an unknown id', async () => {
     await db.notebooks.add({

@@ -12,7 +12,7 @@
 // ends early stores nothing; the files it wrote stay, and the next run
 // starts from the manifest of the last completed one.
 
-import { getNotebook, latestChangeOf, listAllNotebooks } from '../data/store';
+import { getNotebook, latestChangeOf, latestPageChanges, listAllNotebooks } from '../data/store';
 import { buildBackup, withoutByteOrderMark, isJsonObject, parseJson } from './backup-format';
 import { folderCommands, type DiaryListingEntry } from './folder-commands';
 import { reopenFolderAccess } from './folder-access';
@@ -108,9 +108,12 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
   const taken = new Set([...first.keys(), ...known]);
   const writtenNow = new Set<string>();
   const notebooks = await listAllNotebooks();
+  // Read before any file is built, so a change made during the run leaves
+  // the recorded stamp older and the next run writes that notebook again.
+  const pageChanges = await latestPageChanges();
   for (const notebook of notebooks) {
     if (notebook.deletedAt !== undefined && notebook.deletedAt !== null) continue;
-    const stamp = await latestChangeOf(notebook.id, notebook.updatedAt);
+    const stamp = Math.max(notebook.updatedAt, pageChanges.get(notebook.id) ?? notebook.updatedAt);
     const entry = manifest.files[notebook.id];
     const listed = entry !== undefined && first.has(entry.name.toLowerCase());
     if (entry && listed && entry.stamp >= stamp) continue;

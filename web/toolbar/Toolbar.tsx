@@ -33,6 +33,7 @@ import {
 } from './toolbar-tables';
 import { runUndoRedo } from './undo-redo';
 import { useHighlighter } from './useHighlighter';
+import { useRowStarts } from './useRowStarts';
 import './toolbar.css';
 
 export const IMAGE_ERROR = 'That image could not be added.';
@@ -101,6 +102,8 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
   const target = pages.find((p) => p.id === app.activePageId) ?? fallbackPage;
   useJournalVersion();
   const [, rerender] = useReducer((n: number) => n + 1, 0);
+  const barRef = useRef<HTMLDivElement>(null);
+  useRowStarts(barRef);
 
   const [open, setOpen] = useState<PopoverId | null>(null);
   const [armed, setArmed] = useHighlighter();
@@ -294,7 +297,7 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
   const noEditor = !editor;
 
   return (
-    <div className="toolbar" role="toolbar" aria-label="Formatting" onMouseDown={onMouseDown}>
+    <div className="toolbar" role="toolbar" aria-label="Formatting" ref={barRef} onMouseDown={onMouseDown}>
       <div className="tb-group">
         <TbButton title="Bold (Ctrl/Cmd+B)" label="Bold" on={isOn('bold')} disabled={noEditor} onClick={() => run((c) => c.toggleBold())}>
           <b>B</b>

@@ -1,31 +1,23 @@
 // The free-hand drawing of one page: a canvas of two pixels per page unit
 // over the whole page, whatever the zoom, on which the pen paints and the
-// eraser clears. Every stroke and every clearing is one undo step, held here
-// as a snapshot of the whole canvas; the drawing is stored as one PNG after
+// eraser clears. Every stroke and every clearing is one undo step; the steps
+// belong to the page (ink-steps.ts), not to this layer, so they outlive it
+// when the page leaves the spread. The drawing is stored as one PNG after
 // each of them.
 //
 // Strokes draw straight onto the canvas on every pointer event, with no
-// re-render. A press is ignored until the stored drawing has been painted,
-// since a stroke on the still-empty canvas would be saved over it, and a
+// re-render. A press is ignored until the drawing has been painted, since a
+// stroke on a canvas still to be painted would be saved over it, and a
 // clearing asked for meanwhile waits for it, or the drawing would come back.
-// Saves are chained: each PNG is written after the one before it has landed.
 
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import type { Page } from '../data/records';
 import { updatePage } from '../data/store';
-import { attachInk, detachInk, recordInkStep } from '../editor/journal';
+import { attachInk, recordInkStep } from '../editor/journal';
 import { reportSaveError } from '../editor/useAutosave';
 import { useApp } from '../shell/useApp';
-import {
-  canvasPoint,
-  createWriteChain,
-  eraserIndicatorSide,
-  INK_HEIGHT,
-  INK_WIDTH,
-  inkCursor,
-  SnapshotHistory,
-  strokeWidth,
-} from './ink-strokes';
+import { canvasPoint, eraserIndicatorSide, INK_HEIGHT, INK_WIDTH, inkCursor, strokeWidth } from './ink-strokes';
+import { inkStepsFor, type InkShot, type InkStepsPorts, type InkView } from './ink-steps';
 
 /** Loads a stored drawing as a picture; rejects when it cannot be read. */
 function loadPicture(blob: Blob): Promise<HTMLImageElement> {
@@ -42,6 +34,19 @@ function encodePng(canvas: HTMLCanvasElement): Promise<Blob> {
   return new Promise((resolve, reject) => canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('no PNG'))), 'image/png'));
 }
 
+let blank: Promise<Blob> | null = null;
+/** A fully transparent drawing, made once. */
+function blankPng(): Promise<Blob> {
+  if (!blank) {
+    const canvas = document.createElement('canvas');
+    canvas.width = INK_WIDTH;
+    canvas.height = INK_HEIGHT;
+    blank = encodePng(canvas);
+    blank.catch(() => (blank = null));
+  }
+  return blank;
+}
+
 export function InkLayer({ page }: { page: Page }) {
   const app = useApp();
   const { pen, trackSave, activePageId, inkClearSignal } = app;
@@ -50,32 +55,35 @@ export function InkLayer({ page }: { page: Page }) {
   const pageId = page.id;
   const [ready, setReady] = useState(false);
   const readyRef = useRef(false);
-  readyRef.current = ready;
   const penRef = useRef(pen);
   penRef.current = pen;
-  const history = useRef(new SnapshotHistory<ImageData>());
-  const chain = useRef(createWriteChain());
   const stroke = useRef<{ pointerId: number; last: { x: number; y: number } | null } | null>(null);
   const inkRef = useRef(page.ink);
   inkRef.current = page.ink;
+  const trackSaveRef = useRef(trackSave);
+  trackSaveRef.current = trackSave;
 
   const context = () => canvasRef.current?.getContext('2d') ?? null;
+
+  const ports = useMemo<InkStepsPorts>(
+    () => ({
+      write: (id, png) => updatePage(id, { ink: png }),
+      track: (id, pending) => trackSaveRef.current(pending).catch((err: unknown) => reportSaveError(id, err)),
+      blank: blankPng,
+    }),
+    [],
+  );
+  const steps = useMemo(() => inkStepsFor(pageId, ports), [pageId, ports]);
 
   const save = () => {
     const canvas = canvasRef.current;
     if (!canvas) return;
-    // The pixels are taken now; the write waits for the writes before it.
-    const png = encodePng(canvas);
-    png.catch(() => undefined);
-    trackSave(chain.current(async () => updatePage(pageId, { ink: await png }))).catch((err: unknown) => reportSaveError(pageId, err));
+    // The pixels are taken now; the write waits for the page's writes before it.
+    void steps.commit(encodePng(canvas));
   };
 
-  const snapshot = () => context()?.getImageData(0, 0, INK_WIDTH, INK_HEIGHT) ?? null;
-
   const newStep = () => {
-    const shot = snapshot();
-    if (!shot) return;
-    history.current.push(shot);
+    steps.begin();
     recordInkStep(pageId);
   };
 
@@ -84,16 +92,18 @@ export function InkLayer({ page }: { page: Page }) {
     context()?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
     save();
   };
-  /** A clearing asked for before the stored drawing was painted; it runs once it is. */
+  /** A clearing asked for before the drawing was painted; it runs once it is. */
   const clearWhenReady = useRef(false);
 
-  // The stored drawing, painted once when the layer comes for its page.
-  useEffect(() => {
+  // Paints a drawing; only the newest request paints, and presses wait for it.
+  const paintToken = useRef(0);
+  const paint = (shot: Promise<InkShot>, loaded?: (shown: InkShot) => void): Promise<void> => {
+    const token = ++paintToken.current;
+    readyRef.current = false;
     setReady(false);
-    history.current = new SnapshotHistory<ImageData>();
-    const ink = inkRef.current;
-    let live = true;
-    const becomeReady = () => {
+    const done = (shown: InkShot) => {
+      if (token !== paintToken.current) return;
+      loaded?.(shown);
       readyRef.current = true;
       setReady(true);
       if (clearWhenReady.current) {
@@ -101,46 +111,45 @@ export function InkLayer({ page }: { page: Page }) {
         clearNow();
       }
     };
-    if (!ink) {
-      becomeReady();
-      return;
-    }
-    loadPicture(ink).then(
-      (img) => {
-        if (!live) return;
-        const ctx = context();
-        ctx?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
-        ctx?.drawImage(img, 0, 0, INK_WIDTH, INK_HEIGHT);
-        becomeReady();
-      },
-      () => {
+    return (
+      shot
+        .then(async (blob) => {
+          const img = blob ? await loadPicture(blob) : null;
+          if (token !== paintToken.current) return;
+          const ctx = context();
+          ctx?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
+          if (img) ctx?.drawImage(img, 0, 0, INK_WIDTH, INK_HEIGHT);
+          done(blob);
+        })
         // An unreadable drawing leaves the canvas empty; the next stroke stores over it.
-        if (live) becomeReady();
-      },
+        .catch(() => {
+          if (token === paintToken.current) context()?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
+          done(null);
+        })
     );
-    return () => {
-      live = false;
-    };
-  }, [pageId]); // eslint-disable-line react-hooks/exhaustive-deps -- painted once per page; the clear it may run reads the latest refs
+  };
 
-  // The journal drives undo and redo of this page's strokes through the controller.
+  // The page's drawing, painted when the layer comes for its page: the one its
+  // steps hold when an undo changed it meanwhile, else the stored one.
   useEffect(() => {
-    const step = (take: (h: SnapshotHistory<ImageData>, current: ImageData) => ImageData | null) => {
-      const current = snapshot();
-      if (!current) return false;
-      const shot = take(history.current, current);
-      if (!shot) return false;
-      context()?.putImageData(shot, 0, 0);
-      save();
-      return true;
+    const known = steps.drawing;
+    if (known) void paint(known);
+    else void paint(Promise.resolve(inkRef.current), (shown) => steps.loaded(shown));
+    return () => {
+      paintToken.current += 1;
     };
-    const controller = {
-      undo: () => step((h, c) => h.undo(c)),
-      redo: () => step((h, c) => h.redo(c)),
+  }, [steps]); // eslint-disable-line react-hooks/exhaustive-deps -- painted once per page; the clear it may run reads the latest refs
+
+  // The journal steps the page's strokes through its steps, which show them here while mounted.
+  useEffect(() => {
+    const view: InkView = {
+      show: (shot) => paint(shot),
+      unsaved: () => (stroke.current && canvasRef.current ? encodePng(canvasRef.current) : null),
     };
-    attachInk(pageId, controller);
-    return () => detachInk(pageId, controller);
-  }, [pageId]); // eslint-disable-line react-hooks/exhaustive-deps
+    steps.bind(view, ports);
+    attachInk(pageId, steps);
+    return () => steps.unbind(view);
+  }, [steps]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // "Clear drawing on this page": only the active page clears; every page takes note of the signal.
   const baseline = useRef(inkClearSignal);

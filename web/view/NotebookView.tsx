@@ -48,6 +48,7 @@ import { Toolbar } from '../toolbar/Toolbar';
 import { runUndoRedo } from '../toolbar/undo-redo';
 import { MENU_UNDO_REDO_EVENT, type UndoRedo } from '../shell/menu-undo-redo';
 import { FlowQueue, prependIntoLiveEditor, storeFlowPorts, type FlowItem } from './flow-queue';
+import { forgetInkSteps } from './ink-steps';
 import {
   BOOK_HEIGHT,
   BOOK_WIDTH,
@@ -395,6 +396,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     return () => {
       setPageOpener(null);
       clearJournal();
+      forgetInkSteps();
     };
   }, []);
 
