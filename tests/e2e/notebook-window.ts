@@ -3,6 +3,7 @@
 // shows and the database holds read back from the page.
 import type { DesktopSession } from './desktop-harness';
 import { sleep } from './desktop-harness';
+import { Person } from './desktop-person';
 
 export const KEY = {
   Enter: '\uE007',
@@ -26,16 +27,15 @@ const STORED_PAGES = `
   const stored = pages.filter((p) => p.notebookId === nb.id).sort((a, b) => a.pageNumber - b.pageNumber);`;
 
 export class BookWindow {
-  constructor(readonly s: DesktopSession) {}
+  private readonly person: Person;
+
+  constructor(readonly s: DesktopSession) {
+    this.person = new Person(s);
+  }
 
   /** Presses keys one after the other, each down and up. */
-  async press(...values: string[]): Promise<void> {
-    const actions = values.flatMap((value) => [
-      { type: 'keyDown', value },
-      { type: 'keyUp', value },
-    ]);
-    await this.s.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
-    await this.s.command('DELETE', '/actions');
+  press(...values: string[]): Promise<void> {
+    return this.person.press(...values);
   }
 
   /** One key with a modifier held. */
