@@ -25,6 +25,12 @@ export function reportFigure({ name, value, unit, goal, note = '', floor, better
   if (process.env.QUILLET_BENCH_OUT) appendFileSync(process.env.QUILLET_BENCH_OUT, `${JSON.stringify(line)}\n`);
 }
 
+/** The `q` quantile (0 … 1) of the numbers, by nearest rank. */
+export function quantile(values, q) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1))];
+}
+
 /** The middle of the values (the upper middle for an even count). */
 export function median(values) {
   const sorted = [...values].sort((a, b) => a - b);

@@ -14,7 +14,7 @@
 import { chromium } from 'playwright-core';
 import { serveBenchHost } from './bench-host.mjs';
 import { reportFigure } from './bench-report.mjs';
-import { startWebDriverSession } from './bench-webdriver.mjs';
+import { pressKeys, startWebDriverSession } from './bench-webdriver.mjs';
 
 const KEYS = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 200);
 const WEBKIT = process.argv.includes('--webkit');
@@ -90,19 +90,7 @@ async function webkitRun() {
     await inPage(PREPARE, FILLER);
     const times = [];
     for (let i = 0; i < KEYS; i++) {
-      const value = TYPED[i % TYPED.length];
-      await command('POST', '/actions', {
-        actions: [
-          {
-            type: 'key',
-            id: 'kb',
-            actions: [
-              { type: 'keyDown', value },
-              { type: 'keyUp', value },
-            ],
-          },
-        ],
-      });
+      await pressKeys(command, TYPED[i % TYPED.length]);
       times.push(await inPage(`return window.__latency.settled();`));
     }
     report('WebKitGTK (MiniBrowser)', times);

@@ -107,3 +107,12 @@ export async function startWebDriverSession(binary, env = process.env) {
   };
   return { command, inPage, waitFor, close, driverPid: driver.pid };
 }
+
+/** Presses each key of `keys` (characters or WebDriver key codes) down and up, in one action. */
+export async function pressKeys(command, keys) {
+  const actions = [...keys].flatMap((value) => [
+    { type: 'keyDown', value },
+    { type: 'keyUp', value },
+  ]);
+  await command('POST', '/actions', { actions: [{ type: 'key', id: 'kb', actions }] });
+}

@@ -298,6 +298,12 @@ describe('pages', () => {
     expect(after.slice(1).map((p) => p.updatedAt)).toEqual([1, 1, 1]);
   });
 
+  it('appends made at the same moment each get a page number of their own', async () => {
+    const { nb } = await seedNotebook({}, 3);
+    await Promise.all([insertPage(nb.id), insertPage(nb.id), insertPage(nb.id, 1)]);
+    expect((await listPages(nb.id)).map((p) => p.pageNumber)).toEqual([1, 2, 3, 4, 5, 6]);
+  });
+
   it('a page inserted into a missing notebook is still added', async () => {
     const p = await insertPage('ghost');
     expect(await db.pages.get(p.id)).toMatchObject({ notebookId: 'ghost', pageNumber: 1 });

@@ -246,39 +246,43 @@ export async function listPages(notebookId: string): Promise<Page[]> {
 }
 
 async function insertPageAt(notebookId: string, position: number | undefined, now: Millis): Promise<Page> {
-  const pages = await listPages(notebookId);
-  const at = position ?? pages.length + 1;
-  const first = at === 1;
-  const page: Page = {
-    id: newId(),
-    notebookId,
-    pageNumber: at,
-    title: '',
-    date: first && pages.length === 0 ? todayUtc(now) : '',
-    contentHTML: '',
-    images: [],
-    shapes: [],
-    ink: null,
-    tags: [],
-    bookmarked: false,
-    showDate: first,
-    showTitle: first,
-    showTags: first,
-    createdAt: now,
-    updatedAt: now,
-  };
-  await db.transaction('rw', db.pages, async () => {
+  // The count is read inside the writing transaction: the flow, a turn past
+  // the end and the even page count may each append at the same moment, and
+  // each must get a page number of its own.
+  return db.transaction('rw', db.pages, async () => {
+    const pages = await db.pages.where('notebookId').equals(notebookId).toArray();
+    const at = position ?? pages.length + 1;
+    const first = at === 1;
+    const page: Page = {
+      id: newId(),
+      notebookId,
+      pageNumber: at,
+      title: '',
+      date: first && pages.length === 0 ? todayUtc(now) : '',
+      contentHTML: '',
+      images: [],
+      shapes: [],
+      ink: null,
+      tags: [],
+      bookmarked: false,
+      showDate: first,
+      showTitle: first,
+      showTags: first,
+      createdAt: now,
+      updatedAt: now,
+    };
     for (const p of pages) {
       if (p.pageNumber >= at) await db.pages.update(p.id, { pageNumber: p.pageNumber + 1 });
     }
     await db.pages.add(page);
+    return page;
   });
-  return page;
 }
 
 /**
  * Adds an empty page at `position` (from 1; default after the last page),
- * moving later pages up by one. Callers wait for one insertion before the next.
+ * moving later pages up by one. Insertions made at the same time are done
+ * one after the other.
  */
 export function insertPage(notebookId: string, position?: number): Promise<Page> {
   return insertPageAt(notebookId, position, Date.now());

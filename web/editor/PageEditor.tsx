@@ -277,6 +277,10 @@ export function PageEditor(props: PageEditorProps) {
     attachEditor(pageId, editor);
     lastSize.current = editor.state.doc.content.size;
     const firstPull = setTimeout(() => pullBack(editor, flow), FIRST_PULL_MS);
+    // A page can arrive with more than it holds (the flow wrote a long tail
+    // to it while it was not on show): it pushes the rest on once it is laid
+    // out, or those words would stay hidden below its bottom.
+    const firstPush = requestAnimationFrame(() => pushOverflow(editor, flow));
     window.addEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
     let lastHtml = editor.getHTML();
     const keepHtml = () => {
@@ -291,6 +295,7 @@ export function PageEditor(props: PageEditorProps) {
       editor.off('update', keepHtml);
       autosave.flushOnLeave(editor.isDestroyed ? lastHtml : editor.getHTML());
       clearTimeout(firstPull);
+      cancelAnimationFrame(firstPush);
       detachEditor(pageId, editor);
     };
   }, [editor, pageId, flow, autosave]);

@@ -47,7 +47,7 @@ import { services } from '../shell/services';
 import { Toolbar } from '../toolbar/Toolbar';
 import { runUndoRedo } from '../toolbar/undo-redo';
 import { MENU_UNDO_REDO_EVENT, type UndoRedo } from '../shell/menu-undo-redo';
-import { FlowQueue, prependIntoLiveEditor, storeFlowPorts } from './flow-queue';
+import { FlowQueue, prependIntoLiveEditor, storeFlowPorts, type FlowItem } from './flow-queue';
 import { forgetInkSteps } from './ink-steps';
 import {
   BOOK_HEIGHT,
@@ -94,6 +94,7 @@ interface PageTurn {
 export type PanelName = 'contents' | 'bookmarks' | 'search' | 'goto' | 'print' | 'menu';
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
 let fallbackSchema: Schema | null = null;
 /** The page editor's schema, for overflow that arrives when no editor is left to lend its own. */
@@ -177,23 +178,32 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
 
   // ------------------------------------------------------------ page count
 
+  // The live page list arrives a moment after a write: a turn right after
+  // the flow appended a page must count that page, or it appends two more.
+  const appendedCount = useRef(0);
+  const appendPage = useCallback(async () => {
+    const page = await insertPage(notebookId);
+    appendedCount.current = Math.max(appendedCount.current, page.pageNumber);
+    return page;
+  }, [notebookId]);
+
   const ensureEvenPageCount = useCallback(async () => {
     if (addingPages.current) return;
     addingPages.current = true;
     try {
       const list = await listPages(notebookId);
       if (list.length === 0) {
-        await insertPage(notebookId);
-        await insertPage(notebookId);
+        await appendPage();
+        await appendPage();
       } else if (list.length % 2 === 1) {
-        await insertPage(notebookId);
+        await appendPage();
       }
     } catch {
       // Not shown: the next change of the page list tries again.
     } finally {
       addingPages.current = false;
     }
-  }, [notebookId]);
+  }, [notebookId, appendPage]);
 
   // ------------------------------------------------------------ turning
 
@@ -206,11 +216,11 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
   };
   turner.current ??= createTurner({
-    count: () => pagesRef.current?.length ?? null,
+    count: () => (pagesRef.current ? Math.max(pagesRef.current.length, appendedCount.current) : null),
     spread: () => spreadRef.current,
     reduceMotion: () => reduceMotionRef.current,
     leave: () => leave.current(),
-    appendPage: () => insertPage(notebookId),
+    appendPage,
     show: setSpreadIndex,
     setLeaf: setTurn,
     sleep,
@@ -226,13 +236,50 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
 
   // ------------------------------------------------------------ text flow
 
+  /**
+   * Text the flow wrote to a page on show whose editor was still mounting:
+   * the editor may have read the page before the write, and a page with
+   * the caret does not take a newer record in, so its next save would drop
+   * the carried words. Once the editor is there it shows the record as
+   * written; one the user is already typing in gets the carried text put
+   * in front instead, as live overflow. True when the text is in the
+   * editor and the caret placed; false leaves that to the focus request.
+   */
+  const takeInWritten = async (target: Page, item: FlowItem): Promise<boolean> => {
+    for (let i = 0; i < 120 && !isLive(liveEditors.current.get(target.id)); i++) await nextFrame();
+    const editor = liveEditors.current.get(target.id);
+    if (!isLive(editor) || turnRef.current) return false;
+    if (editor.isFocused) {
+      prependIntoLiveEditor(editor, item.html, true, item.caretFromEnd);
+      return true;
+    }
+    if (editor.getHTML() !== target.contentHTML) {
+      editor
+        .chain()
+        .setMeta('addToHistory', false)
+        .setContent(target.contentHTML ?? '')
+        .run();
+    }
+    return false;
+  };
+
   const flow = useRef<FlowQueue | null>(null);
   if (!flow.current) {
     flow.current = new FlowQueue({
       ...storeFlowPorts(notebookId),
+      appendPage,
       replaceTextIf: (id, expected, html) => trackSave(storeFlowPorts(notebookId).replaceTextIf(id, expected, html)),
       written: async (target, item, caretPos) => {
+        if (spreadOfPage(target.pageNumber) === spreadRef.current && !turner.current!.turning) {
+          // No turn brings this page in: it is on show already, its editor
+          // mounting as the text was written.
+          if (await takeInWritten(target, item)) return;
+        }
         setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd) });
+        // The pause after each turn outlasts it only while frames come on
+        // time; a turn still running would drop this one and leave the
+        // carried text on a page nobody sees, so it is waited for (2 s at most).
+        for (let i = 0; i < 40 && turner.current!.turning; i++) await sleep(50);
         await turnRefFn.current(spreadOfPage(target.pageNumber));
         if (!reduceMotionRef.current) await sleep(FLOW_TURN_PAUSE_MS);
       },
