@@ -129,7 +129,14 @@ describe('the app killed while typing', () => {
     }
     const killedAt = Date.now();
     await session.killApp();
-    typist.kill();
+    // A typist stopped between a key's press and its release leaves that key
+    // held, and the X server would go on repeating it into the next window.
+    if (typist.exitCode === null && typist.signalCode === null) {
+      const typistGone = new Promise((done) => typist.once('exit', done));
+      typist.kill();
+      await typistGone;
+    }
+    x('xdotool', 'keyup', ...new Set([...text].map((c) => (c === ' ' ? 'space' : c))));
     await session.close();
 
     session = await DesktopSession.start(home.env);
