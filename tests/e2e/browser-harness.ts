@@ -4,6 +4,7 @@ import { copyFileSync, createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium, type Browser } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 const TYPES: Record<string, string> = {
   '.html': 'text/html',
@@ -138,4 +139,25 @@ export async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms =
     v = await fn();
   }
   return v;
+}
+
+/**
+ * Chromium for one test file: before its tests, builds the host page into
+ * `dir` with `build` (the shipped web build is served when there is none),
+ * serves it and starts the browser; after them, ends both. `url()` and
+ * `browser()` answer once that set-up has run.
+ */
+export function chromiumForFile(build?: (dir: string) => Promise<void>, dir?: string): { browser: () => Browser; url: () => string } {
+  let browser: Browser | undefined;
+  let served: { url: string; server: Server } | undefined;
+  beforeAll(async () => {
+    if (build && dir) await build(dir);
+    served = await serveWebBuild(dir);
+    browser = await launchChromium();
+  }, 180_000);
+  afterAll(async () => {
+    await browser?.close();
+    served?.server.close();
+  });
+  return { browser: () => browser!, url: () => served!.url };
 }

@@ -5,26 +5,13 @@
 // objects are added through the store and the pen is set through the app
 // state, as the toolbar does.
 import { resolve } from 'node:path';
-import type { Server } from 'node:http';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildObjectsHost, launchChromium, serveWebBuild } from './browser-harness';
+import type { BrowserContext, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { buildObjectsHost, chromiumForFile } from './browser-harness';
 
 const HOST_DIST = resolve('build/objects-host');
 
-let browser: Browser;
-let served: { url: string; server: Server };
-
-beforeAll(async () => {
-  await buildObjectsHost(HOST_DIST);
-  served = await serveWebBuild(HOST_DIST);
-  browser = await launchChromium();
-}, 180_000);
-
-afterAll(async () => {
-  await browser?.close();
-  served?.server.close();
-});
+const chromium = chromiumForFile((dir) => buildObjectsHost(dir), HOST_DIST);
 
 interface Opened {
   context: BrowserContext;
@@ -34,12 +21,12 @@ interface Opened {
 }
 
 async function open(scale = 1, initScript?: string, context?: BrowserContext, query = ''): Promise<Opened> {
-  context ??= await browser.newContext({ viewport: { width: 1400, height: 950 }, hasTouch: true });
+  context ??= await chromium.browser().newContext({ viewport: { width: 1400, height: 950 }, hasTouch: true });
   if (initScript) await context.addInitScript(initScript);
   const page = context.pages()[0] ?? (await context.newPage());
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${served.url}index.html?scale=${scale}${query}`);
+  await page.goto(`${chromium.url()}index.html?scale=${scale}${query}`);
   await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length === 2 && (window as any).__host?.ready());
   return { context, page, errors, scale };
 }

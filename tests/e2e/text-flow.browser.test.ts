@@ -4,27 +4,14 @@
 // every step. The pages are hosted by a small test page (fixtures/flow-host)
 // standing in for the notebook view.
 import { resolve } from 'node:path';
-import type { Server } from 'node:http';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildFlowHost, launchChromium, serveWebBuild } from './browser-harness';
+import type { BrowserContext, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { buildFlowHost, chromiumForFile } from './browser-harness';
 import { letters, random, sentence, words } from './flow-text';
 
 const HOST_DIST = resolve('build/flow-host');
 
-let browser: Browser;
-let served: { url: string; server: Server };
-
-beforeAll(async () => {
-  await buildFlowHost(HOST_DIST);
-  served = await serveWebBuild(HOST_DIST);
-  browser = await launchChromium();
-}, 180_000);
-
-afterAll(async () => {
-  await browser?.close();
-  served?.server.close();
-});
+const chromium = chromiumForFile((dir) => buildFlowHost(dir), HOST_DIST);
 
 interface Stream {
   text: string;
@@ -40,12 +27,12 @@ interface Opened {
 }
 
 async function open(query = ''): Promise<Opened> {
-  const context = await browser.newContext({ viewport: { width: 1900, height: 900 } });
+  const context = await chromium.browser().newContext({ viewport: { width: 1900, height: 900 } });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-  await page.goto(`${served.url}index.html${query}`);
+  await page.goto(`${chromium.url()}index.html${query}`);
   await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 2);
   await page.evaluate(() => document.fonts.ready);
   return { context, page, errors };

@@ -4,36 +4,27 @@
 // build/screenshots/ for a look).
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
-import type { Server } from 'node:http';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, serveWebBuild, until } from './browser-harness';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { chromiumForFile, until } from './browser-harness';
 
 const SHOTS = resolve('build/screenshots');
 
-let browser: Browser;
-let served: { url: string; server: Server };
+const chromium = chromiumForFile();
 
-beforeAll(async () => {
-  served = await serveWebBuild();
-  browser = await launchChromium();
+beforeAll(() => {
   mkdirSync(SHOTS, { recursive: true });
-}, 60_000);
-
-afterAll(async () => {
-  await browser?.close();
-  served?.server.close();
 });
 
 /** A new notebook, made on the shelf and opened past its cover, in a window of the given size. */
 async function openNotebook(width: number, height: number): Promise<{ page: Page; errors: string[] }> {
-  const context = await browser.newContext({ viewport: { width, height } });
+  const context = await chromium.browser().newContext({ viewport: { width, height } });
   // Turns without their animation, so the test waits on the spread and not on a clock.
   await context.addInitScript(() => localStorage.setItem('reduceMotion', '1'));
   const page = await context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(served.url);
+  await page.goto(chromium.url());
   await page.click('.mini-cover.new');
   await page.fill('.modal input', 'Sketches');
   await page.press('.modal input', 'Enter');

@@ -4,35 +4,22 @@
 // faces of the font menu. Hosted by fixtures/toolbar-host.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
-import type { Server } from 'node:http';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildFixtureHost, launchChromium, serveWebBuild, until } from './browser-harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { buildFixtureHost, chromiumForFile, until } from './browser-harness';
 import { FONTS } from '../../web/toolbar/toolbar-tables';
 
 const HOST_DIST = resolve('build/toolbar-host');
 const SHOTS = resolve('build/screenshots');
 
-let browser: Browser;
-let served: { url: string; server: Server };
-
-beforeAll(async () => {
-  await buildFixtureHost('toolbar-host', HOST_DIST);
-  served = await serveWebBuild(HOST_DIST);
-  browser = await launchChromium();
-}, 180_000);
-
-afterAll(async () => {
-  await browser?.close();
-  served?.server.close();
-});
+const chromium = chromiumForFile((dir) => buildFixtureHost('toolbar-host', dir), HOST_DIST);
 
 async function open(): Promise<{ page: Page; errors: string[] }> {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 950 } });
+  const context = await chromium.browser().newContext({ viewport: { width: 1400, height: 950 } });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${served.url}index.html`);
+  await page.goto(`${chromium.url()}index.html`);
   await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length === 2 && (window as any).__host?.ready());
   return { page, errors };
 }
