@@ -11,7 +11,7 @@ import { makeHome, median, removeHome, reportFigure } from './bench-report.mjs';
 import { startWebDriverSession } from './bench-webdriver.mjs';
 
 const BYTES = 200_000_000;
-const RUNS = 2;
+const RUNS = 3;
 const { dir: home, env } = makeHome();
 const folder = join(home, 'files');
 
@@ -22,8 +22,19 @@ const IN_PAGE = `
   const text = line.repeat(Math.ceil(bytes / line.length)).slice(0, bytes);
   const body = new TextEncoder().encode(text);
   const post = (name, payload, headers) => fetch('ipc://localhost/' + name, { method: 'POST', headers, body: payload });
+  // As the page's call layer takes an answer: a plain text decoded piece by
+  // piece as it arrives, anything else parsed as JSON.
+  const answerOf = async (r) => {
+    if (!(r.headers.get('Content-Type') ?? '').startsWith('text/plain')) return JSON.parse(await r.text());
+    const decoder = new TextDecoder();
+    const parts = [];
+    const reader = r.body.getReader();
+    for (let piece = await reader.read(); !piece.done; piece = await reader.read()) parts.push(decoder.decode(piece.value, { stream: true }));
+    parts.push(decoder.decode());
+    return parts.join('');
+  };
   const timed = async (fn) => { const t0 = performance.now(); await fn(); return performance.now() - t0; };
-  const out = { raw: [], write: [], read: [] };
+  const out = { raw: [], write: [], read: [], readBegins: [] };
   for (let i = 0; i < runs; i++) {
     out.raw.push(await timed(async () => {
       const r = await post('bench_raw_bytes', body, { 'Content-Type': 'application/octet-stream' });
@@ -36,9 +47,13 @@ const IN_PAGE = `
       await r.text();
     }));
     out.read.push(await timed(async () => {
+      const t0 = performance.now();
       const r = await post('read_diary', JSON.stringify({ dir, name: 'bench.diary' }), { 'Content-Type': 'application/json' });
+      // Until here the shell read and checked the file; the rest is the
+      // answer on its way and taken in.
+      out.readBegins.push(performance.now() - t0);
       if (!r.ok) throw new Error('read_diary: ' + await r.text());
-      const back = JSON.parse(await r.text());
+      const back = await answerOf(r);
       if (back.length !== text.length || back !== text) throw new Error('read_diary answered other text');
     }));
   }
@@ -52,8 +67,9 @@ try {
   if (statSync(join(folder, 'bench.diary')).size !== BYTES) throw new Error('the written file has the wrong size');
   const mbps = (ms) => BYTES / 1e6 / (ms / 1000);
   const raw = mbps(median(out.raw));
+  const runs = (ms) => ms.map((m) => (m / 1000).toFixed(1)).join(', ');
   const note = (ms) =>
-    `${mbps(median(ms)).toFixed(0)} MB/s of the channel's raw ${raw.toFixed(0)} MB/s (200 MB posted to a name with no command), median of ${RUNS}`;
+    `${mbps(median(ms)).toFixed(0)} MB/s of the channel's raw ${raw.toFixed(0)} MB/s (200 MB posted to a name with no command), median of ${RUNS}; runs ${runs(ms)} s against raw ${runs(out.raw)} s`;
   reportFigure({
     name: '200 MB through write_file_at',
     value: (mbps(median(out.write)) / raw) * 100,
@@ -68,7 +84,7 @@ try {
     unit: '%',
     goal: 80,
     better: 'higher',
-    note: note(out.read),
+    note: `${note(out.read)}; the answer began after ${runs(out.readBegins)} s (the file read and checked in the shell)`,
   });
 } finally {
   await session.close();

@@ -17,7 +17,9 @@ export const CALL_IN_PAGE = `async function call(name, args, headers = {}, type 
     method: 'POST', headers: { 'Content-Type': type, ...headers },
     body: args instanceof Uint8Array ? args : JSON.stringify(args ?? {}) });
   const text = await r.text();
-  return { ok: r.ok, value: text ? JSON.parse(text) : null };
+  // A file's text comes as plain text, everything else as JSON.
+  const plain = r.ok && (r.headers.get('Content-Type') ?? '').startsWith('text/plain');
+  return { ok: r.ok, value: plain ? text : text ? JSON.parse(text) : null };
 }`;
 export const WINDOW_TITLE = 'Vellora: Quillet';
 
