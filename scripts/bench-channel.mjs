@@ -26,7 +26,7 @@ const IN_PAGE = `
   // piece as it arrives, anything else parsed as JSON.
   const answerOf = async (r) => {
     if (!(r.headers.get('Content-Type') ?? '').startsWith('text/plain')) return JSON.parse(await r.text());
-    const decoder = new TextDecoder();
+    const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
     const parts = [];
     const reader = r.body.getReader();
     for (let piece = await reader.read(); !piece.done; piece = await reader.read()) parts.push(decoder.decode(piece.value, { stream: true }));

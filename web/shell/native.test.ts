@@ -30,6 +30,7 @@ describe('callNativeCommand answers', () => {
   it.each([
     ['a plain text that is JSON', '{"format":"quillet-backup"}', 'text/plain; charset=utf-8', '{"format":"quillet-backup"}'],
     ['a plain text that is a JSON string', '"quoted"', 'Text/Plain', '"quoted"'],
+    ['a plain text with its byte-order mark', '\uFEFF{"a":1}', 'text/plain; charset=utf-8', '\uFEFF{"a":1}'],
     ['an empty plain text', '', 'text/plain; charset=utf-8', ''],
     ['a JSON value', '[["a.diary",1]]', 'application/json', [['a.diary', 1]]],
     ['a JSON string', '"/home/me/x.desktop"', 'application/json', '/home/me/x.desktop'],

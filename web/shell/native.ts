@@ -48,8 +48,9 @@ function isPlainText(response: Response): boolean {
  * way costs far less than decoding the whole at the end.
  */
 async function readText(response: Response): Promise<string> {
-  if (!response.body) return response.text();
-  const decoder = new TextDecoder();
+  if (!response.body) return '';
+  // A file's leading byte-order mark is part of its text and stays.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
   const parts: string[] = [];
   const reader = response.body.getReader();
   for (let piece = await reader.read(); !piece.done; piece = await reader.read()) {
