@@ -124,10 +124,12 @@ describe('an open notebook in the app window', () => {
     for (const over of now.overBy) expect(over).toBeLessThanOrEqual(0.5);
     expect(letters(now.text)).toBe(letters(`${before.text} ${filler.join(' ')}`));
     // The run starts on a page boundary: the caret at the start of a full right page.
+    // The pages between were filled without being shown: none holds more than it shows.
     await book.click('.page-info');
     while (!(await book.pageInfo()).startsWith('Page 3–4')) {
       await book.press(KEY.Left);
-      await book.restful(TITLE);
+      const back = await book.restful(TITLE);
+      for (const over of back.overBy) expect(over, back.info).toBeLessThanOrEqual(0.5);
     }
     const first = await book.rect('.half.right .ProseMirror > :first-child');
     await book.drag(first.left + 1, first.top + 4, 0, 0);
@@ -229,9 +231,11 @@ describe('an open notebook in the app window', () => {
     await book.settled('Page 1–2 / 4');
     // Past the first pull after mount and the frames where a push would start a turn.
     for (let i = 0; i < 6; i++) {
-      expect(await session.run<string>(`return document.querySelector('.flipper') ? 'turning' : document.querySelector('.page-info').textContent;`)).toBe(
-        'Page 1–2 / 4',
-      );
+      expect(
+        await session.run<string>(
+          `return document.querySelector('.flipper') ? 'turning' : document.querySelector('.page-info').textContent;`,
+        ),
+      ).toBe('Page 1–2 / 4');
       await sleep(400);
     }
     expect(await book.storedBlocks(title)).toEqual(seeded);

@@ -53,7 +53,7 @@ export interface PageEditorProps {
   side: 'left' | 'right';
   notebook: Notebook;
   facingPage?: Page | null;
-  onOverflow: (page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number) => void;
+  onOverflow: (page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number, pages: string[]) => void;
   onEditor: (pageId: string, editor: Editor | null) => void;
   getNext: (page: Page) => NextPage | null;
   onBackAtStart?: (page: Page, key: BackKey) => void;
@@ -125,7 +125,7 @@ export function PageEditor(props: PageEditorProps) {
       page: () => latest.current.page,
       unit: () => unitRef.current,
       getNext: () => latest.current.getNext(latest.current.page),
-      onOverflow: (p, html, blocks, moved, fromEnd) => latest.current.onOverflow(p, html, blocks, moved, fromEnd),
+      onOverflow: (p, html, blocks, moved, fromEnd, pages) => latest.current.onOverflow(p, html, blocks, moved, fromEnd, pages),
       trackSave: (promise) => appRef.current.trackSave(promise),
       pulling,
       onWriteError: (err) => reportSaveError(latest.current.getNext(latest.current.page)?.page.id ?? pageId, err),
