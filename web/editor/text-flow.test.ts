@@ -11,7 +11,8 @@ import { htmlToDoc } from './content';
 import { gridGeometry } from './test-support/flow-grid-geometry';
 import { hasVisibleText, isEmptyPage, planPushCut, prependOverflowHtml, prependOverflowRecord } from './flow-plan';
 import { pageExtensions } from './page-extensions';
-import { joinWithNext, prependOverflow, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
+import type { FlowGeometry } from './flow-measure';
+import { joinWithNext, lastFitting, prependOverflow, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
 import { endTypingHold, isHoldingPage } from './typing-hold';
 
 const ROWS = 4;
@@ -166,6 +167,21 @@ describe('pushOverflow', () => {
       expect(h.overflows[0].pages).toBeUndefined();
       expect(texts([h.overflows[0].html])).toEqual([words(21, 70)]);
     });
+  });
+
+  it('finds the same last fitting position from any guess as a plain bisection', () => {
+    // Line bottoms of 600 positions on 20-position lines, as a long paragraph has them.
+    const lines = (pos: number) => (Math.floor(pos / 20) + 1) * 10;
+    const g = { lineBottom: lines } as unknown as FlowGeometry;
+    for (const bottom of [5, 10, 95, 1000, 6000]) {
+      const plain =
+        Array.from({ length: 600 }, (_, p) => p)
+          .filter((p) => p >= 100 && lines(p) <= bottom)
+          .pop() ?? 100;
+      for (const guess of [0, 100, 101, 150, 399, 400, 599, 600, 900]) {
+        expect(lastFitting(g, 100, 599, bottom, guess), `bottom ${bottom}, guess ${guess}`).toBe(plain);
+      }
+    }
   });
 
   it('never pushes a first block taller than the page, nor anything behind it', () => {

@@ -152,6 +152,47 @@ export function pushOverflow(editor: Editor, ctx: FlowContext): void {
   }
 }
 
+/** First step, in positions, of the search around a guess. */
+const NEAR_STEP = 32;
+
+/**
+ * The last position in [from, to] whose line ends at or above `bottom`
+ * (`from` when none does), as a plain bisection finds it; a guess close to
+ * the answer saves most of the measuring, which on a long tail costs far
+ * more than the search.
+ */
+export function lastFitting(g: FlowGeometry, from: number, to: number, bottom: number, guess: number): number {
+  let lo = from;
+  let hi = to;
+  if (guess > lo && guess < hi) {
+    if (g.lineBottom(guess) <= bottom) {
+      lo = guess;
+      for (let step = NEAR_STEP; lo + step < hi; step *= 2) {
+        if (g.lineBottom(lo + step) > bottom) {
+          hi = lo + step - 1;
+          break;
+        }
+        lo += step;
+      }
+    } else {
+      hi = guess - 1;
+      for (let step = NEAR_STEP; hi - step > lo; step *= 2) {
+        if (g.lineBottom(hi - step) <= bottom) {
+          lo = hi - step;
+          break;
+        }
+        hi -= step + 1;
+      }
+    }
+  }
+  while (lo < hi) {
+    const mid = Math.ceil((lo + hi) / 2);
+    if (g.lineBottom(mid) <= bottom) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
 /**
  * Where the pages after this one would start, read off this page's own
  * layout of the text below its bottom: the lines of a blank page of the
@@ -175,13 +216,9 @@ function pageStarts(doc: PMNode, g: FlowGeometry, first: PushCut, caret: number 
     // A hair over the span: line bottoms that land on the page's bottom fit.
     const bottom = top + span + PAGE_SPAN_SLACK * g.line;
     if (g.contentBottom() <= bottom) break;
-    let lo = start.cut;
-    let hi = size;
-    while (lo < hi) {
-      const mid = Math.ceil((lo + hi) / 2);
-      if (g.lineBottom(mid) <= bottom) lo = mid;
-      else hi = mid - 1;
-    }
+    // Pages of the same text hold about as much as the one before: search near that first.
+    const before = starts.length > 1 ? start.cut - starts[starts.length - 2].cut : start.cut;
+    const lo = lastFitting(g, start.cut, size, bottom, start.cut + before);
     const cut = planPushCut(doc, lo);
     if (!cut || cut.cut <= start.cut) break;
     if (caret !== null && caret < cut.cut) break;
