@@ -127,8 +127,8 @@ export function dialogShown(title: string): boolean {
 }
 
 /** Waits for a window of exactly this title and answers its id, once it had a moment to take keys. */
-export async function waitForDialog(title: string): Promise<string> {
-  const end = Date.now() + 15_000;
+export async function waitForDialog(title: string, timeoutMs = 15_000): Promise<string> {
+  const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
     const ids = r.stdout.split('\n').filter(Boolean);

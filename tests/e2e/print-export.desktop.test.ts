@@ -120,7 +120,7 @@ function darkPixels(file: string): { top: number; bottom: number } {
 
 /** Answers the open GTK Save dialog with `path`, typed as a person would. */
 async function answerSave(path: string): Promise<void> {
-  const dialog = await waitForDialog('Save');
+  const dialog = await waitForDialog('Save', 60_000);
   x('import', '-window', 'root', join(SHOTS, 'desktop-print-export-save.png'));
   x('xdotool', 'windowactivate', '--sync', dialog);
   x('xdotool', 'key', '--clearmodifiers', 'ctrl+a');
@@ -130,7 +130,8 @@ async function answerSave(path: string): Promise<void> {
 
 /** Answers the open GTK Save dialog in `folder`, keeping the file name the app proposed, and waits until it is gone. */
 async function saveIn(folder: string): Promise<void> {
-  const dialog = await waitForDialog('Save');
+  // The first dialog opens once every sheet is drawn, which takes a while on a busy machine.
+  const dialog = await waitForDialog('Save', 60_000);
   x('xdotool', 'windowactivate', '--sync', dialog);
   // The name field holds the proposed name: the folder goes in front of it.
   x('xdotool', 'key', '--clearmodifiers', 'Home');
