@@ -26,7 +26,15 @@ const saves = join(home.dir, 'saved pdfs');
  * 2, a red rectangle on page 3, a black ink stroke on page 4 and nothing on
  * page 6. Boxes are in page units, which are the sheet's CSS pixels.
  */
-const tideTables = { id: 'tide-tables', title: 'Tide tables', owner: '', startDate: '2026-03-01', theme: 'classic', createdAt: 1, updatedAt: 1 };
+const tideTables = {
+  id: 'tide-tables',
+  title: 'Tide tables',
+  owner: '',
+  startDate: '2026-03-01',
+  theme: 'classic',
+  createdAt: 1,
+  updatedAt: 1,
+};
 const PICTURE = { x: 300, y: 400, width: 200, height: 150 };
 const SHAPE = { x: 80, y: 300, width: 200, height: 120 };
 // The drawing layer is twice the page's size: this stroke runs from (50, 370) to (510, 390).
@@ -219,7 +227,11 @@ describe.skipIf(!haveApp)('Print & Export in the app window', () => {
     await session!.waitFor(`!document.querySelector('.print-export')`);
     await person.click(person.css('.top-bar .link-btn'));
     await person.click(person.css('.cover-stage .back'));
-    await person.click(person.xpath(`//button[contains(@class, 'mini-cover')][.//*[contains(@class, 'mini-cover-title') and normalize-space()='Tide tables']]`));
+    await person.click(
+      person.xpath(
+        `//button[contains(@class, 'mini-cover')][.//*[contains(@class, 'mini-cover-title') and normalize-space()='Tide tables']]`,
+      ),
+    );
     await person.click(person.css('.cover-open'));
     await settled('Page 1–2 / 6');
 
@@ -263,44 +275,50 @@ describe.skipIf(!haveApp)('Print & Export in the app window', () => {
     ['single-front', 'rtl', 'letter', TWO],
     ['single-back', 'ltr', 'letter', TWO],
     ['single-back', 'rtl', 'a4', TWO],
-  ])('saves a booklet of 5 pages for the printer %s, direction %s, on %s', async (printer, direction, paper, names) => {
-    await person.type(person.css('.print-export .list-input'), '1-5', true);
-    const booklet = `//label[contains(., 'Booklet:')]/input`;
-    if (!(await session!.run<boolean>(`return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.checked;`, booklet))) {
-      await person.click(person.xpath(booklet));
-    }
-    for (const [name, value] of [
-      ['My printer', printer],
-      ['Reading direction', direction],
-      ['Paper size', paper],
-    ]) {
-      await person.click(person.css(`.booklet-options select[aria-label="${name}"] option[value="${value}"]`));
-    }
-    await session!.waitFor(
-      `[...document.querySelectorAll('.booklet-options select')].map((s) => s.value).join() === ${JSON.stringify([printer, direction, paper].join())}`,
-    );
+  ])(
+    'saves a booklet of 5 pages for the printer %s, direction %s, on %s',
+    async (printer, direction, paper, names) => {
+      await person.type(person.css('.print-export .list-input'), '1-5', true);
+      const booklet = `//label[contains(., 'Booklet:')]/input`;
+      if (
+        !(await session!.run<boolean>(`return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.checked;`, booklet))
+      ) {
+        await person.click(person.xpath(booklet));
+      }
+      for (const [name, value] of [
+        ['My printer', printer],
+        ['Reading direction', direction],
+        ['Paper size', paper],
+      ]) {
+        await person.click(person.css(`.booklet-options select[aria-label="${name}"] option[value="${value}"]`));
+      }
+      await session!.waitFor(
+        `[...document.querySelectorAll('.booklet-options select')].map((s) => s.value).join() === ${JSON.stringify([printer, direction, paper].join())}`,
+      );
 
-    const folder = join(saves, `booklet ${printer} ${direction}`);
-    mkdirSync(folder);
-    await person.click(person.button('Export as PDF'));
-    for (const _ of names) await saveIn(folder);
-    expect((await panelLines()).at(-1)).toBe(names.length === 1 ? 'PDF saved.' : 'Both PDFs saved. Print part 1 first.');
-    expect(readdirSync(folder).sort()).toEqual([...names].sort());
-    if (printer === 'single-front' && direction === 'ltr') await person.shot('desktop-print-export-booklet');
+      const folder = join(saves, `booklet ${printer} ${direction}`);
+      mkdirSync(folder);
+      await person.click(person.button('Export as PDF'));
+      for (const _ of names) await saveIn(folder);
+      expect((await panelLines()).at(-1)).toBe(names.length === 1 ? 'PDF saved.' : 'Both PDFs saved. Print part 1 first.');
+      expect(readdirSync(folder).sort()).toEqual([...names].sort());
+      if (printer === 'single-front' && direction === 'ltr') await person.shot('desktop-print-export-booklet');
 
-    // 5 pages fill two sheets: one file of both sides, or the backs then the fronts.
-    const [W, H] = paper === 'a4' ? [841.89, 595.28] : [792, 612];
-    const files = names.map((n) => join(folder, n));
-    for (const f of files) execFileSync('qpdf', ['--check', f]);
-    expect(files.map(pdfInfo)).toEqual(files.map(() => ({ pages: names.length === 1 ? 4 : 2, size: `${W} x ${H}` })));
-    // The first sheet's front is a blank half beside page 1; the direction says which half is blank.
-    const front = pagePixels(files.at(-1)!, 1);
-    const halves = [notWhite(front, 20, 20, W / 2 - 20, H - 20), notWhite(front, W / 2 + 20, 20, W - 20, H - 20)];
-    const [blank, first] = direction === 'ltr' ? halves : [halves[1], halves[0]];
-    expect(blank).toBe(0);
-    expect(first).toBeGreaterThan(1000);
-    if (printer === 'duplex-long' && direction === 'ltr') {
-      execFileSync('pdftoppm', ['-png', '-r', '40', '-f', '1', '-l', '1', files[0], join(SHOTS, 'desktop-print-export-booklet-sheet')]);
-    }
-  }, 90_000);
+      // 5 pages fill two sheets: one file of both sides, or the backs then the fronts.
+      const [W, H] = paper === 'a4' ? [841.89, 595.28] : [792, 612];
+      const files = names.map((n) => join(folder, n));
+      for (const f of files) execFileSync('qpdf', ['--check', f]);
+      expect(files.map(pdfInfo)).toEqual(files.map(() => ({ pages: names.length === 1 ? 4 : 2, size: `${W} x ${H}` })));
+      // The first sheet's front is a blank half beside page 1; the direction says which half is blank.
+      const front = pagePixels(files.at(-1)!, 1);
+      const halves = [notWhite(front, 20, 20, W / 2 - 20, H - 20), notWhite(front, W / 2 + 20, 20, W - 20, H - 20)];
+      const [blank, first] = direction === 'ltr' ? halves : [halves[1], halves[0]];
+      expect(blank).toBe(0);
+      expect(first).toBeGreaterThan(1000);
+      if (printer === 'duplex-long' && direction === 'ltr') {
+        execFileSync('pdftoppm', ['-png', '-r', '40', '-f', '1', '-l', '1', files[0], join(SHOTS, 'desktop-print-export-booklet-sheet')]);
+      }
+    },
+    90_000,
+  );
 });
