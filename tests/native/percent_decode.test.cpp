@@ -87,7 +87,7 @@ TEST(IsUtf8, AcceptsExactlyWhatUtf8LossyLeavesAlone) {
 TEST(IsUtf8, JudgesACharacterWhereverItSitsInALongAsciiRun) {
   const std::pair<std::string, bool> inserts[] = {
       {"\xC3\xA9", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
-      {"\xC3", false},     {"\x80", false},          {"\xE2\x82", false},
+      {"\xC3", false},    {"\x80", false},        {"\xE2\x82", false},
   };
   for (std::size_t before = 0; before <= 17; ++before) {
     for (const std::size_t after : {0, 1, 7, 9}) {

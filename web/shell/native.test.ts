@@ -56,7 +56,10 @@ describe('callNativeCommand answers', () => {
   });
 
   it('rejects with the bare sentence whatever the type says', async () => {
-    vi.stubGlobal('fetch', async () => new Response(JSON.stringify('Invalid file name'), { status: 400, headers: { 'Content-Type': 'text/plain' } }));
+    vi.stubGlobal(
+      'fetch',
+      async () => new Response(JSON.stringify('Invalid file name'), { status: 400, headers: { 'Content-Type': 'text/plain' } }),
+    );
     await expect(callNativeCommand('read_diary', { dir: '/d', name: 'a/b.diary' })).rejects.toBe('Invalid file name');
   });
 });
