@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,18 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 
 using DirectoryListing = GOwned<DIR, ::closedir>;
+
+// A file of hundreds of MiB read into fresh memory costs one page fault per
+// 4 KiB page; huge pages, where the system grants them, take 512 times
+// fewer. Only a hint: the reading is the same without it.
+void advise_large(char* data, std::size_t size) {
+  constexpr std::size_t kHuge = 2u * 1024 * 1024;
+  if (size < 4 * kHuge) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(data) + size;
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 }  // namespace
 
@@ -81,7 +94,10 @@ CommandAnswer read_diary(const std::string& dir, const std::string& name) {
   // The status gave the size, so the text is read into place once; only a
   // file that grew meanwhile makes it grow (doubling a text of 200 MiB just
   // to see the end would copy all of it).
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  advise_large(text.data(), text.capacity());
+  text.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   const std::size_t cap = static_cast<std::size_t>(MAX_DIARY_BYTES) + 1;
   for (;;) {
