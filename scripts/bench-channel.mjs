@@ -103,7 +103,7 @@ try {
     value: rawDown,
     unit: 'MB/s',
     goal: 0,
-    note: `200 MB as the app's largest asset (${(out.assetBytes / 1e6).toFixed(1)} MB) fetched again and again, from memory, decoded as it arrives; median of ${RUNS}; runs ${runs(out.rawDown)} s`,
+    note: `200 MB as ${Math.ceil(BYTES / out.assetBytes)} fetches of the app's largest asset (${(out.assetBytes / 1e6).toFixed(1)} MB, from memory), decoded as it arrives, so it counts a request's own cost too; median of ${RUNS}; runs ${runs(out.rawDown)} s`,
   });
   reportFigure({
     name: '200 MB through read_diary',
