@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,18 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 
 using DirectoryListing = GOwned<DIR, ::closedir>;
+
+// A file of hundreds of MiB read into fresh memory costs one page fault per
+// 4 KiB page; huge pages, where the system grants them, take 512 times
+// fewer. Only a hint: the reading is the same without it.
+void advise_large(char* data, std::size_t size) {
+  constexpr std::size_t kHuge = 2u * 1024 * 1024;
+  if (size < 4 * kHuge) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(data) + size;
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 }  // namespace
 
@@ -78,13 +91,28 @@ CommandAnswer read_diary(const std::string& dir, const std::string& name) {
   }
 
   // Never read past the limit: one byte more tells a file that grew since.
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  // The status gave the size, so the text is read into place once; only a
+  // file that grew meanwhile makes it grow (doubling a text of 200 MiB just
+  // to see the end would copy all of it).
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  advise_large(text.data(), text.capacity());
+  text.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   const std::size_t cap = static_cast<std::size_t>(MAX_DIARY_BYTES) + 1;
   for (;;) {
     if (got == text.size()) {
       if (text.size() >= cap) break;
-      text.resize(std::min(cap, std::max<std::size_t>(text.size() * 2, 4096)));
+      char probe[4096];
+      const ssize_t n = ::read(fd.get(), probe, std::min(sizeof probe, cap - got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return could_not_read(os_error_text(errno));
+      }
+      if (n == 0) break;
+      text.append(probe, static_cast<std::size_t>(n));
+      got += static_cast<std::size_t>(n);
+      continue;
     }
     const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
     if (n < 0) {
@@ -97,7 +125,7 @@ CommandAnswer read_diary(const std::string& dir, const std::string& name) {
   text.resize(got);
   if (got > MAX_DIARY_BYTES) return CommandAnswer::failure(name + " is too large to restore.");
   if (!is_utf8(text)) return could_not_read("stream did not contain valid UTF-8");
-  return CommandAnswer::success(std::move(text));
+  return CommandAnswer::text(std::move(text));
 }
 
 CommandAnswer list_diaries(const std::string& dir) {

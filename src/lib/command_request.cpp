@@ -47,8 +47,23 @@ std::optional<std::string> CommandRequest::header(std::string_view name) const {
 
 std::shared_ptr<const std::string> encoded_answer(const CommandAnswer& answer) {
   if (answer.encoded) return answer.encoded;
+  if (answer.plain_text) return std::make_shared<const std::string>(answer.value.get_ref<const std::string&>());
   return std::make_shared<const std::string>(
       answer.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void encode_ahead(CommandAnswer& answer) {
+  if (answer.encoded) return;
+  if (answer.plain_text) {
+    answer.encoded = std::make_shared<const std::string>(std::move(answer.value.get_ref<std::string&>()));
+    answer.value = nullptr;
+    return;
+  }
+  answer.encoded = encoded_answer(answer);
+}
+
+const char* answer_content_type(const CommandAnswer& answer) {
+  return answer.plain_text ? "text/plain; charset=utf-8" : "application/json";
 }
 
 void set_args_from_body(CommandRequest& call, RawBody body) {

@@ -40,16 +40,32 @@ struct CommandRequest {
 struct CommandAnswer {
   bool ok = true;
   nlohmann::json value;  // the value when ok, the error text (a JSON string) when not
-  /// `value` as the channel's JSON text when made ahead of time: a worker
-  /// encodes a large answer so the main loop does not.
+  /// A text that goes to the page as its own UTF-8 bytes (text/plain), not
+  /// as a JSON string: a file's text of hundreds of MiB is then neither
+  /// escaped here nor parsed in the page. `value` holds the text, which the
+  /// body has already found to be UTF-8.
+  bool plain_text = false;
+  /// The bytes the channel sends, when made ahead of time: a worker encodes
+  /// a large answer so the main loop does not.
   std::shared_ptr<const std::string> encoded;
-  static CommandAnswer success(nlohmann::json v) { return {true, std::move(v), nullptr}; }
-  static CommandAnswer failure(std::string sentence) { return {false, nlohmann::json(std::move(sentence)), nullptr}; }
+  static CommandAnswer success(nlohmann::json v) { return {true, std::move(v), false, nullptr}; }
+  static CommandAnswer text(std::string utf8) { return {true, nlohmann::json(std::move(utf8)), true, nullptr}; }
+  static CommandAnswer failure(std::string sentence) {
+    return {false, nlohmann::json(std::move(sentence)), false, nullptr};
+  }
 };
 
-/// The answer's value as the JSON text the channel sends (invalid UTF-8
-/// replaced); the one made ahead when there is one.
+/// The bytes the channel sends for the answer: the text itself for a plain
+/// text answer, else the value as JSON text (invalid UTF-8 replaced); the
+/// ones made ahead when there are some.
 std::shared_ptr<const std::string> encoded_answer(const CommandAnswer& answer);
+
+/// Makes `answer.encoded`, moving a plain text out of `value` rather than
+/// copying it; from then on `encoded` is the answer.
+void encode_ahead(CommandAnswer& answer);
+
+/// The content type the channel sends the answer with.
+const char* answer_content_type(const CommandAnswer& answer);
 
 /// Sets `call.args` from the page's body: the bytes as they are when the
 /// content type is application/octet-stream, else the body read as JSON (an

@@ -149,8 +149,10 @@ const Entry* find_entry(std::string_view name) {
 }
 
 // Folder paths from the system may hold bytes that are not UTF-8; the
-// answer must still be JSON text.
+// answer must still be JSON text. A plain text answer was checked by its
+// body, which refuses a file that is not UTF-8 with its own sentence.
 CommandAnswer as_json_text(CommandAnswer answer) {
+  if (answer.plain_text) return answer;
   if (answer.value.is_string() && !is_utf8(answer.value.get_ref<const std::string&>())) {
     answer.value = utf8_lossy(answer.value.get_ref<const std::string&>());
   }
@@ -225,7 +227,7 @@ bool start_command(CommandRequest request, CommandHost host, CommandRunner& runn
           std::move(key),
           [entry, request = std::move(request), host = std::move(host)]() mutable {
             CommandAnswer answer = run_entry(*entry, request, host);
-            answer.encoded = encoded_answer(answer);
+            encode_ahead(answer);
             return answer;
           },
           std::move(done));

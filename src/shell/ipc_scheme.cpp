@@ -20,7 +20,8 @@ namespace {
 constexpr const char* kAllowedOrigin = "app://localhost";
 constexpr gsize kMaxBody = 512u * 1024u * 1024u;
 
-void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const std::string> text) {
+void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const std::string> text,
+             const char* type = "application/json") {
   // The bytes stay in the answer's own string (a read answer may be
   // hundreds of MiB): no copy on the main loop.
   const std::string& body = *text;
@@ -31,8 +32,10 @@ void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const 
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())), adopt);
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+  webkit_uri_scheme_response_set_content_type(response.get(), type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The page's call layer reads the type to tell a plain text from JSON.
+  soup_message_headers_replace(headers, "Content-Type", type);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAllowedOrigin);
   soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
   soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
@@ -41,7 +44,7 @@ void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const 
 }
 
 void respond_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer) {
-  respond(request, answer.ok ? 200 : 400, encoded_answer(answer));
+  respond(request, answer.ok ? 200 : 400, encoded_answer(answer), answer_content_type(answer));
 }
 
 std::string lower(std::string s) {

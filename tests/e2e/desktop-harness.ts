@@ -16,6 +16,10 @@ export const CALL_IN_PAGE = `async function call(name, args, headers = {}, type 
   const r = await fetch('ipc://localhost/' + encodeURIComponent(name), {
     method: 'POST', headers: { 'Content-Type': type, ...headers },
     body: args instanceof Uint8Array ? args : JSON.stringify(args ?? {}) });
+  // A file's text comes as plain text, its byte-order mark kept (text() would drop it); everything else as JSON.
+  if (r.ok && (r.headers.get('Content-Type') ?? '').startsWith('text/plain')) {
+    return { ok: true, value: new TextDecoder('utf-8', { ignoreBOM: true }).decode(await r.arrayBuffer()) };
+  }
   const text = await r.text();
   return { ok: r.ok, value: text ? JSON.parse(text) : null };
 }`;

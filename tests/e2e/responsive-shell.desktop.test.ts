@@ -121,7 +121,7 @@ describe('while a call waits on the disk', () => {
       target,
     );
     const { bursts, result, steps } = await typeUntilDone<{ read: unknown; write: unknown }>(session, id);
-    expect(result.read).toEqual({ ok: true, bytes: BIG + 2 }); // the JSON string's quotes
+    expect(result.read).toEqual({ ok: true, bytes: BIG }); // the text itself, not a JSON string
     expect(result.write).toEqual({ ok: true, value: null });
     expect(statSync(target).size).toBe(BIG);
     const gap = largestGap(bursts);

@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   if (in.ConsumeBool()) call.headers["content-type"] = kTypes[in.ConsumeIntegralInRange<std::size_t>(0, 3)];
   const std::vector<std::uint8_t> body = in.ConsumeRemainingBytes<std::uint8_t>();
 
+  // The quick pass over ASCII runs agrees with reading one sequence at a time.
+  const std::string_view body_text(reinterpret_cast<const char*>(body.data()), body.size());
+  FUZZ_CHECK(is_utf8(body_text) == (utf8_lossy(body_text) == body_text));
+
   set_args_from_body(call, body);
   const std::string type = lower(call.header("Content-Type").value_or(""));
   if (type.rfind("application/octet-stream", 0) == 0) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -172,6 +173,36 @@ TEST(StartCommand, KeepsTwoWritesToOneFileInTheirOrder) {
   ASSERT_TRUE(spin_until([&] { return order.size() == 2; }, 20s));
   EXPECT_EQ(order, (std::vector<std::string>{"big", "small"}));
   EXPECT_EQ(read_text(path), "small");
+}
+
+// A file's text reaches the page as its own bytes, not escaped into JSON;
+// every other answer, a refusal of the same command included, stays JSON.
+TEST(StartCommand, SendsAReadFilesTextAsItIsAndEverythingElseAsJson) {
+  TempFolder folder;
+  const std::string text = "\xEF\xBB\xBF{\"t\":\"a \\\"quote\\\" \xE6\x97\xA5\"}\n\t\\";
+  test_support::write_text(folder / "Trip.diary", text);
+  CommandRunner runner;
+  // Calls on different files run side by side: answers come in any order.
+  std::map<std::string, CommandAnswer> answers;
+  auto start = [&](std::string tag, std::string name, nlohmann::json args) {
+    CommandRequest r{std::move(name), std::move(args), {}};
+    ASSERT_TRUE(start_command(std::move(r), CommandHost{}, runner,
+                              [&, tag](CommandAnswer a) { answers.emplace(tag, std::move(a)); }));
+  };
+  start("read", "read_diary", {{"dir", folder.path()}, {"name", "Trip.diary"}});
+  start("missing", "read_diary", {{"dir", folder.path()}, {"name", "Gone.diary"}});
+  start("list", "list_diaries", {{"dir", folder.path()}});
+  ASSERT_TRUE(spin_until([&] { return answers.size() == 3; }));
+
+  EXPECT_TRUE(answers["read"].ok);
+  EXPECT_EQ(*encoded_answer(answers["read"]), text);
+  EXPECT_STREQ(answer_content_type(answers["read"]), "text/plain; charset=utf-8");
+  EXPECT_FALSE(answers["missing"].ok);
+  EXPECT_EQ(*encoded_answer(answers["missing"]),
+            "\"Could not read Gone.diary: No such file or directory (os error 2)\"");
+  EXPECT_STREQ(answer_content_type(answers["missing"]), "application/json");
+  EXPECT_EQ(nlohmann::json::parse(*encoded_answer(answers["list"]))[0][0], "Trip.diary");
+  EXPECT_STREQ(answer_content_type(answers["list"]), "application/json");
 }
 
 TEST(StartCommand, LeavesUnknownNamesToTheCaller) {

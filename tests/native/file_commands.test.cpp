@@ -142,6 +142,18 @@ TEST(ReadDiary, FollowsALinkThatPassesTheNameRule) {
   EXPECT_EQ(answer.value, "linked");
 }
 
+// The text is read into a buffer of the size the status gives; a file that
+// holds more than that (one still growing, or a kernel file that says 0)
+// is still read to its end.
+TEST(ReadDiary, ReadsPastTheSizeTheStatusGave) {
+  TempFolder dir;
+  fs::create_symlink("/proc/version", dir / "kernel.diary");
+  const auto answer = read_diary(dir.path(), "kernel.diary");
+  ASSERT_TRUE(answer.ok) << answer.value.dump();
+  EXPECT_EQ(answer.value.get<std::string>(), read_text("/proc/version"));
+  EXPECT_FALSE(answer.value.get_ref<const std::string&>().empty());
+}
+
 TEST(ReadDiary, RefusesContentThatIsNotUtf8) {
   TempFolder dir;
   write_text(dir / "bad.diary", "{\"x\":\"\xFF\"}");

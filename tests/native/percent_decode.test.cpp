@@ -82,5 +82,22 @@ TEST(IsUtf8, AcceptsExactlyWhatUtf8LossyLeavesAlone) {
   }
 }
 
+// ASCII runs are read eight bytes at a time: a character anywhere across
+// or after such a block is still judged as it is.
+TEST(IsUtf8, JudgesACharacterWhereverItSitsInALongAsciiRun) {
+  const std::pair<std::string, bool> inserts[] = {
+      {"\xC3\xA9", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+      {"\xC3", false},    {"\x80", false},        {"\xE2\x82", false},
+  };
+  for (std::size_t before = 0; before <= 17; ++before) {
+    for (const std::size_t after : {0, 1, 7, 9}) {
+      for (const auto& [insert, valid] : inserts) {
+        const std::string text = std::string(before, 'a') + insert + std::string(after, 'b');
+        EXPECT_EQ(is_utf8(text), valid) << before << " + " << insert.size() << " + " << after;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillet

@@ -23,3 +23,43 @@ describe('callNativeCommand with bytes', () => {
     await expect(callNativeCommand('write_file_at', new ArrayBuffer(1), {})).rejects.toBe('Only .diary and .pdf files can be written.');
   });
 });
+
+describe('callNativeCommand answers', () => {
+  // A file's text comes as plain text, and a ".diary" file is itself JSON:
+  // only the content type tells the two apart.
+  it.each([
+    ['a plain text that is JSON', '{"format":"quillet-backup"}', 'text/plain; charset=utf-8', '{"format":"quillet-backup"}'],
+    ['a plain text that is a JSON string', '"quoted"', 'Text/Plain', '"quoted"'],
+    ['a plain text with its byte-order mark', '\uFEFF{"a":1}', 'text/plain; charset=utf-8', '\uFEFF{"a":1}'],
+    ['an empty plain text', '', 'text/plain; charset=utf-8', ''],
+    ['a JSON value', '[["a.diary",1]]', 'application/json', [['a.diary', 1]]],
+    ['a JSON string', '"/home/me/x.desktop"', 'application/json', '/home/me/x.desktop'],
+    ['an empty JSON answer', '', 'application/json', null],
+  ])('resolves %s', async (_label, body, type, expected) => {
+    vi.stubGlobal('fetch', async () => new Response(body, { status: 200, headers: { 'Content-Type': type } }));
+    await expect(callNativeCommand('read_diary', { dir: '/d', name: 'a.diary' })).resolves.toEqual(expected);
+  });
+
+  it('keeps a character whose bytes arrive in two pieces', async () => {
+    const bytes = new TextEncoder().encode('{"t":"Tagebücher 日記"}');
+    const cut = bytes.indexOf(0xe6) + 1; // inside the first byte sequence of 日
+    const body = new ReadableStream<Uint8Array>({
+      start(c) {
+        c.enqueue(bytes.slice(0, cut));
+        c.enqueue(bytes.slice(cut, cut + 1));
+        c.enqueue(bytes.slice(cut + 1));
+        c.close();
+      },
+    });
+    vi.stubGlobal('fetch', async () => new Response(body, { status: 200, headers: { 'Content-Type': 'text/plain; charset=utf-8' } }));
+    await expect(callNativeCommand('read_diary', { dir: '/d', name: 'a.diary' })).resolves.toBe('{"t":"Tagebücher 日記"}');
+  });
+
+  it('rejects with the bare sentence whatever the type says', async () => {
+    vi.stubGlobal(
+      'fetch',
+      async () => new Response(JSON.stringify('Invalid file name'), { status: 400, headers: { 'Content-Type': 'text/plain' } }),
+    );
+    await expect(callNativeCommand('read_diary', { dir: '/d', name: 'a/b.diary' })).rejects.toBe('Invalid file name');
+  });
+});

@@ -2,8 +2,9 @@
 //
 // Commands travel as POST requests to ipc://localhost/<name>. Byte arrays go
 // as the raw body with their text parameters in percent-encoded headers;
-// everything else goes as JSON. The shell answers a JSON value, or an error
-// status with a JSON string that the promise rejects with, bare. Events from
+// everything else goes as JSON. The shell answers a JSON value, or a large
+// text (a file's content) as plain text, or an error status with a JSON
+// string that the promise rejects with, bare. Events from
 // the shell arrive through the emitter the shell injects at document start
 // (window.__quillet), so nothing else in the interface touches either.
 
@@ -37,6 +38,28 @@ export function encodeHeaders(params: Record<string, string>): Record<string, st
   return out;
 }
 
+function isPlainText(response: Response): boolean {
+  return (response.headers.get('Content-Type') ?? '').toLowerCase().startsWith('text/plain');
+}
+
+/**
+ * The body as text, decoded piece by piece as it arrives: a large answer
+ * comes in many small pieces, and decoding each while the next is on its
+ * way costs far less than decoding the whole at the end.
+ */
+async function readText(response: Response): Promise<string> {
+  if (!response.body) return '';
+  // A file's leading byte-order mark is part of its text and stays.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+  const parts: string[] = [];
+  const reader = response.body.getReader();
+  for (let piece = await reader.read(); !piece.done; piece = await reader.read()) {
+    parts.push(decoder.decode(piece.value, { stream: true }));
+  }
+  parts.push(decoder.decode());
+  return parts.join('');
+}
+
 async function post<T>(name: string, args: CommandArgs | undefined, headers: Record<string, string>): Promise<T> {
   let body: BodyInit;
   const sent: Record<string, string> = { ...headers };
@@ -55,6 +78,9 @@ async function post<T>(name: string, args: CommandArgs | undefined, headers: Rec
   } catch (err) {
     throw `Could not reach the application: ${err instanceof Error ? err.message : String(err)}`;
   }
+  // A plain text answer is the value itself: no escaping on the way, no
+  // parse of what may be hundreds of MiB here.
+  if (response.ok && isPlainText(response)) return (await readText(response)) as T;
   const text = await response.text();
   let value: unknown = null;
   if (text !== '') {
