@@ -25,13 +25,38 @@ export const WINDOW_TITLE = 'Vellora: Quillet';
 export const OPEN_DATABASE_IN_PAGE = `const db = await new Promise((ok, fail) => {
   const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });`;
 
+/** A PNG picture of this size, white where transparent is not wanted, with filled boxes [x, y, width, height, colour]. */
+export type PngSpec = { png: { width: number; height: number; background?: string; boxes: [number, number, number, number, string][] } };
+
+/** The PNG blob that `seedDatabase` draws in the page in place of `spec` (pictures and ink cannot travel as JSON). */
+export const png = (width: number, height: number, boxes: PngSpec['png']['boxes'], background?: string): Blob =>
+  ({ png: { width, height, background, boxes } }) as PngSpec as unknown as Blob;
+
 /**
  * Puts notebook and page records straight into the app's database. No write
- * hook of the page hears them; a reload shows them on the shelf.
+ * hook of the page hears them; a reload shows them on the shelf. A value
+ * made by `png` is stored as the picture it describes.
  */
 export function seedDatabase(session: DesktopSession, notebooks: object[], pages: object[]): Promise<void> {
   return session.runAsync(
     `${OPEN_DATABASE_IN_PAGE}
+     const drawn = async (value) => {
+       if (Array.isArray(value)) return Promise.all(value.map(drawn));
+       if (value === null || typeof value !== 'object') return value;
+       if (value.png) {
+         const { width, height, background, boxes } = value.png;
+         const canvas = Object.assign(document.createElement('canvas'), { width, height });
+         const g = canvas.getContext('2d');
+         if (background) { g.fillStyle = background; g.fillRect(0, 0, width, height); }
+         for (const [x, y, w, h, colour] of boxes) { g.fillStyle = colour; g.fillRect(x, y, w, h); }
+         return new Promise((ok) => canvas.toBlob(ok, 'image/png'));
+       }
+       const out = {};
+       for (const [k, v] of Object.entries(value)) out[k] = await drawn(v);
+       return out;
+     };
+     args[0] = await drawn(args[0]);
+     args[1] = await drawn(args[1]);
      const tx = db.transaction(['notebooks', 'pages'], 'readwrite');
      for (const n of args[0]) tx.objectStore('notebooks').put(n);
      for (const pg of args[1]) tx.objectStore('pages').put(pg);
@@ -102,8 +127,8 @@ export function dialogShown(title: string): boolean {
 }
 
 /** Waits for a window of exactly this title and answers its id, once it had a moment to take keys. */
-export async function waitForDialog(title: string): Promise<string> {
-  const end = Date.now() + 15_000;
+export async function waitForDialog(title: string, timeoutMs = 15_000): Promise<string> {
+  const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
     const ids = r.stdout.split('\n').filter(Boolean);

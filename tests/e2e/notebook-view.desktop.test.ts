@@ -7,7 +7,7 @@
 // before left the notebook.
 import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BINARY, DesktopSession, ensureWindowManager, makeHome, sleep } from './desktop-harness';
+import { BINARY, DesktopSession, ensureWindowManager, makeHome, seedDatabase, sleep } from './desktop-harness';
 import { letters, random } from './flow-text';
 import { BookWindow, KEY } from './notebook-window';
 
@@ -124,10 +124,12 @@ describe('an open notebook in the app window', () => {
     for (const over of now.overBy) expect(over).toBeLessThanOrEqual(0.5);
     expect(letters(now.text)).toBe(letters(`${before.text} ${filler.join(' ')}`));
     // The run starts on a page boundary: the caret at the start of a full right page.
+    // The pages between were filled without being shown: none holds more than it shows.
     await book.click('.page-info');
     while (!(await book.pageInfo()).startsWith('Page 3–4')) {
       await book.press(KEY.Left);
-      await book.restful(TITLE);
+      const back = await book.restful(TITLE);
+      for (const over of back.overBy) expect(over, back.info).toBeLessThanOrEqual(0.5);
     }
     const first = await book.rect('.half.right .ProseMirror > :first-child');
     await book.drag(first.left + 1, first.top + 4, 0, 0);
@@ -197,5 +199,45 @@ describe('an open notebook in the app window', () => {
     await session.waitFor(`!!document.querySelector('.cover-stage') && !document.querySelector('.notebook-stage')`);
     await book.click('.cover-open');
     await session.waitFor(`!!document.querySelector('.notebook-stage .half .ProseMirror')`);
+  }, 60_000);
+
+  it('opens a notebook whose stored pages hold more than fits without moving its text or turning', async () => {
+    // As stored by a machine with smaller fonts: every page holds about three pages' worth.
+    const words = (n: number) => Array.from({ length: 600 }, (_, i) => `w${n}x${i}`).join(' ');
+    const page = (n: number) => ({
+      id: `over-${n}`,
+      notebookId: 'over',
+      pageNumber: n,
+      title: '',
+      date: '',
+      contentHTML: `<p>${words(n)}</p>`,
+      images: [],
+      shapes: [],
+      ink: null,
+      tags: [],
+      bookmarked: false,
+      createdAt: 1,
+      updatedAt: 1,
+    });
+    const title = 'Overfull';
+    await seedDatabase(
+      session,
+      [{ id: 'over', title, owner: '', startDate: '2026-12-01', theme: 'classic', createdAt: 1, updatedAt: 1 }],
+      [1, 2, 3, 4].map(page),
+    );
+    const seeded = await book.storedBlocks(title);
+    expect(secondStart('quillet://open/over')).toBe(0);
+    await book.click('.cover-open');
+    await book.settled('Page 1–2 / 4');
+    // Past the first pull after mount and the frames where a push would start a turn.
+    for (let i = 0; i < 6; i++) {
+      expect(
+        await session.run<string>(
+          `return document.querySelector('.flipper') ? 'turning' : document.querySelector('.page-info').textContent;`,
+        ),
+      ).toBe('Page 1–2 / 4');
+      await sleep(400);
+    }
+    expect(await book.storedBlocks(title)).toEqual(seeded);
   }, 60_000);
 });

@@ -4,7 +4,7 @@
 // folder. Also checks that the shipped folder commands answer exactly what
 // the browser test's double answers, side by side on the same files.
 import { spawnSync } from 'node:child_process';
-import { chmodSync, mkdirSync, readdirSync, readFileSync, renameSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, readdirSync, readFileSync, renameSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
@@ -158,6 +158,25 @@ class Computer {
   }
 }
 
+/** Every record of one table of the app's database, mapped in the page by `pick` (a function's source). */
+const stored = <T>(pc: Computer, table: string, pick: string) =>
+  pc.session.runAsync<T[]>(
+    `${OPEN_DATABASE_IN_PAGE}
+     const all = await new Promise((ok) => { const q = db.transaction(args[0]).objectStore(args[0]).getAll(); q.onsuccess = () => ok(q.result); });
+     db.close();
+     return all.map(${pick});`,
+    table,
+  );
+const notebookIds = async (pc: Computer) => (await stored<string>(pc, 'notebooks', '(n) => n.id')).sort();
+const pagesOf = async (pc: Computer, id: string) =>
+  (await stored<[string, number, string]>(pc, 'pages', '(pg) => [pg.notebookId, pg.pageNumber, pg.contentHTML]'))
+    .filter(([nb]) => nb === id)
+    .sort((a, b) => a[1] - b[1])
+    .map(([, , html]) => html);
+
+// A notebook that only a file brings in.
+const FOREIGN_ID = '5f0c2a9e-8d1b-4c3e-9a7f-2b6d4e8c1a03';
+
 /** Picks `dir` in the GTK folder chooser the app has opened, by typing its path. */
 const pickInChooser = (dir: string) => answerFolderChooser('Choose a folder for your notebooks', dir);
 
@@ -208,6 +227,45 @@ describe('the first computer', () => {
     expect(fileOf('Travel.diary').notebook).toMatchObject({ id: 'trip-0001', title: 'Travel' });
   });
 
+  it('writes a file deleted by hand again under the next name at the next run', async () => {
+    const recipes = readFileSync(join(folder, 'Recipes.diary'));
+    unlinkSync(join(folder, 'Travel.diary'));
+    await pc.openFolderDialog();
+    // The old name stays taken by what the app knows of the folder.
+    expect(await pc.press('Save now')).toEqual(['note', '1 notebook saved to the folder.']);
+    expect(files()).toEqual(['Recipes.diary', 'Travel (1).diary']);
+    expect(fileOf('Travel (1).diary').notebook).toMatchObject({ id: 'trip-0001', title: 'Travel' });
+    expect(readFileSync(join(folder, 'Recipes.diary'))).toEqual(recipes);
+    await pc.closeFolderDialog();
+  });
+
+  it('adds a backup made elsewhere with its id, and reports a file that is not a backup once', async () => {
+    // A real file of this app's, as another computer would have written it for a notebook this one lacks.
+    const made = fileOf('Travel (1).diary');
+    made.notebook = { ...made.notebook, id: FOREIGN_ID, title: 'Garden' };
+    made.pages = made.pages.slice(0, 1).map((pg: Record<string, unknown>) => ({ ...pg, contentHTML: '<p>tomatoes</p>' }));
+    const elsewhere = join(shared.dir, 'Garden.diary');
+    writeFileSync(elsewhere, JSON.stringify(made));
+    copyFileSync(elsewhere, join(folder, 'Garden.diary'));
+    writeFileSync(join(folder, 'notes.diary'), 'eggs, flour, milk');
+    await pc.openFolderDialog();
+    expect(await pc.press('Save now')).toEqual([
+      'note',
+      '0 notebooks saved to the folder; 1 added from it (Garden); skipped notes.diary (not a Vellora backup file).',
+    ]);
+    await until(
+      'Garden on the shelf',
+      () => pc.shelf(),
+      (t) => t.includes('Garden'),
+    );
+    expect(await pagesOf(pc, FOREIGN_ID)).toEqual(['<p>tomatoes</p>']);
+    // Neither file is read again while it stays as it is, and the added notebook is not written back.
+    const before = snapshot();
+    expect(await pc.press('Save now')).toEqual(['note', '0 notebooks saved to the folder.']);
+    expect(snapshot()).toEqual(before);
+    await pc.closeFolderDialog();
+  });
+
   it('reports a folder it cannot write to and loses nothing', async (ctx) => {
     const before = snapshot();
     if (!lock()) ctx.skip();
@@ -232,7 +290,11 @@ describe('the first computer', () => {
       unlock();
     }
     expect((await pc.press('Save now'))[0]).toBe('note');
-    await until('Soups.diary in place of Recipes.diary', files, (f) => f.join() === 'Soups.diary,Travel.diary');
+    await until(
+      'Soups.diary in place of Recipes.diary',
+      files,
+      (f) => f.join() === 'Garden.diary,Soups.diary,Travel (1).diary,notes.diary',
+    );
     expect(fileOf('Soups.diary').pages[0].contentHTML).toBe('<p>recipes-0001 page 1</p>');
   });
 
@@ -313,21 +375,15 @@ describe('a second computer pointed at the same folder', () => {
     const before = snapshot();
     expect(await pc.shelf()).toEqual([]);
     await pc.openFolderDialog();
-    // Added in the folder's listing order, which the file system decides.
     const [kind, text] = await pc.press('Choose folder…', () => pickInChooser(folder));
-    expect([kind, text.replace('Travel, Soups', 'Soups, Travel')]).toEqual([
-      'note',
-      '0 notebooks saved to the folder; 2 added from it (Soups, Travel).',
-    ]);
+    expect(kind).toBe('note');
+    const parts = /^0 notebooks saved to the folder; 3 added from it \((.*)\); (skipped .*)$/.exec(text);
+    // Added in the folder's listing order, which the file system decides.
+    expect(parts?.[1].split(', ').sort()).toEqual(['Garden', 'Soups', 'Travel']);
+    expect(parts?.[2]).toBe('skipped notes.diary (not a Vellora backup file).');
     await pc.closeFolderDialog();
-    expect((await pc.shelf()).sort()).toEqual(['Soups', 'Travel']);
-    const ids = await pc.session.runAsync<string[]>(
-      `${OPEN_DATABASE_IN_PAGE}
-       const all = await new Promise((ok) => { const q = db.transaction('notebooks').objectStore('notebooks').getAll(); q.onsuccess = () => ok(q.result); });
-       db.close();
-       return all.map((n) => n.id).sort();`,
-    );
-    expect(ids).toEqual(['recipes-0001', 'trip-0001']);
+    expect((await pc.shelf()).sort()).toEqual(['Garden', 'Soups', 'Travel']);
+    expect(await notebookIds(pc)).toEqual([FOREIGN_ID, 'recipes-0001', 'trip-0001']);
     expect(snapshot()).toEqual(before);
   });
 });

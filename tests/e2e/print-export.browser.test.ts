@@ -10,6 +10,7 @@ import { join, resolve } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildFixtureHost, launchChromium, serveWebBuild } from './browser-harness';
+import { darkPoints, isDark, onA4, pagePixels, pdfInfo } from './pdf-pages';
 
 const HOST_DIST = resolve('build/print-host');
 const SHOTS = resolve('build/screenshots');
@@ -60,24 +61,7 @@ async function exportDownloads(count = 1): Promise<{ name: string; path: string 
   return Promise.all(saves);
 }
 
-const pdfPages = (path: string) => Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [path], { encoding: 'utf8' }))![1]);
-
-/** One page of the PDF as RGB pixels at 72 dpi: one pixel per point. */
-function pagePixels(path: string, n: number): { width: number; height: number; at: (x: number, y: number) => number[] } {
-  const ppm = execFileSync('pdftoppm', ['-r', '72', '-f', String(n), '-l', String(n), path], { maxBuffer: 1 << 24 });
-  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.subarray(0, 40).toString('latin1'))!;
-  const [width, height, offset] = [Number(header[1]), Number(header[2]), header[0].length];
-  return { width, height, at: (x, y) => [...ppm.subarray(offset + (y * width + x) * 3, offset + (y * width + x) * 3 + 3)] };
-}
-
-/** Where a point of a 560 × 760 sheet lies on the plain layout's A4 page, in points. */
-function onA4(x: number, y: number): [number, number] {
-  const scale = 595.28 / 560;
-  const top = (841.89 - 760 * scale) / 2;
-  return [Math.round(x * scale), Math.round(top + y * scale)];
-}
-
-const isDark = ([r, g, b]: number[]) => r + g + b < 200;
+const pdfPages = (path: string) => pdfInfo(path).pages;
 
 describe('print and export in Chromium', () => {
   it('exports the whole notebook as a PDF the readers accept, showing text, picture, shape and ink', async () => {
@@ -102,14 +86,8 @@ describe('print and export in Chromium', () => {
     const row = Array.from({ length: 9 }, (_, i) => shape.at(left - 4 + i, middle));
     expect(row.some(([r, g, b]) => r > 150 && g < 90 && b < 90)).toBe(true);
     expect(isDark(pagePixels(file.path, 4).at(...onA4(280, 380)))).toBe(true);
-    const darkIn = (n: number) => {
-      const p = pagePixels(file.path, n);
-      let dark = 0;
-      for (let y = 100; y < 600; y += 2) for (let x = 40; x < 560; x += 2) if (isDark(p.at(x, y))) dark++;
-      return dark;
-    };
-    expect(darkIn(1)).toBeGreaterThan(500);
-    expect(darkIn(6)).toBeLessThan(50);
+    expect(darkPoints(pagePixels(file.path, 1))).toBeGreaterThan(500);
+    expect(darkPoints(pagePixels(file.path, 6))).toBeLessThan(50);
     expect(errors).toEqual([]);
   }, 60_000);
 

@@ -245,6 +245,29 @@ export async function listPages(notebookId: string): Promise<Page[]> {
   return pages.map(withShapes);
 }
 
+/** A new empty page record numbered `at` in a notebook that has `count` pages so far. */
+function newPageRecord(notebookId: string, at: number, count: number, now: Millis): Page {
+  const first = at === 1;
+  return {
+    id: newId(),
+    notebookId,
+    pageNumber: at,
+    title: '',
+    date: first && count === 0 ? todayUtc(now) : '',
+    contentHTML: '',
+    images: [],
+    shapes: [],
+    ink: null,
+    tags: [],
+    bookmarked: false,
+    showDate: first,
+    showTitle: first,
+    showTags: first,
+    createdAt: now,
+    updatedAt: now,
+  };
+}
+
 async function insertPageAt(notebookId: string, position: number | undefined, now: Millis): Promise<Page> {
   // The count is read inside the writing transaction: the flow, a turn past
   // the end and the even page count may each append at the same moment, and
@@ -252,30 +275,86 @@ async function insertPageAt(notebookId: string, position: number | undefined, no
   return db.transaction('rw', db.pages, async () => {
     const pages = await db.pages.where('notebookId').equals(notebookId).toArray();
     const at = position ?? pages.length + 1;
-    const first = at === 1;
-    const page: Page = {
-      id: newId(),
-      notebookId,
-      pageNumber: at,
-      title: '',
-      date: first && pages.length === 0 ? todayUtc(now) : '',
-      contentHTML: '',
-      images: [],
-      shapes: [],
-      ink: null,
-      tags: [],
-      bookmarked: false,
-      showDate: first,
-      showTitle: first,
-      showTags: first,
-      createdAt: now,
-      updatedAt: now,
-    };
+    const page = newPageRecord(notebookId, at, pages.length, now);
     for (const p of pages) {
       if (p.pageNumber >= at) await db.pages.update(p.id, { pageNumber: p.pageNumber + 1 });
     }
     await db.pages.add(page);
     return page;
+  });
+}
+
+/** A page that shows nothing a carried page of text could collide with: no text, no header rows, no shapes to wrap around. */
+function isBlankPage(page: Page): boolean {
+  const text = (page.contentHTML ?? '').replace(/\s+/g, '');
+  return (
+    (text === '' || text === '<p></p>') &&
+    (page.shapes ?? []).length === 0 &&
+    !pageFieldVisible.date(page) &&
+    !pageFieldVisible.title(page) &&
+    !pageFieldVisible.tags(page)
+  );
+}
+
+/** Where `placeCarriedPages` put the carried text that followed the whole pages. */
+export interface CarriedPlacement {
+  /** The page that received it in front of its own text, as now stored. */
+  target: Page;
+  /** The position just after the carried text on that page. */
+  caretPos: number;
+  /** The notebook's page count after the write. */
+  count: number;
+}
+
+/**
+ * Writes text pushed off the page `fromPageId` that fills whole pages and
+ * more, in one transaction, so a failure stores none of it and nothing is
+ * ever on two pages: each of `pages` goes onto the next page after it while
+ * that page is blank, and onto a page inserted there once one is not (later
+ * pages move up); then `prependRest` puts the rest in front of the text of
+ * the page that follows them (appended when there is none).
+ */
+export async function placeCarriedPages(
+  notebookId: string,
+  fromPageId: string,
+  fromPageNumber: number,
+  pages: readonly string[],
+  prependRest: (stored: string) => { html: string; caretPos: number },
+): Promise<CarriedPlacement> {
+  return db.transaction('rw', db.pages, async () => {
+    const all = await db.pages.where('notebookId').equals(notebookId).toArray();
+    const byNumber = new Map(all.map((p) => [p.pageNumber, p]));
+    const now = Date.now();
+    let at = (all.find((p) => p.id === fromPageId)?.pageNumber ?? fromPageNumber) + 1;
+    let i = 0;
+    for (; i < pages.length; i++, at++) {
+      const blank = byNumber.get(at);
+      if (!blank || !isBlankPage(blank)) break;
+      await db.pages.update(blank.id, { contentHTML: pages[i], updatedAt: now });
+    }
+    const inserted = pages.length - i;
+    const following = byNumber.get(at);
+    if (following && inserted > 0) {
+      for (const p of all) {
+        if (p.pageNumber >= at) await db.pages.update(p.id, { pageNumber: p.pageNumber + inserted });
+      }
+    }
+    let count = all.length;
+    for (; i < pages.length; i++, at++) {
+      await db.pages.add({ ...newPageRecord(notebookId, at, count, now), contentHTML: pages[i] });
+      count++;
+    }
+    let target: Page;
+    if (following) {
+      target = { ...withShapes(following), pageNumber: at };
+    } else {
+      target = newPageRecord(notebookId, at, count, now);
+      await db.pages.add(target);
+      count++;
+    }
+    const { html, caretPos } = prependRest(target.contentHTML ?? '');
+    await db.pages.update(target.id, { contentHTML: html, updatedAt: now });
+    return { target: { ...target, contentHTML: html, updatedAt: now }, caretPos, count };
   });
 }
 

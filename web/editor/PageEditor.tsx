@@ -53,7 +53,7 @@ export interface PageEditorProps {
   side: 'left' | 'right';
   notebook: Notebook;
   facingPage?: Page | null;
-  onOverflow: (page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number) => void;
+  onOverflow: (page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number, pages: string[]) => void;
   onEditor: (pageId: string, editor: Editor | null) => void;
   getNext: (page: Page) => NextPage | null;
   onBackAtStart?: (page: Page, key: BackKey) => void;
@@ -125,7 +125,7 @@ export function PageEditor(props: PageEditorProps) {
       page: () => latest.current.page,
       unit: () => unitRef.current,
       getNext: () => latest.current.getNext(latest.current.page),
-      onOverflow: (p, html, blocks, moved, fromEnd) => latest.current.onOverflow(p, html, blocks, moved, fromEnd),
+      onOverflow: (p, html, blocks, moved, fromEnd, pages) => latest.current.onOverflow(p, html, blocks, moved, fromEnd, pages),
       trackSave: (promise) => appRef.current.trackSave(promise),
       pulling,
       onWriteError: (err) => reportSaveError(latest.current.getNext(latest.current.page)?.page.id ?? pageId, err),
@@ -247,6 +247,12 @@ export function PageEditor(props: PageEditorProps) {
     } else {
       // Never past those blocks: a stored page can have lost the blanks that ended them.
       placeCaret(editor, Math.max(1, Math.min(p.focusPos ?? s - 1, s - 1)));
+      // The flow asks this for a page it carried text to while the page was
+      // not on show: that text can be more than the page holds, and once laid
+      // out the rest goes on, or it would stay hidden below the bottom. Only
+      // here: a page merely opened keeps what it stores until its text changes,
+      // or a notebook stored with other fonts would turn through itself.
+      requestAnimationFrame(() => pushOverflow(editor, flow));
     }
     applyTypingStyle(editor, appRef.current.typingStyle.current);
     const held = endTypingHold();
@@ -277,10 +283,6 @@ export function PageEditor(props: PageEditorProps) {
     attachEditor(pageId, editor);
     lastSize.current = editor.state.doc.content.size;
     const firstPull = setTimeout(() => pullBack(editor, flow), FIRST_PULL_MS);
-    // A page can arrive with more than it holds (the flow wrote a long tail
-    // to it while it was not on show): it pushes the rest on once it is laid
-    // out, or those words would stay hidden below its bottom.
-    const firstPush = requestAnimationFrame(() => pushOverflow(editor, flow));
     window.addEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
     let lastHtml = editor.getHTML();
     const keepHtml = () => {
@@ -295,7 +297,6 @@ export function PageEditor(props: PageEditorProps) {
       editor.off('update', keepHtml);
       autosave.flushOnLeave(editor.isDestroyed ? lastHtml : editor.getHTML());
       clearTimeout(firstPull);
-      cancelAnimationFrame(firstPush);
       detachEditor(pageId, editor);
     };
   }, [editor, pageId, flow, autosave]);

@@ -24,6 +24,15 @@ export interface FlowGeometry {
   lineBottom(pos: number): number;
   /** Bottom of the editable element's last child (its top when it has none). */
   lastBlockBottom(): number;
+  /** Top of the line slot (or of the top-level block) at a document position; null when it cannot be measured. */
+  lineTop?(pos: number): number | null;
+  /**
+   * How far text reaches on a blank following page (no header rows, no
+   * tags row, the same width), from the top of its first line to the bottom
+   * of its writing area. With `lineTop` it lets one layout of this page tell
+   * where the pages after it would break. Absent when the page cannot say.
+   */
+  blankSpan?: number;
 }
 
 /** True when a whole block may be tried at the end: 0.9 line free below the last block. */
@@ -38,7 +47,16 @@ export function measurePage(editor: Editor, unit: number): FlowGeometry | null {
   const wrap = dom.closest('.editor-wrap') as HTMLElement | null;
   if (!wrap) return null;
   const line = unit * elementScale(wrap);
-  const wrapBottom = wrap.getBoundingClientRect().bottom;
+  const wrapBox = wrap.getBoundingClientRect();
+  const wrapBottom = wrapBox.bottom;
+  const slotPad = (box: { top: number; bottom: number }) => Math.max(0, (line - (box.bottom - box.top)) / 2);
+  const body = wrap.closest('.page-body');
+  // On a blank page the wrap starts where the header rows start here and
+  // ends a line lower when this page shows its tags row.
+  const firstRow = body?.firstElementChild;
+  const blankTop = firstRow && firstRow !== wrap ? firstRow.getBoundingClientRect().top : wrapBox.top;
+  const blankBottom = wrapBottom + (body?.classList.contains('has-tags') ? line : 0);
+  const blankSpan = body ? blankBottom - (blankTop + (dom.getBoundingClientRect().top - wrapBox.top)) : undefined;
   return {
     line,
     wrapBottom,
@@ -52,8 +70,21 @@ export function measurePage(editor: Editor, unit: number): FlowGeometry | null {
         return -Infinity;
       }
       // A caret box shorter than the line stands centred in its line slot.
-      return box.bottom + Math.max(0, (line - (box.bottom - box.top)) / 2);
+      return box.bottom + slotPad(box);
     },
+    lineTop(pos) {
+      try {
+        if (editor.state.doc.resolve(pos).depth === 0) {
+          const block = editor.view.nodeDOM(pos);
+          return block instanceof HTMLElement ? block.getBoundingClientRect().top : null;
+        }
+        const box = editor.view.coordsAtPos(pos, 1);
+        return box.top - slotPad(box);
+      } catch {
+        return null;
+      }
+    },
+    blankSpan,
     lastBlockBottom() {
       const last = dom.lastElementChild;
       return last ? last.getBoundingClientRect().bottom : dom.getBoundingClientRect().top;

@@ -61,13 +61,13 @@ export function planPushCut(doc: PMNode, c: number): PushCut | null {
 }
 
 /**
- * The document the push carries over: everything from the cut to the end,
- * every top-level block marked `ovf`, the first one also `cont` when the cut
- * split a paragraph.
+ * The document the push carries over: everything from the cut to the end
+ * (or to `end`), every top-level block marked `ovf`, the first one also
+ * `cont` when the cut split a paragraph.
  */
-export function pushTail(doc: PMNode, { cut, split }: PushCut): PMNode {
+export function pushTail(doc: PMNode, { cut, split }: PushCut, end = doc.content.size): PMNode {
   const blocks: PMNode[] = [];
-  doc.slice(cut).content.forEach((block, _offset, index) => {
+  doc.cut(cut, end).content.forEach((block, _offset, index) => {
     const attrs: Record<string, unknown> = { ...block.attrs, ovf: true };
     if (block.type.name === 'paragraph') attrs.cont = index === 0 && split ? true : null;
     blocks.push(block.type.create(attrs, block.content, block.marks));

@@ -11,7 +11,8 @@ import { htmlToDoc } from './content';
 import { gridGeometry } from './test-support/flow-grid-geometry';
 import { hasVisibleText, isEmptyPage, planPushCut, prependOverflowHtml, prependOverflowRecord } from './flow-plan';
 import { pageExtensions } from './page-extensions';
-import { joinWithNext, prependOverflow, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
+import type { FlowGeometry } from './flow-measure';
+import { joinWithNext, lastFitting, prependOverflow, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
 import { endTypingHold, isHoldingPage } from './typing-hold';
 
 const ROWS = 4;
@@ -39,7 +40,7 @@ function record(id: string, html = ''): Page {
 
 interface Harness {
   ctx: FlowContext;
-  overflows: { html: string; blocks: number; caretMoved: boolean; caretFromEnd: number }[];
+  overflows: { html: string; blocks: number; caretMoved: boolean; caretFromEnd: number; pages?: string[] }[];
   writes: { pageId: string; html: string }[];
 }
 
@@ -50,7 +51,8 @@ function harness(next: () => NextPage | null, writePage?: (id: string, html: str
     page: () => record('A'),
     unit: () => 32,
     getNext: next,
-    onOverflow: (_page, html, blocks, caretMoved, caretFromEnd) => overflows.push({ html, blocks, caretMoved, caretFromEnd }),
+    onOverflow: (_page, html, blocks, caretMoved, caretFromEnd, pages) =>
+      overflows.push({ html, blocks, caretMoved, caretFromEnd, ...(pages.length > 0 ? { pages } : {}) }),
     trackSave: (p) => p,
     pulling: { current: false },
     measure: gridGeometry({ rows: ROWS, columns: COLUMNS }),
@@ -115,6 +117,71 @@ describe('pushOverflow', () => {
     ).toBe(true);
     expect(a.state.doc.child(3).textContent).toBe(words(1, 5));
     expect(h.overflows[0].html).not.toContain('data-cont');
+  });
+
+  describe('a tail longer than a page, for pages off the spread', () => {
+    // Words 1–20 fill this page; blank pages of four lines follow.
+    const blank = (): NextPage => ({ page: record('B'), editor: null });
+    const texts = (htmls: string[]) => htmls.map((h) => htmlToDoc(a!.schema, h).textContent.trim());
+    let a: Editor | null = null;
+
+    it('cuts whole pages ahead from this layout and hands on only the rest', () => {
+      a = makeEditor(`<p>${words(1, 70)}</p><h2>${words(71, 73)}</h2>`);
+      caretAtStart(a);
+      const h = harness(blank);
+      h.ctx.measure = gridGeometry({ rows: ROWS, columns: COLUMNS, blankRows: ROWS });
+      pushOverflow(a, h.ctx);
+      expect(a.getHTML()).toBe(`<p>${words(1, 20)} </p>`);
+      expect(h.overflows).toHaveLength(1);
+      const { pages = [], html, blocks } = h.overflows[0];
+      expect(texts(pages)).toEqual([words(21, 40), words(41, 60)]);
+      // Each whole page continues the paragraph the page before it ends in.
+      for (const p of pages) expect(p.startsWith('<p data-cont="1" data-ovf="1">')).toBe(true);
+      expect(texts([html])).toEqual([`${words(61, 70)}${words(71, 73)}`]);
+      expect(html).toMatch(/^<p data-cont="1" data-ovf="1">.*<\/p><h2 data-ovf="1">/);
+      expect(blocks).toBe(3);
+    });
+
+    it('leaves the page holding the caret, and what follows it, as the rest', () => {
+      a = makeEditor(`<p>${words(1, 70)}</p>`);
+      a.view.focus();
+      const inWord = htmlToDoc(a.schema, `<p>${words(1, 50)}</p>`).content.size - 2;
+      a.view.dispatch(a.state.tr.setSelection(TextSelection.create(a.state.doc, inWord)));
+      const h = harness(blank);
+      h.ctx.measure = gridGeometry({ rows: ROWS, columns: COLUMNS, blankRows: ROWS });
+      pushOverflow(a, h.ctx);
+      const { pages = [], html, caretMoved, caretFromEnd } = h.overflows[0];
+      expect(texts(pages)).toEqual([words(21, 40)]);
+      expect(texts([html])).toEqual([words(41, 70)]);
+      expect(caretMoved).toBe(true);
+      // Still counted from the end of everything carried, as the rest ends where the tail did.
+      expect(caretFromEnd).toBe(htmlToDoc(a.schema, `<p>${words(1, 70)}</p>`).content.size - 1 - inWord);
+    });
+
+    it('hands the whole tail to a next page on show', () => {
+      a = makeEditor(`<p>${words(1, 70)}</p>`);
+      const b = makeEditor('');
+      const h = harness(() => ({ page: record('B'), editor: b }));
+      h.ctx.measure = gridGeometry({ rows: ROWS, columns: COLUMNS, blankRows: ROWS });
+      pushOverflow(a, h.ctx);
+      expect(h.overflows[0].pages).toBeUndefined();
+      expect(texts([h.overflows[0].html])).toEqual([words(21, 70)]);
+    });
+  });
+
+  it('finds the same last fitting position from any guess as a plain bisection', () => {
+    // Line bottoms of 600 positions on 20-position lines, as a long paragraph has them.
+    const lines = (pos: number) => (Math.floor(pos / 20) + 1) * 10;
+    const g = { lineBottom: lines } as unknown as FlowGeometry;
+    for (const bottom of [5, 10, 95, 1000, 6000]) {
+      const plain =
+        Array.from({ length: 600 }, (_, p) => p)
+          .filter((p) => p >= 100 && lines(p) <= bottom)
+          .pop() ?? 100;
+      for (const guess of [0, 100, 101, 150, 399, 400, 599, 600, 900]) {
+        expect(lastFitting(g, 100, 599, bottom, guess), `bottom ${bottom}, guess ${guess}`).toBe(plain);
+      }
+    }
   });
 
   it('never pushes a first block taller than the page, nor anything behind it', () => {

@@ -24,6 +24,7 @@ import { insertTypedText, settleEndOfPage } from './caret';
 import { docToHtml, htmlToDoc } from './content';
 import { hasRoomForBlock, measurePage, type FlowGeometry } from './flow-measure';
 import {
+  type PushCut,
   PullWorkingCopy,
   isEmptyPage,
   parseCarriedHtml,
@@ -43,6 +44,8 @@ import { startTypingHold } from './typing-hold';
 export const NO_PULL_META = 'noPull';
 /** Most blocks one pull takes back. */
 export const MAX_PULL_PASSES = 30;
+/** Share of a line by which text cut into whole pages ahead may pass a blank page's bottom (rounding only). */
+const PAGE_SPAN_SLACK = 0.1;
 
 /** The following page as the notebook view knows it. */
 export interface NextPage {
@@ -62,9 +65,11 @@ export interface FlowContext {
    * Receives the blocks pushed off this page. When the caret went along,
    * `caretFromEnd` says how many document positions before the end of the
    * carried text it stood, so the receiver puts it back there rather than
-   * behind words that followed it.
+   * behind words that followed it. `pages`, when not empty, is the text of
+   * whole pages that come first, in order, each cut to fill a blank page:
+   * `html` then follows them.
    */
-  onOverflow(page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number): void;
+  onOverflow(page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number, pages: string[]): void;
   /** Counts a store write as a pending save. */
   trackSave<T>(promise: Promise<T>): Promise<T>;
   /** The page's pulling flag. */
@@ -117,12 +122,22 @@ export function pushOverflow(editor: Editor, ctx: FlowContext): void {
   if (lo <= 1 && g.lineBottom(1) > g.limit) return;
   const plan = planPushCut(doc, lo);
   if (!plan) return;
-  const tail = pushTail(doc, plan);
-  if (tail.childCount === 0) return;
-  const html = docToHtml(editor.schema, tail);
   // Only the caret the user writes with goes along: a page without the focus keeps a selection
   // too, and taking that along would pull the focus away from the page being written on.
   const caretMoved = editor.view.hasFocus() && editor.state.selection.from >= plan.cut;
+  const next = ctx.getNext();
+  const starts = next && liveEditorOf(next) ? [plan] : pageStarts(doc, g, plan, caretMoved ? editor.state.selection.from : null);
+  let last = starts.length - 1;
+  let tail = pushTail(doc, starts[last]);
+  let html = docToHtml(editor.schema, tail);
+  if (last > 0 && !shouldHandOver(html, tail.childCount, caretMoved)) {
+    // Only the end of the final paragraph is left after the last whole page: it goes with that page.
+    last--;
+    tail = pushTail(doc, starts[last]);
+    html = docToHtml(editor.schema, tail);
+  }
+  if (tail.childCount === 0) return;
+  const pages = starts.slice(0, last).map((start, i) => docToHtml(editor.schema, pushTail(doc, start, starts[i + 1].cut)));
   // The document ends in a paragraph, whose content ends one position before the end.
   const caretFromEnd = caretMoved ? Math.max(0, size - 1 - editor.state.selection.from) : 0;
   const page = ctx.page();
@@ -132,7 +147,84 @@ export function pushOverflow(editor: Editor, ctx: FlowContext): void {
     });
   }
   editor.view.dispatch(editor.state.tr.delete(plan.cut, size).setMeta(NO_PULL_META, true));
-  if (shouldHandOver(html, tail.childCount, caretMoved)) ctx.onOverflow(page, html, tail.childCount, caretMoved, caretFromEnd);
+  if (pages.length > 0 || shouldHandOver(html, tail.childCount, caretMoved)) {
+    ctx.onOverflow(page, html, tail.childCount, caretMoved, caretFromEnd, pages);
+  }
+}
+
+/** First step, in positions, of the search around a guess. */
+const NEAR_STEP = 32;
+
+/**
+ * The last position in [from, to] whose line ends at or above `bottom`
+ * (`from` when none does), as a plain bisection finds it; a guess close to
+ * the answer saves most of the measuring, which on a long tail costs far
+ * more than the search.
+ */
+export function lastFitting(g: FlowGeometry, from: number, to: number, bottom: number, guess: number): number {
+  let lo = from;
+  let hi = to;
+  if (guess > lo && guess < hi) {
+    if (g.lineBottom(guess) <= bottom) {
+      lo = guess;
+      for (let step = NEAR_STEP; lo + step < hi; step *= 2) {
+        if (g.lineBottom(lo + step) > bottom) {
+          hi = lo + step - 1;
+          break;
+        }
+        lo += step;
+      }
+    } else {
+      hi = guess - 1;
+      for (let step = NEAR_STEP; hi - step > lo; step *= 2) {
+        if (g.lineBottom(hi - step) <= bottom) {
+          lo = hi - step;
+          break;
+        }
+        hi -= step + 1;
+      }
+    }
+  }
+  while (lo < hi) {
+    const mid = Math.ceil((lo + hi) / 2);
+    if (g.lineBottom(mid) <= bottom) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+/**
+ * Where the pages after this one would start, read off this page's own
+ * layout of the text below its bottom: the lines of a blank page of the
+ * same width break exactly as they do here, so the tail can be cut into
+ * whole pages at once. Without that a long tail went on whole to the next
+ * page, which laid it all out again to keep one page of it, page after
+ * page. The first start is the push's own cut; the page holding the caret
+ * and everything after it are left as the last, so the caret lands on a
+ * page the flow shows. Only whole pages are cut off: the rest may not fill
+ * its page, or may be a block that no blank page measures the same.
+ */
+function pageStarts(doc: PMNode, g: FlowGeometry, first: PushCut, caret: number | null): PushCut[] {
+  const starts = [first];
+  const span = g.blankSpan;
+  if (!g.lineTop || span === undefined || !(span > g.line)) return starts;
+  const size = doc.content.size;
+  for (;;) {
+    const start = starts[starts.length - 1];
+    const top = g.lineTop(start.cut);
+    if (top === null) break;
+    // A hair over the span: line bottoms that land on the page's bottom fit.
+    const bottom = top + span + PAGE_SPAN_SLACK * g.line;
+    if (g.contentBottom() <= bottom) break;
+    // Pages of the same text hold about as much as the one before: search near that first.
+    const before = starts.length > 1 ? start.cut - starts[starts.length - 2].cut : start.cut;
+    const lo = lastFitting(g, start.cut, size, bottom, start.cut + before);
+    const cut = planPushCut(doc, lo);
+    if (!cut || cut.cut <= start.cut) break;
+    if (caret !== null && caret < cut.cut) break;
+    starts.push(cut);
+  }
+  return starts;
 }
 
 /** Dispatches a change that is not the user's own, keeping a selection that stands before `at`. */

@@ -172,20 +172,22 @@ export function PrintExportPanel({ notebook, pages, currentPage, onClose }: Prin
           </div>
         )}
         <p className="dim">{countLine(chosen.length, plain)}</p>
-        {message && <p className={messageClass(message)}>{message}</p>}
-        <div className="modal-actions">
-          <button type="button" className="btn" disabled={busy} onClick={() => void run('export')}>
-            {busy ? 'Working…' : 'Export as PDF'}
-          </button>
-          <button
-            type="button"
-            className="btn primary"
-            disabled={busy || booklet}
-            title={booklet ? BOOKLET_PRINT_TOOLTIP : undefined}
-            onClick={() => void run('print')}
-          >
-            Print…
-          </button>
+        <div className="print-footer">
+          {message && <p className={messageClass(message)}>{message}</p>}
+          <div className="modal-actions">
+            <button type="button" className="btn" disabled={busy} onClick={() => void run('export')}>
+              {busy ? 'Working…' : 'Export as PDF'}
+            </button>
+            <button
+              type="button"
+              className="btn primary"
+              disabled={busy || booklet}
+              title={booklet ? BOOKLET_PRINT_TOOLTIP : undefined}
+              onClick={() => void run('print')}
+            >
+              Print…
+            </button>
+          </div>
         </div>
       </Panel>
       <PrintRoot ref={root} notebook={notebook} pages={chosen} plain={plain} />

@@ -135,8 +135,10 @@ describe('the dialog texts', () => {
 
   it('styles success dim and the rest as errors', () => {
     expect(messageClass(PDF_SAVED)).toBe('dim');
-    expect(messageClass(BOTH_PARTS_SAVED)).toBe('error-text');
+    expect(messageClass(BOTH_PARTS_SAVED)).toBe('dim');
     expect(messageClass(CHOOSE_A_PAGE)).toBe('error-text');
+    // A failure's own sentence stays an error whatever its last word.
+    expect(messageClass('The page could not be saved.')).toBe('error-text');
   });
 
   it('names the file after the title, or Notebook', () => {

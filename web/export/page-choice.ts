@@ -127,9 +127,9 @@ export function failureMessage(err: unknown): string {
   return err instanceof Error && err.message ? err.message : SOMETHING_WENT_WRONG;
 }
 
-/** Messages ending "saved." are shown dim; everything else as an error. */
+/** The two success messages are shown dim; everything else as an error. */
 export function messageClass(message: string): 'dim' | 'error-text' {
-  return message.endsWith('saved.') ? 'dim' : 'error-text';
+  return message === PDF_SAVED || message === BOTH_PARTS_SAVED ? 'dim' : 'error-text';
 }
 
 /** The file name the notebook's title gives: "Notebook" when empty. */

@@ -269,6 +269,11 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
       ...storeFlowPorts(notebookId),
       appendPage,
       replaceTextIf: (id, expected, html) => trackSave(storeFlowPorts(notebookId).replaceTextIf(id, expected, html)),
+      placePages: async (item, from) => {
+        const placed = await trackSave(storeFlowPorts(notebookId).placePages(item, from));
+        appendedCount.current = Math.max(appendedCount.current, placed.count);
+        return placed;
+      },
       written: async (target, item, caretPos) => {
         if (spreadOfPage(target.pageNumber) === spreadRef.current && !turner.current!.turning) {
           // No turn brings this page in: it is on show already, its editor
@@ -304,17 +309,18 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
   );
 
   const receiveOverflow = useCallback(
-    (page: Page, html: string, blocks: number, caretMoved: boolean, caretFromEnd: number) => {
+    (page: Page, html: string, blocks: number, caretMoved: boolean, caretFromEnd: number, pages: string[]) => {
       const nextPage = pageAfter(page, 1);
       const editor = nextPage ? liveEditors.current.get(nextPage.id) : undefined;
-      if (isLive(editor) && !turnRef.current) {
+      // Whole pages cut ahead are for pages off the spread, written together.
+      if (isLive(editor) && !turnRef.current && pages.length === 0) {
         prependIntoLiveEditor(editor, html, caretMoved, caretFromEnd);
         return;
       }
       const from = liveEditors.current.get(page.id);
       const schema = isLive(from) ? from.schema : pageSchema();
       // A failed write keeps its item queued; the next overflow's run retries it.
-      void flow.current!.push({ fromPage: page, html, blocks, caretMoved, caretFromEnd, schema }).catch(() => {});
+      void flow.current!.push({ fromPage: page, html, blocks, caretMoved, caretFromEnd, schema, pages }).catch(() => {});
     },
     [pageAfter],
   );

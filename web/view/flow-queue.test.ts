@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { getSchema } from '@tiptap/core';
 import { db } from '../data/db';
 import type { Page } from '../data/records';
-import { listPages } from '../data/store';
+import { listPages, placeCarriedPages } from '../data/store';
 import { pageExtensions } from '../editor/page-extensions';
 import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
 import { FlowQueue, storeFlowPorts, type FlowItem, type FlowPorts } from './flow-queue';
@@ -106,6 +106,55 @@ describe('flow queue', () => {
     expect(await texts(nb.id)).toEqual(['', '<p>a</p>', '', '<p>b</p>']);
     expect(run.shown.map((s) => s.page)).toEqual([2, 4]);
     expect(run.ends).toBe(1);
+  });
+
+  describe('whole pages carried ahead', () => {
+    const wide = (fromPage: Page, pages: string[], html: string): FlowItem => ({ ...item(fromPage, html), pages });
+
+    it('fills the blank pages after it, inserts pages before one that is not blank and puts the rest in front of it', async () => {
+      const { nb, pages } = await seedNotebook({}, 5, {});
+      await db.pages.update(pages[0].id, { contentHTML: '<p>own</p>' });
+      // A title shows a header row, so that page takes no carried page.
+      await db.pages.update(pages[2].id, { title: 'Later' });
+      await db.pages.update(pages[3].id, { contentHTML: '<p data-cont="1">later words</p>' });
+      const run = queueOver(nb.id);
+      await run.queue.push(wide(pages[0], ['<p>one</p>', '<p>two</p>', '<p>three</p>'], '<p data-cont="1">rest</p>'));
+      const after = await listPages(nb.id);
+      expect(after.map((p) => [p.id, p.contentHTML])).toEqual([
+        [pages[0].id, '<p>own</p>'],
+        [pages[1].id, '<p>one</p>'],
+        [expect.any(String), '<p>two</p>'],
+        [expect.any(String), '<p>three</p>'],
+        [pages[2].id, '<p data-cont="1">rest</p>'],
+        [pages[3].id, '<p data-cont="1">later words</p>'],
+        [pages[4].id, ''],
+      ]);
+      expect(after.map((p) => p.pageNumber)).toEqual([1, 2, 3, 4, 5, 6, 7]);
+      expect(after.slice(2, 4).every((p) => !p.showDate && !p.showTitle && !p.showTags)).toBe(true);
+      expect(run.shown).toEqual([{ page: 5, text: '<p data-cont="1">rest</p>', caretPos: expect.any(Number) }]);
+      expect(run.queue.pending).toHaveLength(0);
+    });
+
+    it('joins the rest to the continued first paragraph of the page after, and appends past the end', async () => {
+      const { nb, pages } = await seedNotebook({}, 3, {});
+      await db.pages.update(pages[2].id, { contentHTML: '<p data-cont="1">tail</p>' });
+      const run = queueOver(nb.id);
+      await run.queue.push(wide(pages[0], ['<p>one</p>'], '<p data-cont="1" data-ovf="1">rest</p>'));
+      await run.queue.push(wide(pages[2], ['<p>two</p>'], '<p>end</p>'));
+      expect(await texts(nb.id)).toEqual(['', '<p>one</p>', '<p data-cont="1" data-ovf="1">rest tail</p>', '<p>two</p>', '<p>end</p>']);
+    });
+
+    it('stores nothing when any part of the write fails', async () => {
+      const { nb, pages } = await seedNotebook({}, 3, {});
+      await db.pages.update(pages[2].id, { contentHTML: '<p>kept</p>' });
+      const before = await listPages(nb.id);
+      await expect(
+        placeCarriedPages(nb.id, pages[0].id, 1, ['<p>one</p>', '<p>two</p>'], () => {
+          throw new Error('disk full');
+        }),
+      ).rejects.toThrow('disk full');
+      expect(await listPages(nb.id)).toEqual(before);
+    });
   });
 
   it('does not write an item twice when showing its page fails', async () => {

@@ -12,7 +12,7 @@
 import type { Editor } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import type { Page } from '../data/records';
-import { getPage, insertPage, listPages, replacePageTextIf } from '../data/store';
+import { getPage, insertPage, listPages, placeCarriedPages, replacePageTextIf, type CarriedPlacement } from '../data/store';
 import { insertTypedText, placeCaret } from '../editor/caret';
 import { prependOverflowRecord } from '../editor/flow-plan';
 import { prependOverflow } from '../editor/text-flow';
@@ -32,6 +32,8 @@ export interface FlowItem {
   caretFromEnd: number;
   /** The schema of the editor the text came from, to read and join it. */
   schema: Schema;
+  /** Whole pages of text that come before `html`, each for a page of its own (none by default). */
+  pages?: string[];
 }
 
 /** What the queue needs of the notebook, its store and its view. */
@@ -46,6 +48,12 @@ export interface FlowPorts {
   replaceTextIf(pageId: string, expected: string, html: string): Promise<boolean>;
   /** The carried text in front of the stored text, and the position after the carried text. */
   prepend(item: FlowItem, stored: string): { html: string; caretPos: number };
+  /**
+   * Writes an item's whole pages after the page numbered `from` and its
+   * `html` in front of the page after them, in one go; answers that page
+   * as stored, the position after the carried text and the page count.
+   */
+  placePages(item: FlowItem, from: number): Promise<CarriedPlacement>;
   /** After a successful write: shows the page and places the caret (a turn, a focus request). */
   written(target: Page, item: FlowItem, caretPos: number): Promise<void>;
   /** Runs at the end of every run, after a failure too (the even page count). */
@@ -104,6 +112,12 @@ export class FlowQueue {
     const item = this.items[0];
     const pages = await this.ports.listPages();
     const from = pages.find((p) => p.id === item.fromPage.id)?.pageNumber ?? item.fromPage.pageNumber;
+    if (item.pages?.length) {
+      const { target, caretPos } = await this.ports.placePages(item, from);
+      this.items.shift();
+      await this.ports.written(target, item, caretPos);
+      return;
+    }
     let target = pages.find((p) => p.pageNumber === from + 1) ?? (await this.ports.appendPage());
     for (let tries = 0; ; tries++) {
       if (tries >= MAX_WRITE_TRIES) throw new Error(FLOW_WRITE_CONFLICT);
@@ -125,8 +139,14 @@ export class FlowQueue {
 }
 
 /** The store's side of the ports for the notebook `notebookId`. */
-export function storeFlowPorts(notebookId: string): Pick<FlowPorts, 'listPages' | 'appendPage' | 'readText' | 'replaceTextIf' | 'prepend'> {
+export function storeFlowPorts(
+  notebookId: string,
+): Pick<FlowPorts, 'listPages' | 'appendPage' | 'readText' | 'replaceTextIf' | 'prepend' | 'placePages'> {
   return {
+    placePages: (item, from) =>
+      placeCarriedPages(notebookId, item.fromPage.id, from, item.pages ?? [], (stored) =>
+        prependOverflowRecord(item.schema, item.html, stored),
+      ),
     listPages: () => listPages(notebookId),
     appendPage: () => insertPage(notebookId),
     readText: async (pageId) => {

@@ -17,6 +17,8 @@ export interface GridOptions {
   columns: number;
   /** Pixels per line. */
   line?: number;
+  /** Lines a blank following page holds; without it the page cannot tell where later pages break. */
+  blankRows?: number;
 }
 
 /** Line index (from the block's first line) of every content offset 0 … size of a textblock. */
@@ -105,7 +107,7 @@ export function layoutDocument(doc: PMNode, columns: number): { lineAt: number[]
 }
 
 /** A geometry for `measure` that lays the editor's current document out on the grid. */
-export function gridGeometry({ rows, columns, line = 10 }: GridOptions): (editor: Editor) => FlowGeometry | null {
+export function gridGeometry({ rows, columns, line = 10, blankRows }: GridOptions): (editor: Editor) => FlowGeometry | null {
   return (editor) => {
     if (editor.isDestroyed) return null;
     const wrapBottom = rows * line;
@@ -121,6 +123,12 @@ export function gridGeometry({ rows, columns, line = 10 }: GridOptions): (editor
         return (l + 1) * line;
       },
       lastBlockBottom: () => layout().lines * line,
+      ...(blankRows === undefined
+        ? {}
+        : {
+            blankSpan: blankRows * line,
+            lineTop: (pos: number) => layout().lineAt[Math.max(0, Math.min(pos, editor.state.doc.content.size))] * line,
+          }),
     };
   };
 }
