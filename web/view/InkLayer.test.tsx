@@ -3,29 +3,13 @@ import 'fake-indexeddb/auto';
 import { act, render } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Page } from '../data/records';
+import { page as pageRecord } from '../data/test-support/fixtures';
 import { AppProvider } from '../shell/AppContext';
 import { useApp } from '../shell/useApp';
 import { clearJournal } from '../editor/journal';
 import { InkLayer } from './InkLayer';
 
-function page(): Page {
-  return {
-    id: 'ink-page',
-    notebookId: 'nb',
-    pageNumber: 1,
-    title: '',
-    date: '',
-    contentHTML: '',
-    images: [],
-    shapes: [],
-    ink: null,
-    tags: [],
-    bookmarked: false,
-    createdAt: 1,
-    updatedAt: 1,
-  };
-}
+const page = () => pageRecord('nb', 1, { id: 'ink-page' });
 
 /** Clears the page's drawing as the toolbar's "Clear drawing" does, once asked. */
 function ClearButton({ when }: { when: boolean }) {
