@@ -271,12 +271,13 @@ async function benchTurn() {
     goal: 0,
     note: `frames over 2 × ${idle.toFixed(1)} ms; per turn ${perTurnDropped.join(', ')}`,
   });
-  figure(
-    'view: page turn, key to editable new spread',
-    median(toEditable),
-    60 + 720 + 2 * idle,
-    `; the 60 ms pause and 720 ms leaf are fixed; runs ${toEditable.map((r) => r.toFixed(0)).join(', ')} ms`,
-  );
+  reportTableFigure({
+    name: 'view: page turn, key to editable new spread',
+    value: median(toEditable),
+    unit: 'ms',
+    goal: 60 + 720 + 2 * idle,
+    note: `${note}; the 60 ms pause and 720 ms leaf are fixed, goal two frames beyond them; runs ${toEditable.map((r) => r.toFixed(0)).join(', ')} ms`,
+  });
   await shootMidTurn(spread);
   await closeBook();
 }
