@@ -1,6 +1,7 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { driveSettingsPlugin } from './config/drive-settings';
+import { preloadFacesPlugin } from './config/preload-faces';
 
 // The web build is embedded in the native executable, which serves it from
 // app://localhost/. Files whose names carry a content hash let the shell's
@@ -9,7 +10,7 @@ export default defineConfig({
   root: 'web',
   publicDir: 'public',
   base: '/',
-  plugins: [react(), driveSettingsPlugin()],
+  plugins: [react(), driveSettingsPlugin(), preloadFacesPlugin()],
   // Settings of the build, read from the environment when the web part is
   // built, each with the value a plain build uses.
   define: {
@@ -24,6 +25,10 @@ export default defineConfig({
     // but keeping every asset a file keeps the table and the policy simple.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // One stylesheet, in the order the modules import it, as before the
+    // notebook's code moved into a chunk of its own: rules keep their
+    // cascade order, and an opened notebook never waits for its styles.
+    cssCodeSplit: false,
     target: 'es2022',
   },
   server: { port: 1420, strictPort: true },

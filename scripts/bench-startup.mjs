@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Start-up, memory and idle CPU of the real app against the engine floor (a
 // minimal WebKitGTK window on a one-line page, scripts/bench-floor.c, built
-// here), both started the same way: by WebKitWebDriver under this X server.
+// here), both started the same way: by WebKitWebDriver under this X server,
+// in turn, so a change of the machine's load falls on both alike.
 //
 // - exec to an interactive shelf: from the exec of the program (stamped by a
 //   wrapper) to the page's "shelf-interactive" performance mark, against the
@@ -124,14 +125,26 @@ async function start(program, mark, policy) {
   return { session, ms, close };
 }
 
-/** Median start of `RUNS` fresh starts; the last one is left running for the caller. */
-async function timedStarts(program, mark, policy, runs = RUNS) {
-  const times = [];
+/**
+ * Fresh starts of the floor and the app in turn, `runs` of each, so both
+ * meet the same load as it changes; answers each one's median and runs.
+ * The floor's last start is handed to `lastFloor` and closed before the
+ * app's last start, which is left running for the caller.
+ */
+async function startsInTurn(floor, app, runs, lastFloor = async () => {}) {
+  const floorTimes = [];
+  const appTimes = [];
   for (let i = 0; ; i++) {
-    const run = await start(program, mark, policy);
-    times.push(run.ms);
-    if (i === runs - 1) return { ms: median(times), times, last: run };
-    await run.close();
+    const f = await start(...floor);
+    floorTimes.push(f.ms);
+    if (i === runs - 1) await lastFloor(f);
+    await f.close();
+    const a = await start(...app);
+    appTimes.push(a.ms);
+    if (i === runs - 1) {
+      return { floor: { ms: median(floorTimes), times: floorTimes }, app: { ms: median(appTimes), times: appTimes, last: a } };
+    }
+    await a.close();
   }
 }
 
@@ -173,11 +186,13 @@ async function openNotebook({ command, inPage, waitFor }, pages) {
   );
 }
 
-// The floor, with compositing as the app chooses here and forced on.
-const floorOff = await timedStarts(FLOOR, 'painted', 'never');
-const floorPss = await settledPss(floorOff.last);
-const floorCpu = await idleCpu(floorOff.last.session.driverPid, IDLE_SECONDS);
-await floorOff.last.close();
+// The floor and the app, with compositing as the app chooses here.
+let floorPss;
+let floorCpu;
+const { floor: floorOff, app } = await startsInTurn([FLOOR, 'painted', 'never'], [APP, 'shelf-interactive'], RUNS, async (last) => {
+  floorPss = await settledPss(last);
+  floorCpu = await idleCpu(last.session.driverPid, IDLE_SECONDS);
+});
 reportFigure({
   name: 'engine floor: exec to first paint',
   reference: true,
@@ -189,7 +204,6 @@ reportFigure({
 reportFigure({ name: 'engine floor: PSS', reference: true, value: floorPss.total, unit: 'MiB', goal: 200, note: pssNote(floorPss) });
 reportFigure({ name: 'engine floor: idle CPU', reference: true, unit: '%', goal: 1, ...floorCpu });
 
-const app = await timedStarts(APP, 'shelf-interactive');
 reportFigure({
   name: 'exec to an interactive shelf',
   value: app.ms,
@@ -238,8 +252,11 @@ try {
 
 // The other policy's price: compositing forced on for both.
 const compositedRuns = Math.max(1, Math.ceil(RUNS / 2));
-const floorOn = await timedStarts(FLOOR, 'painted', 'always', compositedRuns);
-await floorOn.last.close();
+const { floor: floorOn, app: appOn } = await startsInTurn(
+  [FLOOR, 'painted', 'always'],
+  [APP, 'shelf-interactive', 'always'],
+  compositedRuns,
+);
 reportFigure({
   name: 'engine floor, compositing on: exec to first paint',
   reference: true,
@@ -248,7 +265,6 @@ reportFigure({
   goal: 700,
   note: spread(floorOn.times),
 });
-const appOn = await timedStarts(APP, 'shelf-interactive', 'always', compositedRuns);
 const onPss = await settledPss(appOn.last);
 await appOn.last.close();
 reportFigure({

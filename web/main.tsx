@@ -6,18 +6,21 @@ import { backupServices } from './files/file-services';
 import { App } from './shell/App';
 import { provideServices } from './shell/services';
 import { updateServices } from './updates/update-services';
+// The open notebook's code loads later, but its toolbar's rules stay in the
+// one stylesheet, in their place before the base rules.
+import './toolbar/toolbar.css';
 import './styles/base.css';
+import { FIRST_FACES, faceQuery } from './styles/first-faces';
 
-// The faces the shelf draws first. Waiting for them (they are embedded, so
-// this takes a few ms) draws the first text once, in its own face, instead
+// Waiting for the first faces (embedded, and asked for by the start page
+// beside this script) draws the first text once, in its own face, instead
 // of in a fallback face and again; font-display swap stays for the rest.
-const FIRST_FACES = ['400 16px Inter', '500 16px Inter', '600 16px Inter', '500 16px Caveat', '700 16px Caveat'];
 /** Longest wait for those faces before the interface shows anyway, in ms. */
 const FACE_WAIT_MS = 1500;
 
 function firstFacesLoaded(): Promise<unknown> {
   if (typeof document === 'undefined' || !document.fonts) return Promise.resolve();
-  const loads = Promise.all(FIRST_FACES.map((face) => document.fonts.load(face))).catch(() => {});
+  const loads = Promise.all(FIRST_FACES.map((face) => document.fonts.load(faceQuery(face)))).catch(() => {});
   return Promise.race([loads, new Promise((resolve) => setTimeout(resolve, FACE_WAIT_MS))]);
 }
 

@@ -68,9 +68,11 @@ function solidPng(width: number, height: number): Buffer {
 const ENTER = '\uE007';
 const tileTitles = (p: Person) => p.texts('.shelf .mini-cover-title');
 
+// Every caller has made a notebook first: the shelf is back once its tiles
+// are drawn again (they come from a query that answers after the mount).
 async function backToShelf(p: Person) {
   await p.click(p.button('← All notebooks'));
-  await p.s.waitFor(`!!document.querySelector('.home')`);
+  await p.s.waitFor(`!!document.querySelector('.home .shelf .mini-cover-title')`);
 }
 
 async function create(p: Person, name: string, theme?: string) {

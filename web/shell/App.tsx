@@ -4,14 +4,13 @@
 // shows the shelf. In a plain browser the desktop-only tasks do not start
 // and everything else behaves the same.
 
-import { useEffect, useRef, useState } from 'react';
+import { Suspense, useEffect, useRef, useState } from 'react';
 import { dedupeNotebookTitles, getNotebook, markNotebookOpened } from '../data/store';
 import { NameClashDialog } from '../files/NameClashDialog';
 import { startFolderSyncOnLaunch } from '../files/folder';
 import { HomeScreen } from '../home/HomeScreen';
 import { CoverScreen } from '../view/CoverScreen';
 import { UpdateDialog } from '../updates/UpdateDialog';
-import { NotebookView } from '../view/NotebookView';
 import { AppProvider } from './AppContext';
 import { FullscreenBar } from './FullscreenBar';
 import { listenForEscape } from './escape-layers';
@@ -20,7 +19,14 @@ import { isDesktopApp } from './native';
 import { LINK_NOT_FOUND, notebookIdOfLinks } from './notebook-links';
 import { onOpenLinks, startLinks } from './shell-api';
 import { services } from './services';
+import { deferredComponent } from './deferred-component';
 import { registeredStartupTasks, startTasks, type StartupTask } from './startup-tasks';
+
+// The open notebook's code (the editor, the page flow, the toolbar) is the
+// larger part of the interface and the shelf needs none of it: leaving it
+// out of the first script makes the start faster and the shelf lighter.
+const notebookView = deferredComponent(async () => (await import('../view/NotebookView')).NotebookView);
+const NotebookView = notebookView.Component;
 
 export type ScreenState = { name: 'home' } | { name: 'cover'; id: string } | { name: 'notebook'; id: string };
 
@@ -117,6 +123,12 @@ export function App() {
     return startTasks(tasks, isDesktopApp());
   }, []);
 
+  useEffect(() => {
+    // A notebook's cover is the step before its pages: their code loads
+    // while the cover shows, and the shelf never carries it.
+    if (screen.name === 'cover') void notebookView.preload().catch(() => {});
+  }, [screen.name]);
+
   return (
     <>
       <FullscreenBar />
@@ -141,7 +153,10 @@ export function App() {
           />
         )}
         {screen.name === 'notebook' && (
-          <NotebookView key={screen.id} notebookId={screen.id} onClose={() => setScreen({ name: 'cover', id: screen.id })} />
+          // Only while the notebook's code is still loading: the desk shows.
+          <Suspense fallback={null}>
+            <NotebookView key={screen.id} notebookId={screen.id} onClose={() => setScreen({ name: 'cover', id: screen.id })} />
+          </Suspense>
         )}
       </AppProvider>
     </>
