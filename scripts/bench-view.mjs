@@ -16,20 +16,28 @@
 //    when none did. The flow runs in an animation frame, so every key waits
 //    for one; the frame-corrected figure leaves out the time from the key to
 //    the start of that first frame (its requestAnimationFrame time stamp).
+// 4. Page turns of a notebook with text on every page, by ArrowRight and
+//    ArrowLeft as a person turns: every frame interval (requestAnimationFrame
+//    time stamps in the page) from the key to the first frame that shows the
+//    new spread with both editors live, read against the engine's idle frame
+//    interval measured just before; a frame over twice that interval is a
+//    dropped frame. A screenshot of a turn caught mid-leaf goes to
+//    build/bench/view-turn.png.
 //
-// Usage: dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-view.mjs [keystrokes] [--only=open,typing,paste]
+// Usage: dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-view.mjs [keystrokes] [--only=open,typing,paste,turn]
 // Figures also go to $QUILLET_BENCH_OUT as JSON lines when it is set.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { quantile, reportFigure as reportTableFigure } from './bench-report.mjs';
 import { pressKeys, startWebDriverSession } from './bench-webdriver.mjs';
 
 const KEYS = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 200);
-// --only=open,typing,paste runs some of the three.
+// --only=open,typing,paste,turn runs some of the four.
 // QUILLET_BENCH_FILL=20 types on a page with room instead, for comparison: the same keys without the flow.
 const FILL = Number(process.env.QUILLET_BENCH_FILL ?? 230);
-const ONLY = (process.argv.find((a) => a.startsWith('--only=')) ?? '--only=open,typing,paste').slice(7).split(',');
+const ONLY = (process.argv.find((a) => a.startsWith('--only=')) ?? '--only=open,typing,paste,turn').slice(7).split(',');
 const BINARY = resolve(process.env.QUILLET_BINARY ?? 'build/native/quillet');
 const ENTER = '\uE007';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -37,7 +45,7 @@ const median = (v) => quantile(v, 0.5);
 /** One figure in milliseconds for the common table. */
 const reportFigure = (name, value, goal, note = '') => reportTableFigure({ name, value, unit: 'ms', goal, note });
 const WORDS = ['ink', 'paper', 'river', 'quiet', 'lantern', 'maple', 'harbor', 'velvet', 'sparrow', 'orbit', 'meadow', 'cedar'];
-const words = (n) => Array.from({ length: n }, (_, i) => WORDS[(i * 7) % WORDS.length]).join(' ');
+const words = (n, from = 0) => Array.from({ length: n }, (_, i) => WORDS[((i + from) * 7) % WORDS.length]).join(' ');
 
 const home = mkdtempSync(join(tmpdir(), 'quillet-bench-view-'));
 const env = {
@@ -52,7 +60,7 @@ const env = {
 
 const { command, inPage, close } = await startWebDriverSession(BINARY, env);
 
-async function waitFor(expression, timeoutMs = 30_000) {
+async function waitFor(expression, timeoutMs = 30_000, everyMs = 100) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     try {
@@ -61,7 +69,7 @@ async function waitFor(expression, timeoutMs = 30_000) {
       /* page still loading */
     }
     if (Date.now() > end) throw new Error(`timed out waiting for ${expression}`);
-    await sleep(100);
+    await sleep(everyMs);
   }
 }
 
@@ -96,29 +104,46 @@ const RECORDS = `
   const nb = (await all('notebooks')).find((n) => n.title === args[0]);
   const pages = (await all('pages')).filter((p) => p.notebookId === nb.id).sort((a, b) => a.pageNumber - b.pageNumber);`;
 
-/** Opening a notebook of 100 full pages at its middle spread. */
-async function benchOpen() {
-  const title = 'Hundred pages';
+/**
+ * A notebook of `count` pages made from the shelf, each page holding the
+ * paragraph `text` (or page n the n-th of a list), last shown at page
+ * `lastPage`; the app is reloaded on the shelf afterwards.
+ */
+async function seedNotebook(title, count, text, lastPage) {
   await createAndOpen(title);
   await closeBook();
-  // 100 pages cloned from the first, each with 100 words (less than a page holds), and the spread of pages 51 and 52 last shown.
   await inPage(
     `${RECORDS}
      const put = (store, rec) => new Promise((ok, fail) => {
        const t = db.transaction(store, 'readwrite'); t.objectStore(store).put(rec); t.oncomplete = ok; t.onerror = () => fail(t.error); });
-     const html = '<p>' + args[1] + '</p>';
-     for (let n = 1; n <= 100; n++) {
+     for (let n = 1; n <= args[2]; n++) {
        const p = pages[n - 1] ?? { ...pages[0], id: crypto.randomUUID(), pageNumber: n };
-       await put('pages', { ...p, contentHTML: html });
+       await put('pages', { ...p, contentHTML: '<p>' + (Array.isArray(args[1]) ? args[1][n - 1] : args[1]) + '</p>' });
      }
-     await put('notebooks', { ...nb, lastPage: 51 });
+     await put('notebooks', { ...nb, lastPage: args[3] });
      db.close();`,
     title,
-    words(100),
+    text,
+    count,
+    lastPage,
   );
   // The interface's database layer keeps its own view of the records: it starts afresh.
   await command('POST', '/refresh', {});
   await waitFor(`document.querySelector('.home .mini-cover:not(.new)')`);
+}
+
+/** The engine's frame interval with nothing to do: the median of 120 requestAnimationFrame gaps. */
+const IDLE_FRAME = `
+  const stamps = [];
+  await new Promise((done) => { const f = (ts) => { stamps.push(ts); if (stamps.length < 121) requestAnimationFrame(f); else done(); }; requestAnimationFrame(f); });
+  const gaps = stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b);
+  const idleFrame = gaps[Math.floor(gaps.length / 2)];`;
+
+/** Opening a notebook of 100 full pages at its middle spread. */
+async function benchOpen() {
+  const title = 'Hundred pages';
+  // 100 words a page: less than a page holds.
+  await seedNotebook(title, 100, words(100), 51);
   const runs = [];
   for (let i = 0; i < 5; i++) {
     await click('.home .mini-cover:not(.new)');
@@ -150,6 +175,133 @@ async function benchOpen() {
     500,
     `median of 5, from mount to first frame with both editors; runs ${runs.map((r) => r.toFixed(0)).join(', ')} ms`,
   );
+}
+
+/**
+ * Turns of a notebook whose pages all hold text: ArrowRight then ArrowLeft
+ * with the focus outside the page text, as a person turns by keyboard.
+ */
+async function benchTurn() {
+  const title = 'Turning';
+  const turns = Number(process.env.QUILLET_BENCH_TURNS ?? 8);
+  // 130 words: text down most of every page, short of what flows on; no two pages alike.
+  const count = 2 * Math.ceil(turns / 2) + 2;
+  const texts = Array.from({ length: count }, (_, n) => words(130, n));
+  await seedNotebook(title, count, texts, 1);
+  await click('.home .mini-cover:not(.new)');
+  await click('.cover-open');
+  await waitFor(`${EDITABLE} && document.querySelector('.page-info')?.textContent === 'Page 1–2 / ${count}'`);
+  // The first pull and push after mounting are over.
+  await sleep(1500);
+  const idle = await inPage(`${IDLE_FRAME} return idleFrame;`);
+  const intervals = [];
+  const toEditable = [];
+  const perTurnDropped = [];
+  let spread = 0;
+  for (let i = 0; i < turns; i++) {
+    // Forward over the first half, back over the second.
+    const forward = i < Math.ceil(turns / 2);
+    const to = forward ? spread + 1 : spread - 1;
+    const info = `Page ${2 * to + 1}–${2 * to + 2} / ${count}`;
+    await inPage(
+      `const t = { t0: 0, stamps: [], leafOn: 0, leafOff: 0, editable: 0 };
+       window.__turn = t;
+       const on = () => !!document.querySelector('.flipper');
+       new MutationObserver((list, obs) => {
+         if (!t.leafOn && on()) t.leafOn = performance.now();
+         if (t.leafOn && !t.leafOff && !on()) { t.leafOff = performance.now(); obs.disconnect(); }
+       }).observe(document.querySelector('.spread'), { childList: true });
+       window.addEventListener('keydown', (e) => { t.t0 = e.timeStamp; }, { capture: true, once: true });
+       const frame = (ts) => {
+         if (t.t0) t.stamps.push(ts);
+         if (t.leafOff && ${EDITABLE} && document.querySelector('.page-info')?.textContent === args[0]) { t.editable = ts; return; }
+         requestAnimationFrame(frame);
+       };
+       requestAnimationFrame(frame);`,
+      info,
+    );
+    await pressKeys(command, forward ? '\uE014' : '\uE012');
+    await waitFor(`window.__turn.editable > 0`, 20_000).catch(async (err) => {
+      const seen = await inPage(
+        `return [document.querySelector('.page-info')?.textContent, document.activeElement?.className, JSON.stringify({ ...window.__turn, stamps: window.__turn.stamps.length })];`,
+      );
+      throw new Error(`${err.message}; the view shows ${seen.join(' | ')}`);
+    });
+    const t = await inPage(`return window.__turn;`);
+    // From the key's first frame on; the first gap starts at the key.
+    const marks = [t.t0, ...t.stamps];
+    const gaps = marks.slice(1).map((m, k) => m - marks[k]);
+    intervals.push(...gaps.slice(1));
+    perTurnDropped.push(gaps.slice(1).filter((g) => g > 2 * idle).length);
+    toEditable.push(t.editable - t.t0);
+    if (process.env.QUILLET_BENCH_TRACE) {
+      console.log(
+        JSON.stringify({
+          turn: i,
+          leafOn: t.leafOn - t.t0,
+          leafOff: t.leafOff - t.t0,
+          editable: t.editable - t.t0,
+          gaps: gaps.map((g) => +g.toFixed(1)),
+        }),
+      );
+    }
+    spread = to;
+    await sleep(800);
+  }
+  const dropped = perTurnDropped.reduce((a, b) => a + b, 0);
+  const note = `${turns} turns by ArrowRight/ArrowLeft, text on both pages; ${intervals.length} frames from the key to the new spread editable; idle frame interval ${idle.toFixed(1)} ms`;
+  const figure = (name, value, goal, extra = '') =>
+    reportTableFigure({ name, value, unit: 'ms', goal, note: `${note}${extra}`, floor: 'view: idle frame interval' });
+  reportTableFigure({
+    name: 'view: idle frame interval',
+    value: idle,
+    unit: 'ms',
+    goal: idle,
+    note: 'median of 120 requestAnimationFrame gaps, nothing running',
+    reference: true,
+  });
+  // A smooth turn has every frame at the display's interval: the goals are that interval and twice it.
+  figure('view: page turn, median frame interval', median(intervals), idle);
+  figure('view: page turn, p95 frame interval', quantile(intervals, 0.95), 2 * idle);
+  figure('view: page turn, p99 frame interval', quantile(intervals, 0.99), 2 * idle);
+  reportTableFigure({
+    name: 'view: page turn, dropped frames per turn',
+    value: dropped / turns,
+    unit: 'frames',
+    goal: 0,
+    note: `frames over 2 × ${idle.toFixed(1)} ms; per turn ${perTurnDropped.join(', ')}`,
+  });
+  reportTableFigure({
+    name: 'view: page turn, key to editable new spread',
+    value: median(toEditable),
+    unit: 'ms',
+    goal: 60 + 720 + 2 * idle,
+    note: `${note}; the 60 ms pause and 720 ms leaf are fixed, goal two frames beyond them; runs ${toEditable.map((r) => r.toFixed(0)).join(', ')} ms`,
+  });
+  await shootMidTurn(spread);
+  await closeBook();
+}
+
+/** A screenshot of a turn caught in the middle of its leaf, for looking at. */
+async function shootMidTurn(spread) {
+  const out = resolve('build/bench/view-turn.png');
+  mkdirSync(resolve('build/bench'), { recursive: true });
+  for (let attempt = 0; attempt < 4; attempt++) {
+    await pressKeys(command, spread === 0 ? '\uE014' : '\uE012');
+    await waitFor(`document.querySelector('.flipper')`, 10_000, 10);
+    await sleep(150 + 80 * attempt);
+    // The X server's own picture: WebDriver's screenshot takes longer than the leaf.
+    const caught = await inPage(`return !!document.querySelector('.flipper');`);
+    const shot = spawnSync('import', ['-window', 'root', out]);
+    await waitFor(`${EDITABLE}`, 20_000);
+    spread = spread === 0 ? 1 : spread - 1;
+    if (caught && shot.status === 0) {
+      console.log(`turn screenshot: ${out}`);
+      return;
+    }
+    await sleep(800);
+  }
+  console.log('turn screenshot: no leaf caught');
 }
 
 /** A paste of 20,000 words (QUILLET_BENCH_PASTE_WORDS) on the first page of an empty notebook, to rest. */
@@ -229,10 +381,7 @@ async function benchTyping() {
   await waitFor(`${EDITABLE} && document.querySelector('.half.right .ProseMirror').textContent.length > ${FILL < 230 ? -1 : 20}`);
   await sleep(1500);
   await click('.half.left .ProseMirror');
-  const frame = await inPage(`
-    const stamps = [];
-    await new Promise((done) => { const f = (ts) => { stamps.push(ts); if (stamps.length < 121) requestAnimationFrame(f); else done(); }; requestAnimationFrame(f); });
-    const gaps = stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b);
+  const frame = await inPage(`${IDLE_FRAME}
     // The frames are watched from the key's own keydown on, so a change in
     // the first frame after it is seen whenever the script asks.
     const state = { pending: null };
@@ -269,7 +418,7 @@ async function benchTyping() {
         step();
       });
     }, true);
-    return gaps[Math.floor(gaps.length / 2)];`);
+    return idleFrame;`);
   const before = await inPage(`return document.querySelector('.half.right .ProseMirror').textContent.length;`);
   const raw = [];
   const corrected = [];
@@ -296,6 +445,7 @@ try {
   await command('POST', '/window/rect', { width: 1400, height: 960 }).catch(() => undefined);
   if (ONLY.includes('open')) await benchOpen();
   if (ONLY.includes('typing')) await benchTyping();
+  if (ONLY.includes('turn')) await benchTurn();
   if (ONLY.includes('paste')) await benchPaste();
 } finally {
   await close();

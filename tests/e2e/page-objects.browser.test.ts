@@ -288,6 +288,24 @@ describe('placed pictures and shapes', () => {
   });
 });
 
+describe('the page title', () => {
+  it('takes the lines of the grid its text needs, up to five, as it grows and shrinks', async () => {
+    const o = await open();
+    const field = o.page.locator(`${await host<string>(o, 'pageSelector', 0)} .page-title-input`);
+    const lines = () =>
+      field.evaluate((el) => el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).getPropertyValue('--line-unit')));
+    const seen: [string, number][] = [];
+    for (const text of ['Monday', 'A walk along the river to the old mill and back home again', 'WWWW '.repeat(30), 'Tuesday']) {
+      await field.fill(text);
+      seen.push([text.slice(0, 12), Math.round((await lines()) * 100) / 100]);
+    }
+    const [short, medium, long, shortAgain] = seen.map(([, n]) => n);
+    expect([short, medium >= 2 && medium <= 4, long, shortAgain], JSON.stringify(seen)).toEqual([1, true, 5, 1]);
+    expect(o.errors).toEqual([]);
+    await o.context.close();
+  });
+});
+
 describe('sticky notes', () => {
   it('typing then pausing is one undo step, and the 3001st character is refused', async () => {
     const o = await open(1);

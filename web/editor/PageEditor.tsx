@@ -317,15 +317,29 @@ export function PageEditor(props: PageEditorProps) {
     if (!showTags && (page.tags ?? []).length === 0) setTags((t) => (t === '' ? t : ''));
   }, [showDate, showTitle, showTags]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // Layout before every paint: the title's height on the line grid and the top of the editor wrap.
-  // No dependency list on purpose: the heights follow any render; setWrapTop settles once equal.
+  // The title's height on the line grid. Measuring it sets the height to 0
+  // and reads it back, a layout of the whole page each time, so it runs when
+  // what the height follows changes (the text, the line unit, the row's
+  // width, a face that finished loading), not on every render: the page
+  // renders again for every save of any page.
+  const fitTitle = useCallback(() => {
+    const ta = titleRef.current;
+    if (!ta) return;
+    ta.style.height = '0px';
+    ta.style.height = `${titleLines(ta.scrollHeight, unitRef.current) * unitRef.current}px`;
+  }, []);
+  useLayoutEffect(() => fitTitle(), [fitTitle, title, unit, showTitle, notebook.marginInset]);
+  useEffect(() => {
+    const fonts = typeof document !== 'undefined' ? document.fonts : undefined;
+    if (!fonts?.addEventListener) return;
+    fonts.addEventListener('loadingdone', fitTitle);
+    return () => fonts.removeEventListener('loadingdone', fitTitle);
+  }, [fitTitle]);
+
+  // The top of the editor wrap, before every paint: it follows the header rows above it.
+  // No dependency list on purpose: setWrapTop settles once equal.
   // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
-    const ta = titleRef.current;
-    if (ta) {
-      ta.style.height = '0px';
-      ta.style.height = `${titleLines(ta.scrollHeight, unit) * unit}px`;
-    }
     const wrap = wrapRef.current;
     if (wrap) {
       const top = bodyMetrics(unit).top + wrap.offsetTop;

@@ -22,6 +22,9 @@ export function pageDateValue(date: string): string {
 }
 
 const LONG_DATE: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'long', year: 'numeric' };
+// Making a formatter costs far more than using one, and every page drawn
+// read-only (four at each page turn) formats its date.
+const longDateFormats = new Map<string | undefined, Intl.DateTimeFormat>();
 
 /**
  * The date read as local midnight, in the user's locale with the month
@@ -32,5 +35,10 @@ export function longLocalDate(date: string, locale?: string): string {
   if (!date) return '';
   const when = new Date(`${date}T00:00:00`);
   if (Number.isNaN(when.getTime())) return '';
-  return new Intl.DateTimeFormat(locale, LONG_DATE).format(when);
+  let format = longDateFormats.get(locale);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, LONG_DATE);
+    longDateFormats.set(locale, format);
+  }
+  return format.format(when);
 }

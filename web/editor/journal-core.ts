@@ -237,6 +237,9 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       dropRedo(pageId, j);
     } else if (d < j.textDepth) {
       j.order = removeTextEntries(j.order, j.textDepth - d, true);
+    } else {
+      // Typing within one undo step changes nothing the interface shows.
+      return;
     }
     j.textDepth = d;
     notify();

@@ -2,11 +2,16 @@
 import 'fake-indexeddb/auto';
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { Editor } from '@tiptap/core';
+import StarterKit from '@tiptap/starter-kit';
 import { db } from '../data/db';
 import { newId, type Page } from '../data/records';
 import {
   META_RESTORED_EVENT,
+  attachEditor,
   clearJournal,
+  detachEditor,
+  syncTextDepth,
   journalCanStep,
   journalUndo,
   pageMetaSnapshot,
@@ -73,5 +78,20 @@ describe('the notebook journal', () => {
     act(() => clearJournal());
     expect(result.current).toBeGreaterThan(second);
     expect(journalCanStep('undo')).toBe(false);
+  });
+
+  it('renders a subscriber for a new undo step of a page, not for typing within one', () => {
+    const editor = new Editor({ extensions: [StarterKit], content: '<p>one</p>' });
+    editor.on('update', () => syncTextDepth('typed', editor));
+    attachEditor('typed', editor);
+    const { result } = renderHook(() => useJournalVersion());
+    const start = result.current;
+    act(() => void editor.commands.insertContentAt(4, ' two'));
+    const afterStep = result.current;
+    // The editor's history groups changes less than 500 ms apart into one step.
+    act(() => void editor.commands.insertContentAt(8, ' three'));
+    expect([afterStep > start, result.current === afterStep, journalCanStep('undo')]).toEqual([true, true, true]);
+    detachEditor('typed', editor);
+    editor.destroy();
   });
 });

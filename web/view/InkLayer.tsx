@@ -63,7 +63,19 @@ export function InkLayer({ page }: { page: Page }) {
   const trackSaveRef = useRef(trackSave);
   trackSaveRef.current = trackSave;
 
-  const context = () => canvasRef.current?.getContext('2d') ?? null;
+  // A canvas gets its pixel store with its first context, and that store is
+  // as large as the page at two pixels a unit: a page without a drawing
+  // never asks for one, so it costs nothing to mount or to paint.
+  const hasContext = useRef(false);
+  const context = () => {
+    const ctx = canvasRef.current?.getContext('2d') ?? null;
+    if (ctx) hasContext.current = true;
+    return ctx;
+  };
+  /** Empties the canvas; one that never had a context is empty already. */
+  const wipe = () => {
+    if (hasContext.current) context()?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
+  };
 
   const ports = useMemo<InkStepsPorts>(
     () => ({
@@ -116,14 +128,13 @@ export function InkLayer({ page }: { page: Page }) {
         .then(async (blob) => {
           const img = blob ? await loadPicture(blob) : null;
           if (token !== paintToken.current) return;
-          const ctx = context();
-          ctx?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
-          if (img) ctx?.drawImage(img, 0, 0, INK_WIDTH, INK_HEIGHT);
+          wipe();
+          if (img) context()?.drawImage(img, 0, 0, INK_WIDTH, INK_HEIGHT);
           done(blob);
         })
         // An unreadable drawing leaves the canvas empty; the next stroke stores over it.
         .catch(() => {
-          if (token === paintToken.current) context()?.clearRect(0, 0, INK_WIDTH, INK_HEIGHT);
+          if (token === paintToken.current) wipe();
           done(null);
         })
     );

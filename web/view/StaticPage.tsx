@@ -23,6 +23,23 @@ export interface StaticPageProps {
   plain?: boolean;
 }
 
+// The pages of a turn are drawn again at the next turn in other places (the
+// page that lands on the left becomes the front face of the turn back), and
+// sanitising parses the whole page: the last few results are kept.
+const CLEAN_KEPT = 8;
+const cleaned = new Map<string, string>();
+function cleanHtml(html: string): string {
+  let clean = cleaned.get(html);
+  if (clean === undefined) {
+    clean = sanitizeHtml(html);
+    if (cleaned.size >= CLEAN_KEPT) cleaned.delete(cleaned.keys().next().value!);
+  } else {
+    cleaned.delete(html);
+  }
+  cleaned.set(html, clean);
+  return clean;
+}
+
 function StaticShape({ shape }: { shape: PlacedShape }) {
   return (
     <div className="page-shape-wrap" style={objectBox(shape)}>
@@ -45,7 +62,7 @@ function StaticInk({ page }: { page: Page }) {
 
 /** One page drawn read-only with everything the user put on it. */
 export function StaticPage({ page, side, notebook, plain = false }: StaticPageProps) {
-  const html = useMemo(() => sanitizeHtml(page.contentHTML ?? ''), [page.contentHTML]);
+  const html = useMemo(() => cleanHtml(page.contentHTML ?? ''), [page.contentHTML]);
   const shapes = shapesOf(page);
   const showDate = pageFieldVisible.date(page);
   const showTitle = pageFieldVisible.title(page);
