@@ -81,6 +81,8 @@ describe('panels in Chromium', () => {
     await page.keyboard.press('Enter');
     expect(await layers()).toEqual([]);
     await open('contents');
+    // The list is drawn from the pages a moment after the panel opens.
+    await page.locator('.toc button').nth(2).waitFor();
     const rows = await page.locator('.toc button').evaluateAll((buttons) =>
       buttons.map((b) => {
         const [title, dots, num] = [...b.children].map((c) => c.getBoundingClientRect());
