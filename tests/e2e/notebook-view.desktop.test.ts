@@ -89,11 +89,18 @@ describe('an open notebook in the app window', () => {
     const box = await book.rect('.spread-box');
     const midY = stage.top + stage.height / 2;
 
+    // A page saved ending in a blank reads back without it: shown again, it is at rest with its record.
+    await book.click('.half.right .ProseMirror');
+    await book.chord(KEY.Control, KEY.End);
+    await book.press(' ');
+    await until(stored, (v) => v[1]?.[0] === 'Words on the right page. ', 'the blank stored');
+
     await book.wheel(stage.left + stage.width / 2, midY, 120, 0);
     await book.settled('Page 3–4 / 4');
     // settled() outlasts the 900 ms that keep two wheel turns apart.
     await book.wheel(stage.left + stage.width / 2, midY, -120, 10);
     await book.settled('Page 1–2 / 4');
+    expect((await book.restful(TITLE)).text).toMatch(/^Words on the left page\.\nWords on the right page\. /);
 
     // A swipe starts beside the book, where no page element takes the press.
     expect(box.left - stage.left).toBeGreaterThan(20);
@@ -115,7 +122,7 @@ describe('an open notebook in the app window', () => {
     const before = await book.restful(TITLE);
     expect(await book.pageInfo()).toMatch(/^Page 1–2 /);
     await book.click('.half.right .ProseMirror');
-    await book.chord(KEY.Control, '\uE010');
+    await book.chord(KEY.Control, KEY.End);
     const filler = Array.from({ length: 600 }, (_, i) => ['ink', 'paper', 'river', 'quiet', 'lantern', 'maple', 'harbor'][(i * 5) % 7]);
     await book.paste(` ${filler.join(' ')}`);
     let now = await book.restful(TITLE, 30_000);
@@ -176,7 +183,9 @@ describe('an open notebook in the app window', () => {
       }
       log.push(`${label}@p${now.caretPage}`);
       await book.press(key);
-      now = await book.restful(TITLE);
+      now = await book.restful(TITLE).catch((err: Error) => {
+        throw new Error(fail(err.message));
+      });
       expect(now.misplacedCont, fail('only first blocks continue')).toBe(0);
       for (const over of now.overBy) expect(over, fail('no page on show is overfull')).toBeLessThanOrEqual(0.5);
       expect(allowed.map(letters), fail('no word lost or doubled')).toContain(letters(now.text));

@@ -14,6 +14,7 @@ export const KEY = {
   Down: '\uE015',
   Control: '\uE009',
   Home: '\uE011',
+  End: '\uE010',
 } as const;
 
 /** Reads every page of the notebook titled `args[0]` (or the first one stored) from the app's own database. */
@@ -150,8 +151,10 @@ export class BookWindow {
    * page; how far the last block of each page on show reaches past its
    * limit, in screen pixels; the number of blocks other than a page's first
    * that carry `data-cont`; whether the pages on show are the stored
-   * ones, block for block; whether no turn runs and both pages on show are
-   * mounted and saved; and the page information of the bottom bar.
+   * ones, block for block as the editor reads them, and for those that are
+   * not, what the editor and the record hold; whether no turn runs and
+   * both pages on show are mounted and saved; and the page information of
+   * the bottom bar.
    */
   stream(title = '') {
     return this.s.runAsync<{
@@ -163,6 +166,8 @@ export class BookWindow {
       misplacedCont: number;
       count: number;
       synced: boolean;
+      /** The pages on show whose editor's blocks differ from their stored ones: what each side holds. */
+      unsynced: { page: number; focused: boolean; shown: string[]; kept: string[] }[];
       quiet: boolean;
       info: string;
     }>(
@@ -190,7 +195,13 @@ export class BookWindow {
          });
          starts.set(p.id, at);
        }
+       // The editor reads stored HTML with its white space collapsed: a run of
+       // blanks is one, and none is kept at a block's start or end. A record
+       // saved while its page ended in a blank is the same text as the page
+       // shown from it once the page is mounted again.
+       const asRead = (t) => t.replace(/[ \\t\\r\\n\\f]+/g, ' ').replace(/^ | $/g, '');
        let synced = true;
+       const unsynced = [];
        const overBy = [];
        for (const page of document.querySelectorAll('.half .page[data-page-id]')) {
          const pm = page.querySelector('.ProseMirror');
@@ -200,7 +211,11 @@ export class BookWindow {
          const at = starts.get(page.dataset.pageId) || [];
          // An empty stored text is the editor's one empty paragraph.
          const kept = at.length ? at.map((b) => b.text) : [''];
-         if (JSON.stringify(shown) !== JSON.stringify(kept)) synced = false;
+         if (JSON.stringify(shown.map(asRead)) !== JSON.stringify(kept.map(asRead))) {
+           synced = false;
+           const number = stored.findIndex((p) => p.id === page.dataset.pageId) + 1;
+           unsynced.push({ page: number, focused: pm === document.activeElement || pm.contains(document.activeElement), shown, kept });
+         }
          const scale = wrap.getBoundingClientRect().height / wrap.offsetHeight;
          const line = parseFloat(getComputedStyle(page).getPropertyValue('--line-unit')) * scale;
          const last = pm.lastElementChild;
@@ -230,7 +245,7 @@ export class BookWindow {
        const quiet = !document.querySelector('.flipper') && document.querySelectorAll('.half .ProseMirror').length === 2 &&
          document.querySelector('.save-state')?.textContent === 'Saved';
        const info = document.querySelector('.page-info')?.textContent ?? '';
-       return { text: paras.join('\\n'), caret, atPageStart, caretPage, overBy, misplacedCont, count: stored.length, synced, quiet, info };`,
+       return { text: paras.join('\\n'), caret, atPageStart, caretPage, overBy, misplacedCont, count: stored.length, synced, unsynced, quiet, info };`,
       title,
     );
   }
