@@ -329,6 +329,11 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
     const outer = runningGroup;
     const group = outer ?? { id: ++groupCounter, pages: new Set<string>() };
     for (const p of pages) group.pages.add(p);
+    // An editor merges a change made within moments of the last typing into
+    // the typing's own history step, which raises no new text entry: the
+    // group would then miss that page, and one undo could not restore it.
+    // So every editor starts a fresh step before a group changes anything.
+    if (!outer) for (const j of journals.values()) if (j.editor !== undefined) ports.editor.closeStep(j.editor);
     runningGroup = group;
     let result: T | Promise<T>;
     try {

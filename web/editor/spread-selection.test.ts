@@ -117,6 +117,23 @@ describe('two-page selection', () => {
     });
   });
 
+  it.each([
+    ['deleting', () => deleteSpreadSelection()],
+    ['formatting', () => applyToSpreadSelection((chain) => chain.toggleBold())],
+  ])('undoes %s both whole pages in one step, right after typing, and keeps the typing', async (_, change) => {
+    // Typed a moment before, so the editor's history would merge the change into the typing.
+    right.commands.insertContentAt(lastCaretPosition(right), ' typed');
+    setSpreadSelection([
+      { editor: left, from: 1, to: lastCaretPosition(left) },
+      { editor: right, from: 1, to: lastCaretPosition(right) },
+    ]);
+    await change();
+    expect(await journalUndo()).toBe(true);
+    expect([left.getHTML(), right.getHTML()]).toEqual(['<p>left one</p><p>left two</p>', '<p>right one</p><p>right two typed</p>']);
+    expect(await journalUndo()).toBe(true);
+    expect(right.getHTML()).toBe('<p>right one</p><p>right two</p>');
+  });
+
   it('skips destroyed editors and does nothing without a selection', async () => {
     expect(applyToSpreadSelection((c) => c.toggleBold())).toBe(false);
     expect(await deleteSpreadSelection()).toBeNull();
