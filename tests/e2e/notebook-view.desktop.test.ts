@@ -130,7 +130,8 @@ describe('an open notebook in the app window', () => {
     expect(now.count).toBeGreaterThanOrEqual(6);
     for (const over of now.overBy) expect(over).toBeLessThanOrEqual(0.5);
     expect(letters(now.text)).toBe(letters(`${before.text} ${filler.join(' ')}`));
-    // The run starts on a page boundary: the caret at the start of a full right page.
+    // The run starts on a page boundary: the caret at the end of a full left page, where
+    // typing carries the caret over to the right page with the words it pushes.
     // The pages between were filled without being shown: none holds more than it shows.
     await book.click('.page-info');
     while (!(await book.pageInfo()).startsWith('Page 3–4')) {
@@ -138,13 +139,13 @@ describe('an open notebook in the app window', () => {
       const back = await book.restful(TITLE);
       for (const over of back.overBy) expect(over, back.info).toBeLessThanOrEqual(0.5);
     }
-    const first = await book.rect('.half.right .ProseMirror > :first-child');
-    await book.drag(first.left + 1, first.top + 4, 0, 0);
-    await book.chord(KEY.Control, KEY.Home);
+    const last = await book.rect('.half.left .ProseMirror > :last-child');
+    await book.drag(last.right - 2, last.bottom - 4, 0, 0);
+    await book.chord(KEY.Control, KEY.End);
     now = await book.restful(TITLE);
     expect([now.caretPage, now.atPageStart], JSON.stringify({ ...now, text: now.text.slice(now.caret! - 30, now.caret! + 30) })).toEqual([
-      4,
-      true,
+      3,
+      false,
     ]);
 
     // QUILLET_VIEW_SEED explores other runs; the default one is kept green.
@@ -249,4 +250,37 @@ describe('an open notebook in the app window', () => {
     }
     expect(await book.storedBlocks(title)).toEqual(seeded);
   }, 60_000);
+
+  it('types into the middle of a full spread in place while the words pushed on go past the spread', async () => {
+    const title = 'Full spread';
+    await book.click('.top-bar .link-btn');
+    await book.click('.cover-stage .link-btn.back');
+    await book.createAndOpen(title);
+    await book.click('.half.left .ProseMirror');
+    await book.paste(Array.from({ length: 480 }, (_, i) => ['stone', 'field', 'morning', 'cloud', 'harbor', 'lamp'][i % 6]).join(' '));
+    await book.restful(title, 30_000);
+    await book.click('.page-info');
+    while (!(await book.pageInfo()).startsWith('Page 1–2')) await book.press(KEY.Left);
+    const p = await book.rect('.half.left .ProseMirror > p');
+    await book.drag(p.left + p.width / 2, p.top + p.height / 2, 0, 0);
+    const before = await book.restful(title);
+    expect(before.count, 'the text reaches past the spread').toBeGreaterThan(2);
+    expect(before.caretPage).toBe(1);
+
+    // Enough to wrap lines on both pages, so the right page pushes words onto page 3 as the keys come.
+    const typed = 'these words stay where they are typed and nothing turns away ';
+    await book.press(...typed);
+    const after = await book.restful(title);
+    expect([after.info.startsWith('Page 1–2'), after.caretPage]).toEqual([true, 1]);
+    expect(letters(after.text)).toBe(letters(before.text.slice(0, before.caret!) + typed + before.text.slice(before.caret!)));
+    for (const over of after.overBy) expect(over).toBeLessThanOrEqual(0.5);
+
+    // The page the words went to pushes on what it cannot hold once it is shown.
+    await book.click('.page-info');
+    await book.press(KEY.Right);
+    await book.settled(after.info.replace('1–2', '3–4'));
+    const shown = await book.restful(title);
+    for (const over of shown.overBy) expect(over).toBeLessThanOrEqual(0.5);
+    expect(letters(shown.text)).toBe(letters(after.text));
+  }, 90_000);
 });

@@ -69,6 +69,13 @@ export interface PageEditorProps {
   focusBackspace?: boolean;
   focusJoin?: boolean;
   onAutoFocused?: () => void;
+  /**
+   * The flow carried text here while the page was not on show and the
+   * caret stayed behind: once the page is laid out, what no longer fits
+   * goes on to the next page. Told through `onPushedOnShow`.
+   */
+  pushOnShow?: boolean;
+  onPushedOnShow?: () => void;
 }
 
 const BACK_KEYS = new Set<string>(['Backspace', 'ArrowLeft', 'ArrowUp']);
@@ -282,6 +289,12 @@ export function PageEditor(props: PageEditorProps) {
     window.addEventListener(META_RESTORED_EVENT, onMetaRestored);
     attachEditor(pageId, editor);
     lastSize.current = editor.state.doc.content.size;
+    if (latest.current.pushOnShow) {
+      requestAnimationFrame(() => {
+        pushOverflow(editor, flow);
+        latest.current.onPushedOnShow?.();
+      });
+    }
     const firstPull = setTimeout(() => pullBack(editor, flow), FIRST_PULL_MS);
     window.addEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
     let lastHtml = editor.getHTML();

@@ -263,6 +263,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     return false;
   };
 
+  /** Pages the flow wrote to off the spread without the caret; each pushes on once shown. */
+  const pushWhenShown = useRef(new Set<string>());
   const flow = useRef<FlowQueue | null>(null);
   if (!flow.current) {
     flow.current = new FlowQueue({
@@ -275,10 +277,18 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         return placed;
       },
       written: async (target, item, caretPos) => {
-        if (spreadOfPage(target.pageNumber) === spreadRef.current && !turner.current!.turning) {
-          // No turn brings this page in: it is on show already, its editor
-          // mounting as the text was written.
-          if (await takeInWritten(target, item)) return;
+        const onShow = spreadOfPage(target.pageNumber) === spreadRef.current && !turner.current!.turning;
+        // No turn brings this page in: it is on show already, its editor
+        // mounting as the text was written.
+        if (onShow && (await takeInWritten(target, item))) return;
+        if (!item.caretMoved) {
+          // Words pushed on from a page the caret is not on (the page
+          // facing the one being written on, say): the writer stays where
+          // they type. Turning there would take the caret and the keys
+          // typed meanwhile with it. The page pushes on what it cannot hold
+          // once it is shown.
+          if (!onShow || !isLive(liveEditors.current.get(target.id))) pushWhenShown.current.add(target.id);
+          return;
         }
         setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd) });
         // The pause after each turn outlasts it only while frames come on
@@ -583,6 +593,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         focusBackspace={focusRequest?.id === page.id ? focusRequest.backspace : undefined}
         focusJoin={focusRequest?.id === page.id ? focusRequest.join : undefined}
         onAutoFocused={() => setFocusRequest(null)}
+        pushOnShow={pushWhenShown.current.has(page.id)}
+        onPushedOnShow={() => pushWhenShown.current.delete(page.id)}
       />
     ) : null;
   const still = (page: Page | undefined, side: 'left' | 'right') =>
