@@ -275,7 +275,10 @@ describe('an open notebook in the app window', () => {
     expect(letters(after.text)).toBe(letters(before.text.slice(0, before.caret!) + typed + before.text.slice(before.caret!)));
     for (const over of after.overBy) expect(over).toBeLessThanOrEqual(0.5);
 
-    // The page the words went to pushes on what it cannot hold once it is shown.
+    // The page the words went to pushes on what it cannot hold once it is shown, also after the notebook was closed.
+    await book.click('.top-bar .link-btn');
+    await book.click('.cover-open');
+    await book.settled(after.info);
     await book.click('.page-info');
     await book.press(KEY.Right);
     await book.settled(after.info.replace('1–2', '3–4'));

@@ -66,6 +66,7 @@ import {
   wheelTurn,
   type TurnDir,
 } from './notebook-rules';
+import { pushWhenShownMarks, type PageMarks } from './push-when-shown';
 import { installSpreadPointerSelection } from './spread-pointer';
 import { createTurner, type Turner } from './spread-turn';
 import { StaticPage } from './StaticPage';
@@ -264,7 +265,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
   };
 
   /** Pages the flow wrote to off the spread without the caret; each pushes on once shown. */
-  const pushWhenShown = useRef(new Set<string>());
+  const pushWhenShown = useRef<PageMarks | null>(null);
+  pushWhenShown.current ??= pushWhenShownMarks(notebookId);
   const flow = useRef<FlowQueue | null>(null);
   if (!flow.current) {
     flow.current = new FlowQueue({
@@ -287,7 +289,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
           // they type. Turning there would take the caret and the keys
           // typed meanwhile with it. The page pushes on what it cannot hold
           // once it is shown.
-          if (!onShow || !isLive(liveEditors.current.get(target.id))) pushWhenShown.current.add(target.id);
+          if (!onShow || !isLive(liveEditors.current.get(target.id))) pushWhenShown.current!.add(target.id);
           return;
         }
         setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd) });
@@ -593,8 +595,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         focusBackspace={focusRequest?.id === page.id ? focusRequest.backspace : undefined}
         focusJoin={focusRequest?.id === page.id ? focusRequest.join : undefined}
         onAutoFocused={() => setFocusRequest(null)}
-        pushOnShow={pushWhenShown.current.has(page.id)}
-        onPushedOnShow={() => pushWhenShown.current.delete(page.id)}
+        pushOnShow={pushWhenShown.current!.has(page.id)}
+        onPushedOnShow={() => pushWhenShown.current!.delete(page.id)}
       />
     ) : null;
   const still = (page: Page | undefined, side: 'left' | 'right') =>

@@ -1,0 +1,52 @@
+// Pages the text flow wrote to off the spread while the caret stayed behind
+// (typing into a full spread pushes words on past it). Such a page can hold
+// more than it shows until it passes its overflow on, which it does the next
+// time it is shown. The marks are kept per notebook in local storage, so a
+// notebook closed first does not leave a page whose last lines sit below its
+// bottom edge until that page is edited. Storage that fails keeps the marks
+// for this session only.
+
+/** The marked pages of one notebook. */
+export interface PageMarks {
+  has(pageId: string): boolean;
+  add(pageId: string): void;
+  delete(pageId: string): void;
+}
+
+const KEY_PREFIX = 'quillet.pushWhenShown.';
+
+type MarkStorage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
+
+function readIds(storage: MarkStorage | undefined, key: string): string[] {
+  try {
+    const ids: unknown = JSON.parse(storage?.getItem(key) ?? '[]');
+    return Array.isArray(ids) ? ids.filter((id): id is string => typeof id === 'string') : [];
+  } catch {
+    return [];
+  }
+}
+
+/** The marks of notebook `notebookId`, read from and written through to `storage`. */
+export function pushWhenShownMarks(notebookId: string, storage: MarkStorage | undefined = globalThis.localStorage): PageMarks {
+  const key = KEY_PREFIX + notebookId;
+  const ids = new Set(readIds(storage, key));
+  const write = () => {
+    try {
+      if (ids.size === 0) storage?.removeItem(key);
+      else storage?.setItem(key, JSON.stringify([...ids]));
+    } catch {
+      // Kept in memory: the page still pushes on when shown in this session.
+    }
+  };
+  return {
+    has: (pageId) => ids.has(pageId),
+    add(pageId) {
+      if (ids.has(pageId)) return;
+      ids.add(pageId);
+      write();
+    },
+    delete(pageId) {
+      if (ids.delete(pageId)) write();
+    },
+  };
+}
