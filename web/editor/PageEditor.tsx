@@ -38,6 +38,8 @@ import { reportSaveError, useAutosave } from './useAutosave';
 export const NOTEBOOK_FLUSH_EVENT = 'notebook-flush';
 /** Window event asking the page `pageId` to join its following page into itself. */
 export const JOIN_FROM_NEXT_EVENT = 'vl-join-from-next';
+/** Window event asking the page `pageId` to push on what it cannot hold. */
+export const PUSH_OVERFLOW_EVENT = 'vl-push-overflow';
 
 /** Delay of the first pull after the editor exists, in ms. */
 export const FIRST_PULL_MS = 600;
@@ -289,12 +291,21 @@ export function PageEditor(props: PageEditorProps) {
     window.addEventListener(META_RESTORED_EVENT, onMetaRestored);
     attachEditor(pageId, editor);
     lastSize.current = editor.state.doc.content.size;
-    if (latest.current.pushOnShow) {
-      requestAnimationFrame(() => {
+    // The page is laid out by the next frame; a page gone by then keeps its mark.
+    let pushFrame = 0;
+    const pushSoon = (done?: () => void) => {
+      cancelAnimationFrame(pushFrame);
+      pushFrame = requestAnimationFrame(() => {
+        if (editor.isDestroyed) return;
         pushOverflow(editor, flow);
-        latest.current.onPushedOnShow?.();
+        done?.();
       });
-    }
+    };
+    if (latest.current.pushOnShow) pushSoon(() => latest.current.onPushedOnShow?.());
+    const onPush = (e: Event) => {
+      if ((e as CustomEvent<{ pageId: string }>).detail?.pageId === pageId) pushSoon();
+    };
+    window.addEventListener(PUSH_OVERFLOW_EVENT, onPush);
     const firstPull = setTimeout(() => pullBack(editor, flow), FIRST_PULL_MS);
     window.addEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
     let lastHtml = editor.getHTML();
@@ -307,6 +318,8 @@ export function PageEditor(props: PageEditorProps) {
       window.removeEventListener(NOTEBOOK_FLUSH_EVENT, onFlush);
       window.removeEventListener(META_RESTORED_EVENT, onMetaRestored);
       window.removeEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
+      window.removeEventListener(PUSH_OVERFLOW_EVENT, onPush);
+      cancelAnimationFrame(pushFrame);
       editor.off('update', keepHtml);
       autosave.flushOnLeave(editor.isDestroyed ? lastHtml : editor.getHTML());
       clearTimeout(firstPull);

@@ -333,10 +333,10 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
     // the typing's own history step, which raises no new text entry: the
     // group would then miss that page, and one undo could not restore it.
     // So every editor starts a fresh step before a group changes anything.
-    if (!outer) for (const j of journals.values()) if (j.editor !== undefined) ports.editor.closeStep(j.editor);
     runningGroup = group;
     let result: T | Promise<T>;
     try {
+      if (!outer) for (const j of journals.values()) if (j.editor !== undefined) ports.editor.closeStep(j.editor);
       result = fn();
     } catch (error) {
       return Promise.reject(error);

@@ -25,7 +25,7 @@ import { getSchema, type Editor } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import type { Notebook, Page } from '../data/records';
 import { getNotebook, insertPage, listPages, setLastPage } from '../data/store';
-import { JOIN_FROM_NEXT_EVENT, NOTEBOOK_FLUSH_EVENT, PageEditor, type BackKey } from '../editor/PageEditor';
+import { JOIN_FROM_NEXT_EVENT, NOTEBOOK_FLUSH_EVENT, PUSH_OVERFLOW_EVENT, PageEditor, type BackKey } from '../editor/PageEditor';
 import { SAVE_ERROR_EVENT, type SaveErrorDetail } from '../editor/autosave';
 import { insertTypedText, settleEndOfPage } from '../editor/caret';
 import { clearJournal, setPageOpener } from '../editor/journal';
@@ -244,14 +244,15 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
    * the carried words. Once the editor is there it shows the record as
    * written; one the user is already typing in gets the carried text put
    * in front instead, as live overflow. True when the text is in the
-   * editor and the caret placed; false leaves that to the focus request.
+   * editor (with the caret placed, when it went with the text); false
+   * leaves the rest to the caller.
    */
   const takeInWritten = async (target: Page, item: FlowItem): Promise<boolean> => {
     for (let i = 0; i < 120 && !isLive(liveEditors.current.get(target.id)); i++) await nextFrame();
     const editor = liveEditors.current.get(target.id);
     if (!isLive(editor) || turnRef.current) return false;
     if (editor.isFocused) {
-      prependIntoLiveEditor(editor, item.html, true, item.caretFromEnd);
+      prependIntoLiveEditor(editor, item.html, item.caretMoved, item.caretFromEnd);
       return true;
     }
     if (editor.getHTML() !== target.contentHTML) {
@@ -289,7 +290,12 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
           // they type. Turning there would take the caret and the keys
           // typed meanwhile with it. The page pushes on what it cannot hold
           // once it is shown.
-          if (!onShow || !isLive(liveEditors.current.get(target.id))) pushWhenShown.current!.add(target.id);
+          if (onShow && isLive(liveEditors.current.get(target.id))) {
+            // Shown already, maybe reading the written record when it mounted: nothing else makes it push.
+            window.dispatchEvent(new CustomEvent(PUSH_OVERFLOW_EVENT, { detail: { pageId: target.id } }));
+          } else {
+            pushWhenShown.current!.add(target.id);
+          }
           return;
         }
         setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd) });
@@ -372,6 +378,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
   useEffect(() => {
     if (!hasData || ready) return;
     setSpreadIndex(firstSpread(notebook!.lastPage, pages!.length));
+    // Marks of pages deleted since go.
+    pushWhenShown.current!.keepOnly(pages!.map((p) => p.id));
     setReady(true);
   }, [hasData, ready, notebook, pages, setSpreadIndex]);
 

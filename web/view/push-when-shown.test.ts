@@ -30,6 +30,18 @@ describe('pages marked to push on when shown', () => {
     expect([...storage.items.keys()]).toEqual(['quillet.pushWhenShown.nb2']);
   });
 
+  it('forget pages deleted since', () => {
+    const storage = memoryStorage();
+    const marks = pushWhenShownMarks('nb', storage);
+    marks.add('kept');
+    marks.add('gone');
+    marks.keepOnly(['kept', 'other']);
+    const again = pushWhenShownMarks('nb', storage);
+    expect([again.has('kept'), again.has('gone')]).toEqual([true, false]);
+    again.keepOnly([]);
+    expect(storage.items.size).toBe(0);
+  });
+
   it.each([
     ['storage that refuses writes', memoryStorage(true)],
     ['no storage at all', undefined],

@@ -11,6 +11,8 @@ export interface PageMarks {
   has(pageId: string): boolean;
   add(pageId: string): void;
   delete(pageId: string): void;
+  /** Drops the marks of pages not among `pageIds` (deleted since). */
+  keepOnly(pageIds: Iterable<string>): void;
 }
 
 const KEY_PREFIX = 'quillet.pushWhenShown.';
@@ -47,6 +49,12 @@ export function pushWhenShownMarks(notebookId: string, storage: MarkStorage | un
     },
     delete(pageId) {
       if (ids.delete(pageId)) write();
+    },
+    keepOnly(pageIds) {
+      const keep = new Set(pageIds);
+      const before = ids.size;
+      for (const id of ids) if (!keep.has(id)) ids.delete(id);
+      if (ids.size !== before) write();
     },
   };
 }
