@@ -329,10 +329,10 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
     const outer = runningGroup;
     const group = outer ?? { id: ++groupCounter, pages: new Set<string>() };
     for (const p of pages) group.pages.add(p);
-    // An editor merges a change made within moments of the last typing into
-    // the typing's own history step, which raises no new text entry: the
-    // group would then miss that page, and one undo could not restore it.
-    // So every editor starts a fresh step before a group changes anything.
+    // prosemirror-history 1.5 merges a change touching the last typed range
+    // within its 500 ms group delay into the typing's own step, which raises
+    // no new text entry: the group would then miss that page, and one undo
+    // could not restore it. So every editor starts a fresh step first.
     runningGroup = group;
     let result: T | Promise<T>;
     try {
