@@ -34,11 +34,6 @@ import {
   type DriveMaps,
 } from './drive-maps';
 
-/** Start-up delay of the first background pass, in ms. */
-export const DRIVE_SYNC_START_DELAY_MS = 8_000;
-/** Time between background passes, in ms. */
-export const DRIVE_SYNC_INTERVAL_MS = 600_000;
-
 export interface DriveSyncCounters {
   uploaded: number;
   downloaded: number;
