@@ -62,10 +62,15 @@ export function parseQuery(q: string): Clause {
   return (f) => clauses.every((c) => c(f));
 }
 
-/** Picks what a "fields" parameter such as "nextPageToken,files(id,name)" names. */
+/**
+ * The file fields a "fields" parameter names: those inside "files(…)" of a
+ * listing ("nextPageToken,files(id,name)"), else the plain list of a single
+ * file's answer ("id,appProperties,trashed").
+ */
 function fileFields(fields: string | null): (keyof DriveFile)[] | null {
-  const m = fields?.match(/files\(([^)]*)\)/);
-  return m ? (m[1].split(',').map((s) => s.trim()) as (keyof DriveFile)[]) : null;
+  if (!fields) return null;
+  const inner = fields.match(/files\(([^)]*)\)/)?.[1] ?? (fields.includes('(') ? null : fields);
+  return inner === null ? null : (inner.split(',').map((s) => s.trim()) as (keyof DriveFile)[]);
 }
 
 function project(file: DriveFile, keys: (keyof DriveFile)[] | null): Record<string, unknown> {

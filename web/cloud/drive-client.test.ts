@@ -394,6 +394,7 @@ describe('Drive operations', () => {
       'an upload',
       (c) => c.uploadBackupToDrive(new Uint8Array(1), { name: 'a.diary', appProperties: { nbId: 'n', stamp: '1', title: 't' } }),
     ],
+    ['a file read by its id', (c) => c.getDriveFile(drive.put({ name: 'a.diary', mimeType: 'text/plain' }))],
   ])('fails %s whose answer carries no id, never giving "undefined" as one', async (_name, act) => {
     h.ports.fetch = async (input, init) => {
       const answer = await fetch(input, init);
@@ -401,6 +402,11 @@ describe('Drive operations', () => {
       return new Response(JSON.stringify(rest), { status: answer.status, headers: answer.headers });
     };
     await expect(act(h.client)).rejects.toThrow(UNREADABLE_ANSWER);
+  });
+
+  it('reads a file as Drive holds it now, trashed or not', async () => {
+    const id = drive.put({ name: 'a.diary', mimeType: 'text/plain', appProperties: { nbId: 'n', stamp: '7' }, trashed: true });
+    expect(await h.client.getDriveFile(id)).toEqual({ id, name: 'a.diary', appProperties: { nbId: 'n', stamp: '7' }, trashed: true });
   });
 
   it('trashes a file without deleting it', async () => {

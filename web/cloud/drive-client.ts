@@ -66,6 +66,11 @@ export interface DriveListedFile {
   appProperties?: Record<string, string>;
 }
 
+/** A file as it stands now, read by its id. */
+export interface DriveFileNow extends DriveListedFile {
+  trashed: boolean;
+}
+
 export interface BackupMetadata {
   name: string;
   appProperties: { nbId: string; stamp: string; title: string };
@@ -382,6 +387,14 @@ export function createDriveClient(ports: DrivePorts) {
     return out;
   }
 
+  /** The file's name, properties and trashed state as Drive holds them now. */
+  async function getDriveFile(fileId: string): Promise<DriveFileNow> {
+    const answer = await driveRequest(`/files/${encodeURIComponent(fileId)}?fields=id,name,appProperties,trashed`);
+    const file = jsonOrNull(answer) as Partial<DriveFileNow> | null;
+    if (typeof file?.id !== 'string' || file.id === '') throw new Error(UNREADABLE_ANSWER);
+    return { id: file.id, name: String(file.name ?? ''), appProperties: file.appProperties, trashed: file.trashed === true };
+  }
+
   /** The file's bytes; more than 200 MiB fails without reading the rest. */
   async function downloadDriveFile(fileId: string): Promise<Uint8Array> {
     const answer = await driveRequest(
@@ -435,6 +448,7 @@ export function createDriveClient(ports: DrivePorts) {
     renameDriveFile,
     trashDriveFile,
     listDriveFolder,
+    getDriveFile,
     downloadDriveFile,
     uploadBackupToDrive,
   };

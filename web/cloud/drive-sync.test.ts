@@ -294,6 +294,91 @@ describe('a pass that fails halfway', () => {
   });
 });
 
+describe('another computer replacing a Drive file while a pass runs', () => {
+  /**
+   * A client whose first listing is answered as Drive gave it, after which
+   * another computer puts `pages` up into the file of `nbId` at `stamp`.
+   */
+  function replacedAfterListing(nbId: string, stamp: number, pages: unknown[]) {
+    let done = false;
+    return (c: DriveClient): DriveClient => ({
+      ...c,
+      listDriveFolder: async (folderId) => {
+        const listed = await c.listDriveFolder(folderId);
+        if (!done) {
+          done = true;
+          const file = [...drive.files.values()].find((f) => f.appProperties?.nbId === nbId && !f.trashed)!;
+          const doc = JSON.parse(file.content.toString('utf8'));
+          file.content = Buffer.from(JSON.stringify({ ...doc, notebook: { ...doc.notebook, updatedAt: stamp }, pages }));
+          file.appProperties = { ...file.appProperties, stamp: String(stamp) };
+        }
+        return listed;
+      },
+    });
+  }
+  const drivePages = () =>
+    [...drive.files.values()].filter((f) => f.content.length > 0).map((f) => JSON.parse(f.content.toString('utf8')).pages[0]?.title);
+  const localPages = async () => (await db.pages.toArray()).map((p) => p.title).sort();
+
+  it('takes in a copy replaced between the listing and the download once, and the next passes bring none', async () => {
+    // This computer uploaded at 5000; another put it back up unchanged at 6000, then changed it at 7000.
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 5000 }, 1, { title: 'here', updatedAt: 5000 });
+    const own = await backupDocument(nb.id);
+    putBackup(drive, { ...own.notebook, updatedAt: 6000 }, { nbId: nb.id, stamp: '6000' }, own.pages);
+    setMap('seen', { [nb.id]: 5000 });
+
+    const racing = computer(drive, replacedAfterListing(nb.id, 7000, [{ title: 'there', updatedAt: 7000 }]));
+    expect(await racing.syncDrive()).toMatchObject({ downloaded: 1, uploaded: 0 });
+    expect(await titles()).toEqual(['Diary', 'Diary (1)']);
+    const pc = computer(drive);
+    for (let i = 0; i < 2; i++) expect(await pc.syncDrive()).toMatchObject({ downloaded: 0 });
+    expect(await titles()).toEqual(['Diary', 'Diary (1)']);
+    expect(await localPages()).toEqual(['here', 'there']);
+  });
+
+  it('leaves the upload for the next pass when the file was replaced after the listing, losing neither version', async () => {
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 5000 }, 1, { title: 'here', updatedAt: 5000 });
+    const fileId = putBackup(drive, { id: nb.id, title: 'Diary', updatedAt: 4000 }, { nbId: nb.id, stamp: '4000' }, [{ title: 'old' }]);
+    setMap('files', { [nb.id]: fileId });
+    setMap('seen', { [nb.id]: 4000 });
+
+    const racing = computer(drive, replacedAfterListing(nb.id, 4500, [{ title: 'theirs', updatedAt: 4500 }]));
+    expect(await racing.syncDrive()).toMatchObject({ uploaded: 0, downloaded: 0 });
+    expect(drivePages()).toContain('theirs');
+    expect(await localPages()).toEqual(['here']);
+
+    // The next pass takes their version in as the change it is, then puts this one up.
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 1, uploaded: 1 });
+    expect(await localPages()).toEqual(['here', 'theirs']);
+    expect(JSON.parse(drive.files.get(fileId)!.content.toString('utf8')).pages[0].title).toBe('here');
+  });
+
+  it.each<[string, (pc: ReturnType<typeof computer>) => Promise<unknown>]>([
+    ['restored by a pass that failed after it', (pc) => expect(pc.syncDrive()).rejects.toThrow('Google Drive error (500).')],
+    [
+      'brought back from Drive',
+      async (pc) => expect(await pc.restoreDriveBackups(await pc.listDriveOnlyBackups())).toEqual({ added: 1, skipped: 0 }),
+    ],
+  ])('remembers the version it took in of a Drive-only copy %s, so an edit here brings it in no second time', async (_name, bringIn) => {
+    putBackup(drive, { id: 'nb-drive-0001', title: 'Trip', updatedAt: 1000 }, { nbId: 'nb-drive-0001', stamp: '1000' }, [
+      { title: 'first' },
+    ]);
+    const failingUpload = (c: DriveClient): DriveClient => ({
+      ...c,
+      uploadBackupToDrive: () => Promise.reject(new Error('Google Drive error (500).')),
+    });
+    const racing = computer(drive, (c) =>
+      failingUpload(replacedAfterListing('nb-drive-0001', 2000, [{ title: 'second', updatedAt: 2000 }])(c)),
+    );
+    await bringIn(racing);
+    expect(await localPages()).toEqual(['second']);
+
+    await db.pages.where('notebookId').equals('nb-drive-0001').modify({ contentHTML: '<p>edited here</p>', updatedAt: Date.now() });
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 0, uploaded: 1 });
+    expect(await titles()).toEqual(['Trip']);
+  });
+});
+
 describe('one pass at a time, in a slot shared with the operations', () => {
   function gated() {
     const g = gate();
