@@ -4,7 +4,7 @@
 // counts as an empty map, so a damaged entry costs one rematch by nbId in
 // Drive, never a failure.
 import type { Notebook } from '../data/records';
-import { listAllNotebooks } from '../data/store';
+import { getNotebook, listAllNotebooks } from '../data/store';
 import { hasBackupShape, isJsonObject, type JsonValue } from '../files/backup-format';
 import { readJsonSetting, writeJsonSetting } from './drive-flags';
 import type { DriveListedFile } from './drive-client';
@@ -98,6 +98,11 @@ export function backupChangeStamp(doc: JsonValue): number {
  */
 export function takenStamp(listedStamp: number, doc: JsonValue): number {
   return Math.max(listedStamp, backupChangeStamp(doc));
+}
+
+/** Whether the notebook is still stored (the Trash included). */
+export async function notebookExists(id: string): Promise<boolean> {
+  return (await getNotebook(id)) !== undefined;
 }
 
 /** The file's notebook title: its title property, else its name less ".diary", at most 100 characters. */

@@ -377,6 +377,21 @@ describe('another computer replacing a Drive file while a pass runs', () => {
     expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 0, uploaded: 1 });
     expect(await titles()).toEqual(['Trip']);
   });
+
+  it('passes over a notebook deleted forever while the pass runs and backs up the rest', async () => {
+    const ids = ['nb-del-0001', 'nb-del-0002', 'nb-del-0003'];
+    for (const id of ids) await seedNotebook({ id, title: id }, 1);
+    const deleting = computer(drive, (c) => ({
+      ...c,
+      uploadBackupToDrive: async (backup, metadata, fileId) => {
+        if (metadata.appProperties.nbId === ids[0]) await deleteNotebookForever(ids[1]);
+        return c.uploadBackupToDrive(backup, metadata, fileId);
+      },
+    }));
+    expect(await deleting.syncDrive()).toMatchObject({ uploaded: 2 });
+    expect(driveContents(drive).map((f) => f.nbId)).toEqual([ids[0], ids[2]]);
+    expect(Object.keys(map('files')).sort()).toEqual([ids[0], ids[2]]);
+  });
 });
 
 describe('one pass at a time, in a slot shared with the operations', () => {

@@ -28,6 +28,7 @@ import {
   listedTitle,
   localNotebookIds,
   nbIdOf,
+  notebookExists,
   notebooksInKeyOrder,
   readDriveMaps,
   stampOf,
@@ -311,7 +312,12 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
 
     for (const nb of await notebooksInKeyOrder()) {
       if (nb.deletedAt !== undefined && nb.deletedAt !== null) continue;
-      await syncNotebook(nb, byNbId, maps, folderId, counters, store);
+      try {
+        await syncNotebook(nb, byNbId, maps, folderId, counters, store);
+      } catch (err) {
+        // Deleted forever while the pass ran: nothing is left to back up.
+        if (err instanceof DriveStorageFullError || (await notebookExists(nb.id))) throw err;
+      }
       store();
     }
 
