@@ -434,28 +434,48 @@ describe('one pass at a time, in a slot shared with the operations', () => {
   });
 
   it('makes an operation wait for a pass, and a pass for an operation', async () => {
-    const { pc, g } = gated();
-    const fileId = putBackup(drive, { id: 'nb-drive-0001', title: 'A' }, { nbId: 'nb-drive-0001', stamp: '1' });
+    // What each side asked of Drive, in order: a side that did not wait
+    // would ask while the other is still held at its gate.
+    const log: string[] = [];
+    const passGate = gate();
+    let opGate = gate();
+    const pc = computer(drive, (c): DriveClient => ({
+      ...c,
+      ensureDriveFolder: async () => {
+        log.push('pass starts');
+        await passGate.opened;
+        return c.ensureDriveFolder();
+      },
+      uploadBackupToDrive: async (...args) => {
+        const id = await c.uploadBackupToDrive(...args);
+        log.push('pass uploaded');
+        return id;
+      },
+      trashDriveFile: async (id) => {
+        log.push('trash starts');
+        await opGate.opened;
+        await c.trashDriveFile(id);
+        log.push('trashed');
+      },
+    }));
+    const first = putBackup(drive, { id: 'nb-drive-0001', title: 'A' }, { nbId: 'nb-drive-0001', stamp: '1' });
     const pass = pc.syncDrive();
-    const trash = pc.trashDriveFiles([fileId]);
-    await new Promise((r) => setTimeout(r, 50));
-    expect(writes()).toEqual([]);
-    g.open();
+    const trash = pc.trashDriveFiles([first]);
+    opGate.open();
+    passGate.open();
     await pass;
     expect(await trash).toBe(1);
+    expect(log).toEqual(['pass starts', 'pass uploaded', 'trash starts', 'trashed']);
 
-    const held = gate();
-    const slow = computer(drive, (c) => ({ ...c, trashDriveFile: async (id: string) => (await held.opened, c.trashDriveFile(id)) }));
-    const other = putBackup(drive, { id: 'nb-drive-0002', title: 'B' }, { nbId: 'nb-drive-0002', stamp: '1' });
-    const op = slow.trashDriveFiles([other]);
-    drive.requests.length = 0;
-    const later = slow.syncDrive();
-    await new Promise((r) => setTimeout(r, 50));
-    expect(drive.requests).toEqual([]);
-    held.open();
+    log.length = 0;
+    opGate = gate();
+    const second = putBackup(drive, { id: 'nb-drive-0002', title: 'B' }, { nbId: 'nb-drive-0002', stamp: '1' });
+    const op = pc.trashDriveFiles([second]);
+    const later = pc.syncDrive();
+    opGate.open();
     await op;
     await later;
-    expect(drive.requests.length).toBeGreaterThan(0);
+    expect(log.slice(0, 3)).toEqual(['trash starts', 'trashed', 'pass starts']);
   });
 
   it('stores nothing from a pass that outlived a disconnect', async () => {
