@@ -30,6 +30,18 @@ export interface DriveStandIn extends Running {
   requests: string[];
   /** Adds a file as if the app had made it earlier (a folder unless `mimeType` says otherwise); gives its id. */
   put(file: Partial<DriveFile> & { name: string }): string;
+  /**
+   * Holds back the first later request whose "method path?query" `match`
+   * accepts, before it is answered, until `release` is called; `arrived`
+   * resolves once that request came in. Lets a test put another computer's
+   * steps between two requests of one pass.
+   */
+  hold(match: (request: string) => boolean): Hold;
+}
+
+export interface Hold {
+  arrived: Promise<void>;
+  release(): void;
 }
 
 const FOLDER = 'application/vnd.google-apps.folder';
@@ -157,8 +169,17 @@ export async function startDriveStandIn(isAuthorized: (accessToken: string) => b
     }
   };
 
+  const holds: { match: (request: string) => boolean; arrive: () => void; released: Promise<void> }[] = [];
+
   const running = await serve(async (req, url, body, res) => {
-    standIn.requests.push(`${req.method} ${url.pathname}${url.search}`);
+    const request = `${req.method} ${url.pathname}${url.search}`;
+    standIn.requests.push(request);
+    const held = holds.findIndex((h) => h.match(request));
+    if (held >= 0) {
+      const [h] = holds.splice(held, 1);
+      h.arrive();
+      await h.released;
+    }
     if (standIn.delayMs > 0) await new Promise((r) => setTimeout(r, standIn.delayMs));
     const auth = req.headers.authorization ?? '';
     if (!auth.startsWith('Bearer ') || !isAuthorized(auth.slice(7))) {
@@ -254,6 +275,14 @@ export async function startDriveStandIn(isAuthorized: (accessToken: string) => b
     delayMs: 0,
     requests: [],
     put: (f) => create({ mimeType: FOLDER, ...f }).id,
+    hold: (match) => {
+      let arrive!: () => void;
+      let release!: () => void;
+      const arrived = new Promise<void>((r) => (arrive = r));
+      const released = new Promise<void>((r) => (release = r));
+      holds.push({ match, arrive, released });
+      return { arrived, release };
+    },
   };
   return standIn;
 }
