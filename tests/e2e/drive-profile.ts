@@ -6,7 +6,8 @@
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { makeHome, sleep } from './desktop-harness';
+import { vi } from 'vitest';
+import { makeHome } from './desktop-harness';
 import type { DriveStandIn } from '../standins/drive-standin';
 import type { OAuthStandIn } from '../standins/oauth-standin';
 
@@ -86,9 +87,8 @@ async function startKeyring(home: ReturnType<typeof makeHome>): Promise<ChildPro
   // it starts, later on a busy machine. Ask for the owner first: a call to
   // the service itself would wake another daemon through bus activation.
   const gdbus = (...args: string[]) => spawnSync('gdbus', ['call', '--session', ...args], { encoding: 'utf8', env: home.env });
-  const deadline = Date.now() + 20_000;
-  for (;;) {
-    const owned = gdbus(
+  const unlocked = () =>
+    gdbus(
       '--dest',
       'org.freedesktop.DBus',
       '--object-path',
@@ -96,23 +96,20 @@ async function startKeyring(home: ReturnType<typeof makeHome>): Promise<ChildPro
       '--method',
       'org.freedesktop.DBus.NameHasOwner',
       'org.freedesktop.secrets',
-    );
-    const unlocked =
-      owned.stdout.includes('true') &&
-      gdbus(
-        '--dest',
-        'org.freedesktop.secrets',
-        '--object-path',
-        '/org/freedesktop/secrets/collection/login',
-        '--method',
-        'org.freedesktop.DBus.Properties.Get',
-        'org.freedesktop.Secret.Collection',
-        'Locked',
-      ).stdout.includes('false');
-    if (unlocked) break;
-    if (Date.now() > deadline) throw new Error('the test keyring never came up');
-    await sleep(100);
-  }
+    ).stdout.includes('true') &&
+    gdbus(
+      '--dest',
+      'org.freedesktop.secrets',
+      '--object-path',
+      '/org/freedesktop/secrets/collection/login',
+      '--method',
+      'org.freedesktop.DBus.Properties.Get',
+      'org.freedesktop.Secret.Collection',
+      'Locked',
+    ).stdout.includes('false');
+  await vi.waitUntil(unlocked, { timeout: 20_000, interval: 100 }).catch(() => {
+    throw new Error('the test keyring never came up');
+  });
   return [child, bus];
 }
 

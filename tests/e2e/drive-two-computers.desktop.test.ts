@@ -6,7 +6,7 @@
 // Screenshots of the dialogs go to build/screenshots/drive-app-*.png.
 import { mkdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopSession, ensureWindowManager, sleep } from './desktop-harness';
+import { DesktopSession, ensureWindowManager } from './desktop-harness';
 import { Person, SHOTS } from './desktop-person';
 import { CLIENT, DRIVE_TEST_BINARY, makeDriveProfile, standInEndpoints, type DriveProfile } from './drive-profile';
 import { FOLDER_MIME, startDriveStandIn, type DriveStandIn } from '../standins/drive-standin';
@@ -16,15 +16,11 @@ interface Computer {
   profile: DriveProfile;
   session: DesktopSession;
   p: Person;
-  /** The page's clock once the home screen showed: its Drive ticks count from about then. */
-  mountedAt: number;
 }
 
 const DIALOG = '.modal[aria-label="Google Drive"]';
 const OPEN_DB = `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
   const all = (store) => new Promise((ok) => { const q = db.transaction(store).objectStore(store).getAll(); q.onsuccess = () => ok(q.result); });`;
-/** The App's first background sync, in ms after it mounts. */
-const FIRST_TICK_MS = 8000;
 
 let wm: ReturnType<typeof ensureWindowManager> = null;
 let oauth: OAuthStandIn;
@@ -80,8 +76,19 @@ async function startComputer(records?: { notebooks: unknown[]; pages: unknown[] 
       `!window.__beforeReload && document.querySelectorAll('.shelf .mini-cover-title').length === ${records.notebooks.length}`,
     );
   }
-  const mountedAt = await session.run<number>('return performance.now();');
-  return { profile, session, p: new Person(session), mountedAt };
+  return { profile, session, p: new Person(session) };
+}
+
+/**
+ * Starts a connected computer's interface again and waits until the pass
+ * its start-up timer runs has ended. The next background pass is then ten
+ * minutes away, so no pass but the ones a step starts runs into the steps.
+ */
+async function restartPastStartupPass(c: Computer) {
+  await c.session.run('window.__beforeReload = true; location.reload(); return null;');
+  await c.session.waitFor(`!window.__beforeReload && !!document.querySelector('.home')`);
+  await c.session.waitFor('window.__quilletDriveTest.backgroundSyncs() > 0', 60_000);
+  await c.session.runAsync('await window.__quilletDriveTest.idle(); return null;');
 }
 
 async function closeComputer(c: Computer | undefined) {
@@ -134,6 +141,11 @@ async function openDrive(c: Computer, menuOpen = false) {
 /** Presses the dialog's primary button and gives the paragraphs the dialog shows when it is done. */
 async function syncFromDialog(c: Computer, label: string): Promise<string[]> {
   await c.p.click(c.p.button(label, `//div[@aria-label="Google Drive"]`));
+  return syncEnded(c);
+}
+
+/** Waits until the dialog's pass has ended and gives the paragraphs the dialog shows. */
+async function syncEnded(c: Computer): Promise<string[]> {
   await c.session.waitFor(
     `(() => {
        const d = document.querySelector('${DIALOG}');
@@ -149,20 +161,6 @@ async function syncFromDialog(c: Computer, label: string): Promise<string[]> {
 async function closeDrive(c: Computer) {
   await c.p.click(c.p.button('Close', `//div[@aria-label="Google Drive"]`));
   await c.session.waitFor(`!document.querySelector('${DIALOG}')`);
-}
-
-/**
- * Waits until the App's first background sync has come and gone, so it
- * cannot do the work of the dialog's next pass (and change what that pass
- * reports) between an edit and "Sync now". A tick that found Drive not yet
- * connected asks for nothing, so a few seconds past the tick do as well.
- */
-async function pastFirstTick(c: Computer) {
-  await c.session.waitFor(
-    `window.__quilletDriveTest.backgroundSyncs() > 0 || performance.now() > ${c.mountedAt + FIRST_TICK_MS + 5000}`,
-    30_000,
-  );
-  await c.session.runAsync('await window.__quilletDriveTest.idle(); return null;');
 }
 
 /** Deletes a notebook forever as a person does: Delete on the shelf, then the Trash's "Delete forever". */
@@ -223,6 +221,8 @@ describe('two computers on one Drive', () => {
     const files = await a.session.run<string>('return localStorage.getItem("qv:drive:files");');
     expect(JSON.parse(files)).toEqual({ 'nb-alpha': driveFile('nb-alpha').id, 'nb-bravo': driveFile('nb-bravo').id });
     await closeDrive(a);
+    // A's own pass at start-up is over before B puts anything up.
+    await restartPastStartupPass(a);
 
     await openDrive(b);
     // Each restored notebook goes up again over its own file: no new files.
@@ -234,23 +234,35 @@ describe('two computers on one Drive', () => {
     });
     expect(await b.p.texts('.shelf .mini-cover-title')).toEqual(expect.arrayContaining(['Alpha', 'Bravo']));
     expect(driveBackups()).toEqual(['Alpha.diary nb-alpha', 'Bravo.diary nb-bravo']);
+    await restartPastStartupPass(b);
   });
 
-  it('brings B’s edit to A as a notebook of its own beside A’s own edit, never over it', async () => {
-    await pastFirstTick(b);
+  it('takes in once B’s edit that lands while A’s pass reads Alpha, and A’s own edit goes up beside it', async () => {
+    // B's restore put Alpha up again after A's copy, so A's next pass reads
+    // it; B's edit lands between A's listing and that download.
+    const alphaId = driveFile('nb-alpha').id;
+    const held = drive.hold((r) => r.startsWith(`GET /drive/v3/files/${encodeURIComponent(alphaId)}?alt=media`));
+    await openDrive(a);
+    await a.p.click(a.p.button('Sync now', `//div[@aria-label="Google Drive"]`));
+    await held.arrived;
     await edit(b, 'nb-alpha', '<p>Day one, and a line written on B</p>');
     await openDrive(b);
     expect(await syncFromDialog(b, 'Sync now')).toContain('Synced. 0 notebooks brought from Drive, 1 backed up.');
     await closeDrive(b);
     expect(driveFile('nb-alpha').content.toString()).toContain('a line written on B');
+    held.release();
+    expect(await syncEnded(a)).toContain(
+      'Synced. 1 notebook brought from Drive (1 renamed because the name already existed), 0 backed up.',
+    );
+    await closeDrive(a);
 
-    // A changed Alpha too, later: B's version comes in beside it, then A's goes up.
-    await pastFirstTick(a);
+    // A changes Alpha too, later: B's version is in already and comes in no second time.
     await edit(a, 'nb-alpha', '<p>Day one, and a line written on A</p>');
     await openDrive(a);
-    // A pass the home screen starts on its own may take B's copy in first;
-    // what counts is where each version ends up, checked below.
-    expect(await syncFromDialog(a, 'Sync now')).toEqual(expect.arrayContaining([expect.stringMatching(/^Synced\. /)]));
+    expect(await syncFromDialog(a, 'Sync now')).toContain('Synced. 0 notebooks brought from Drive, 2 backed up.');
+    await closeDrive(a);
+    await openDrive(a);
+    expect(await syncFromDialog(a, 'Sync now')).toContain('Synced. 0 notebooks brought from Drive, 0 backed up.');
     await closeDrive(a);
     const onA = await stored(a);
     // B's copy of Bravo went up again with the moment B restored it, unchanged: it stays out.
@@ -259,18 +271,17 @@ describe('two computers on one Drive', () => {
     expect(onA['Alpha (1)'].pages).toEqual(['<p>Day one, and a line written on B</p>']);
     expect(onA['Alpha (1)'].id).not.toBe('nb-alpha');
     expect(driveFile('nb-alpha').content.toString()).toContain('a line written on A');
+    expect(driveFile(onA['Alpha (1)'].id).content.toString()).toContain('a line written on B');
   });
 
   it('keeps a notebook B deleted forever in Drive, trashes it there once A deletes it with the policy on, and pairs a restored copy', async () => {
     await deleteForever(b, 'Bravo');
     await openDrive(b);
-    // A's later Alpha comes in beside B's, as A's pass took B's in beside A's.
-    expect(await syncFromDialog(b, 'Sync now')).toEqual(
-      expect.arrayContaining([
-        expect.stringMatching(
-          /^Synced\. .* 1 notebook you deleted on this computer stays in Drive and is not brought back\. To get it back, use “Bring back from Drive…”\.$/,
-        ),
-      ]),
+    // A's copy of B's edit comes back under its own id, and A's later
+    // Alpha comes in beside B's, as A's pass took B's in beside A's.
+    expect(await syncFromDialog(b, 'Sync now')).toContain(
+      'Synced. 2 notebooks brought from Drive (1 renamed because the name already existed), 1 backed up. ' +
+        '1 notebook you deleted on this computer stays in Drive and is not brought back. To get it back, use “Bring back from Drive…”.',
     );
     // A's Alpha is on B beside B's own, under a numbered title.
     const onB = await stored(b);
@@ -279,7 +290,8 @@ describe('two computers on one Drive', () => {
       Object.entries(onB)
         .filter(([, n]) => n.pages[0] === '<p>Day one, and a line written on A</p>')
         .map(([t]) => t),
-    ).toEqual([expect.stringMatching(/^Alpha \(\d\)$/)]);
+    ).toEqual(['Alpha (2)']);
+    expect(onB['Alpha (1)'].pages).toEqual(['<p>Day one, and a line written on B</p>']);
     expect(driveBackups()).toContain('Bravo.diary nb-bravo');
     await b.p.click(b.p.button('Bring back from Drive…'));
     const recoverList = `[aria-label="Bring back from Drive"] .drive-list .check`;
@@ -304,22 +316,13 @@ describe('two computers on one Drive', () => {
 
     await openDrive(b);
     await b.p.click(b.p.button('Bring back from Drive…'));
-    await b.session.waitFor(`!!document.querySelector('[aria-label="Bring back from Drive"]')`);
-    await sleep(1500);
-    // Bravo has left the list. What may be left for B is A's copy of B's
-    // edit, unless a pass of B's own took it in already.
-    const left = (await b.p.texts(recoverList)).map((t) => t.split(' · ')[0].trim());
-    expect(left).not.toContain('Bravo');
-    if (left.length > 0) {
-      expect(left).toEqual(['Alpha (1)']);
-      await b.p.click(b.p.button('Bring back everything (1)'));
-      const clash = '//div[@aria-label="A notebook with this name already exists"]';
-      await b.p.click(b.p.xpath(`${clash}//button[starts-with(normalize-space(), "Add it as")]`));
-      await b.session.waitFor(`!document.querySelector('[aria-label="Bring back from Drive"]')`);
-      expect(await b.p.texts(`${DIALOG} p`)).toContain('Brought back 1 notebook from Drive.');
-    } else {
-      await b.p.click(b.p.button('Close', '//div[@aria-label="Bring back from Drive"]'));
-    }
+    // Bravo has left the list, and everything else in Drive is on B.
+    const recover = '[aria-label="Bring back from Drive"]';
+    await b.session.waitFor(
+      `!!document.querySelector('${recover}') && !document.querySelector('${recover}').textContent.includes('Looking in your Drive folder…')`,
+    );
+    expect(await b.p.texts(`${recover} p`)).toContain('Everything in your Drive folder is already on this computer.');
+    await b.p.click(b.p.button('Close', '//div[@aria-label="Bring back from Drive"]'));
 
     // The copy that says what B's own Alpha says: "Find duplicates…" pairs them.
     await b.p.click(b.p.button('Find duplicates…'));
@@ -330,7 +333,7 @@ describe('two computers on one Drive', () => {
     );
     expect(copies).toEqual([
       ['KeepAlpha · 1 page', null],
-      [expect.stringMatching(/^Alpha \(1\)( \(1\))? · 1 page$/), true],
+      ['Alpha (1) · 1 page', true],
     ]);
     await b.p.shot('drive-app-duplicates');
     await b.p.click(b.p.button('Close', '//div[@aria-label="Find duplicates"]'));

@@ -110,10 +110,13 @@ describe('Drive in the app', () => {
     expect(await connect()).toMatchObject({ message: 'Google sign-in was cancelled.' });
     oauth.consent = 'foreign-state';
     expect(await connect()).toMatchObject({ message: 'Google sign-in could not be verified. Please try again.' });
+    // The consent page is shown and never answered: the listener's own life ends the wait.
     oauth.consent = 'ignore';
-    const started = Date.now();
+    const consents = oauth.consentUrls.length;
+    const tokenRequests = oauth.tokenRequests.length;
     expect(await connect()).toMatchObject({ message: 'Sign-in took too long. Please try again.' });
-    expect(Date.now() - started).toBeGreaterThanOrEqual(LISTENER_LIFE_MS - 500);
+    expect(oauth.consentUrls).toHaveLength(consents + 1);
+    expect(oauth.tokenRequests).toHaveLength(tokenRequests);
     expect(await secret()).toBe(before);
   });
 

@@ -30,6 +30,18 @@ export interface DriveStandIn extends Running {
   requests: string[];
   /** Adds a file as if the app had made it earlier (a folder unless `mimeType` says otherwise); gives its id. */
   put(file: Partial<DriveFile> & { name: string }): string;
+  /**
+   * Holds back the first later request whose "method path?query" `match`
+   * accepts, before it is answered, until `release` is called; `arrived`
+   * resolves once that request came in. Lets a test put another computer's
+   * steps between two requests of one pass.
+   */
+  hold(match: (request: string) => boolean): Hold;
+}
+
+export interface Hold {
+  arrived: Promise<void>;
+  release(): void;
 }
 
 const FOLDER = 'application/vnd.google-apps.folder';
@@ -62,10 +74,15 @@ export function parseQuery(q: string): Clause {
   return (f) => clauses.every((c) => c(f));
 }
 
-/** Picks what a "fields" parameter such as "nextPageToken,files(id,name)" names. */
+/**
+ * The file fields a "fields" parameter names: those inside "files(…)" of a
+ * listing ("nextPageToken,files(id,name)"), else the plain list of a single
+ * file's answer ("id,appProperties,trashed").
+ */
 function fileFields(fields: string | null): (keyof DriveFile)[] | null {
-  const m = fields?.match(/files\(([^)]*)\)/);
-  return m ? (m[1].split(',').map((s) => s.trim()) as (keyof DriveFile)[]) : null;
+  if (!fields) return null;
+  const inner = fields.match(/files\(([^)]*)\)/)?.[1] ?? (fields.includes('(') ? null : fields);
+  return inner === null ? null : (inner.split(',').map((s) => s.trim()) as (keyof DriveFile)[]);
 }
 
 function project(file: DriveFile, keys: (keyof DriveFile)[] | null): Record<string, unknown> {
@@ -152,8 +169,17 @@ export async function startDriveStandIn(isAuthorized: (accessToken: string) => b
     }
   };
 
+  const holds: { match: (request: string) => boolean; arrive: () => void; released: Promise<void> }[] = [];
+
   const running = await serve(async (req, url, body, res) => {
-    standIn.requests.push(`${req.method} ${url.pathname}${url.search}`);
+    const request = `${req.method} ${url.pathname}${url.search}`;
+    standIn.requests.push(request);
+    const held = holds.findIndex((h) => h.match(request));
+    if (held >= 0) {
+      const [h] = holds.splice(held, 1);
+      h.arrive();
+      await h.released;
+    }
     if (standIn.delayMs > 0) await new Promise((r) => setTimeout(r, standIn.delayMs));
     const auth = req.headers.authorization ?? '';
     if (!auth.startsWith('Bearer ') || !isAuthorized(auth.slice(7))) {
@@ -249,6 +275,14 @@ export async function startDriveStandIn(isAuthorized: (accessToken: string) => b
     delayMs: 0,
     requests: [],
     put: (f) => create({ mimeType: FOLDER, ...f }).id,
+    hold: (match) => {
+      let arrive!: () => void;
+      let release!: () => void;
+      const arrived = new Promise<void>((r) => (arrive = r));
+      const released = new Promise<void>((r) => (release = r));
+      holds.push({ match, arrive, released });
+      return { arrived, release };
+    },
   };
   return standIn;
 }

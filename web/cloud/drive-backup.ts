@@ -57,5 +57,5 @@ export {
   writePendingRemovals,
 } from './drive-flags';
 export { driveDecisionCount, readDriveState, type DriveState } from './drive-maps';
-export { DRIVE_SYNC_INTERVAL_MS, DRIVE_SYNC_START_DELAY_MS, type DriveSyncCounters, type DriveSyncOptions } from './drive-sync';
+export type { DriveSyncCounters, DriveSyncOptions } from './drive-sync';
 export type { DriveDuplicateGroup, DriveOnlyBackup, DriveRestoreResult } from './drive-operations';

@@ -7,7 +7,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { startOAuthStandIn, type OAuthStandIn } from '../../tests/standins/oauth-standin';
 import { FOLDER_MIME, startDriveStandIn, type DriveStandIn } from '../../tests/standins/drive-standin';
 import { createDriveClient, type DriveClient, type DrivePorts } from './drive-client';
-import { DriveStorageFullError } from './drive-errors';
+import { DriveStorageFullError, UNREADABLE_ANSWER } from './drive-errors';
 import { DRIVE_FOLDER_NAME, LEGACY_DRIVE_FOLDER_NAMES } from './drive-settings';
 import { tokenText } from './drive-token';
 
@@ -386,6 +386,27 @@ describe('Drive operations', () => {
     expect(await h.client.downloadDriveFile(id)).toEqual(new Uint8Array([0, 1, 2, 255, 13, 10]));
     expect(drive.files.get(id)).toMatchObject({ name: 'Renamed.diary', parents: [folder] });
     expect(drive.files.size).toBe(2);
+  });
+
+  it.each<[string, (c: DriveClient) => Promise<unknown>]>([
+    ['a new folder', (c) => c.ensureDriveFolder()],
+    [
+      'an upload',
+      (c) => c.uploadBackupToDrive(new Uint8Array(1), { name: 'a.diary', appProperties: { nbId: 'n', stamp: '1', title: 't' } }),
+    ],
+    ['a file read by its id', (c) => c.getDriveFile(drive.put({ name: 'a.diary', mimeType: 'text/plain' }))],
+  ])('fails %s whose answer carries no id, never giving "undefined" as one', async (_name, act) => {
+    h.ports.fetch = async (input, init) => {
+      const answer = await fetch(input, init);
+      const { id: _id, ...rest } = (await answer.json()) as Record<string, unknown>;
+      return new Response(JSON.stringify(rest), { status: answer.status, headers: answer.headers });
+    };
+    await expect(act(h.client)).rejects.toThrow(UNREADABLE_ANSWER);
+  });
+
+  it('reads a file as Drive holds it now, trashed or not', async () => {
+    const id = drive.put({ name: 'a.diary', mimeType: 'text/plain', appProperties: { nbId: 'n', stamp: '7' }, trashed: true });
+    expect(await h.client.getDriveFile(id)).toEqual({ id, name: 'a.diary', appProperties: { nbId: 'n', stamp: '7' }, trashed: true });
   });
 
   it('trashes a file without deleting it', async () => {

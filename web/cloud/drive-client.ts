@@ -14,7 +14,16 @@ import {
   MAX_DRIVE_FILE_BYTES,
   type DriveSettings,
 } from './drive-settings';
-import { DESKTOP_ONLY, FILE_TOO_LARGE, NOT_CONFIGURED, NOT_CONNECTED, NO_ANSWER_IN_TIME, driveFailure, tokenFailure } from './drive-errors';
+import {
+  DESKTOP_ONLY,
+  FILE_TOO_LARGE,
+  NOT_CONFIGURED,
+  NOT_CONNECTED,
+  NO_ANSWER_IN_TIME,
+  UNREADABLE_ANSWER,
+  driveFailure,
+  tokenFailure,
+} from './drive-errors';
 import { base64Url, consentUrl, pkceChallenge, readRedirect } from './oauth-pkce';
 import { isTokenFresh, parseToken, tokenFromAnswer, tokenText, type DriveToken } from './drive-token';
 import { childrenQuery, fitAppProperties, folderQuery, multipartBody } from './drive-files';
@@ -57,6 +66,11 @@ export interface DriveListedFile {
   appProperties?: Record<string, string>;
 }
 
+/** A file as it stands now, read by its id. */
+export interface DriveFileNow extends DriveListedFile {
+  trashed: boolean;
+}
+
 export interface BackupMetadata {
   name: string;
   appProperties: { nbId: string; stamp: string; title: string };
@@ -93,6 +107,16 @@ function jsonOrNull(answer: DriveAnswer): unknown {
   } catch {
     return null;
   }
+}
+
+/**
+ * The id in a Drive answer. An answer without one fails: the caller would
+ * otherwise keep the text "undefined" as a file or folder id.
+ */
+function answerId(answer: DriveAnswer): string {
+  const id = (jsonOrNull(answer) as { id?: unknown } | null)?.id;
+  if (typeof id !== 'string' || id === '') throw new Error(UNREADABLE_ANSWER);
+  return id;
 }
 
 class TooLarge extends Error {}
@@ -346,8 +370,7 @@ export function createDriveClient(ports: DrivePorts) {
         return id;
       }
     }
-    const answer = await driveRequest('/files?fields=id', jsonRequest('POST', { name: DRIVE_FOLDER_NAME, mimeType: FOLDER_MIME }));
-    return String((answer.json() as { id: unknown }).id);
+    return answerId(await driveRequest('/files?fields=id', jsonRequest('POST', { name: DRIVE_FOLDER_NAME, mimeType: FOLDER_MIME })));
   }
 
   /** Every untrashed file in the folder, page after page, in answer order. */
@@ -362,6 +385,14 @@ export function createDriveClient(ports: DrivePorts) {
       pageToken = typeof page.nextPageToken === 'string' ? page.nextPageToken : '';
     } while (pageToken !== '');
     return out;
+  }
+
+  /** The file's name, properties and trashed state as Drive holds them now. */
+  async function getDriveFile(fileId: string): Promise<DriveFileNow> {
+    const answer = await driveRequest(`/files/${encodeURIComponent(fileId)}?fields=id,name,appProperties,trashed`);
+    const file = jsonOrNull(answer) as Partial<DriveFileNow> | null;
+    if (typeof file?.id !== 'string' || file.id === '') throw new Error(UNREADABLE_ANSWER);
+    return { id: file.id, name: String(file.name ?? ''), appProperties: file.appProperties, trashed: file.trashed === true };
   }
 
   /** The file's bytes; more than 200 MiB fails without reading the rest. */
@@ -399,7 +430,7 @@ export function createDriveClient(ports: DrivePorts) {
       s.uploadBase,
       DRIVE_TRANSFER_TIMEOUT_MS,
     );
-    return String((answer.json() as { id: unknown }).id);
+    return answerId(answer);
   }
 
   return {
@@ -417,6 +448,7 @@ export function createDriveClient(ports: DrivePorts) {
     renameDriveFile,
     trashDriveFile,
     listDriveFolder,
+    getDriveFile,
     downloadDriveFile,
     uploadBackupToDrive,
   };

@@ -11,6 +11,8 @@ export const NOT_CONNECTED = 'Not connected to Google Drive.';
 export const NO_ANSWER_IN_TIME = 'Google Drive did not answer in time. Check your internet connection and try again.';
 export const ACCESS_EXPIRED = 'Google Drive access expired. Please reconnect.';
 export const FILE_TOO_LARGE = 'A file in Drive is too large to restore.';
+/** Drive answered a success without what the app asked for (an id). */
+export const UNREADABLE_ANSWER = 'Google Drive sent an answer the app could not read. Please try again.';
 export const STORAGE_FULL =
   "We couldn't sync your notebook because your Google Drive doesn't have enough available storage. Free up some space in Google Drive and try again.";
 

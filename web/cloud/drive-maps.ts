@@ -4,7 +4,8 @@
 // counts as an empty map, so a damaged entry costs one rematch by nbId in
 // Drive, never a failure.
 import type { Notebook } from '../data/records';
-import { listAllNotebooks } from '../data/store';
+import { getNotebook, listAllNotebooks } from '../data/store';
+import { hasBackupShape, isJsonObject, type JsonValue } from '../files/backup-format';
 import { readJsonSetting, writeJsonSetting } from './drive-flags';
 import type { DriveListedFile } from './drive-client';
 
@@ -73,6 +74,35 @@ export function nbIdOf(file: DriveListedFile): string {
 export function stampOf(file: DriveListedFile | undefined): number {
   const n = Number(file?.appProperties?.stamp ?? 0);
   return Number.isFinite(n) ? n : 0;
+}
+
+/**
+ * The latest change a backup document holds: the larger of its notebook's
+ * and its pages' updatedAt, 0 for what is not a backup. For a file the app
+ * uploaded this is at least the stamp it carried then, since the stamp is
+ * read before the backup is built.
+ */
+export function backupChangeStamp(doc: JsonValue): number {
+  if (!hasBackupShape(doc)) return 0;
+  const stamp = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+  return doc.pages.reduce<number>((latest, p) => Math.max(latest, isJsonObject(p) ? stamp(p.updatedAt) : 0), stamp(doc.notebook.updatedAt));
+}
+
+/**
+ * The Drive stamp of what a download took in. The listing's stamp may be
+ * older than the bytes: another computer can replace the file between the
+ * listing and the download. The bytes were fetched after the listing, so
+ * they are at least as new as it; their own latest change names the version
+ * itself. A stamp read after the download could name a later upload still,
+ * one this computer never saw.
+ */
+export function takenStamp(listedStamp: number, doc: JsonValue): number {
+  return Math.max(listedStamp, backupChangeStamp(doc));
+}
+
+/** Whether the notebook is still stored (the Trash included). */
+export async function notebookExists(id: string): Promise<boolean> {
+  return (await getNotebook(id)) !== undefined;
 }
 
 /** The file's notebook title: its title property, else its name less ".diary", at most 100 characters. */

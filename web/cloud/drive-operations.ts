@@ -3,11 +3,12 @@
 // the same pages, and move chosen files to Drive's Trash. Each runs in the
 // engine's shared slot, so a pass never writes the maps while one of them
 // does; the two that change anything store the maps after every item.
+import { parseJson, readBackupText } from '../files/backup-format';
 import { inspectBackupBlob } from '../files/fingerprint';
 import { askClash, newClashMemo } from '../files/clash';
 import { restoreBackup } from '../files/restore-backup';
 import type { DriveClient } from './drive-client';
-import { fileFromBytes, listedTitle, localNotebookIds, nbIdOf, readDriveMaps, stampOf } from './drive-maps';
+import { fileFromBytes, listedTitle, localNotebookIds, nbIdOf, readDriveMaps, stampOf, takenStamp } from './drive-maps';
 import type { DriveProgress, DriveSync } from './drive-sync';
 
 export interface DriveOnlyBackup {
@@ -68,9 +69,9 @@ export function createDriveOperations(client: DriveOperationsClient, sync: Pick<
       for (let k = 0; k < n; k++) {
         const entry = list[k];
         onProgress(k, n);
-        const bytes = await client.downloadDriveFile(entry.fileId);
+        const copy = fileFromBytes(await client.downloadDriveFile(entry.fileId), `${entry.title}.diary`);
         const skipped: { existingId?: string; identical?: boolean } = {};
-        const restored = await restoreBackup(fileFromBytes(bytes, `${entry.title}.diary`), {
+        const restored = await restoreBackup(copy, {
           preserveId: true,
           skipped,
           clash: (info) => askClash({ ...info, remaining: n - k - 1 }, memo),
@@ -78,7 +79,8 @@ export function createDriveOperations(client: DriveOperationsClient, sync: Pick<
         if (restored) {
           maps.files[restored.id] = entry.fileId;
           maps.files[entry.nbId] = entry.fileId;
-          maps.seen[entry.nbId] = entry.stamp;
+          // The list may be older than the file: what came in is what counts.
+          maps.seen[entry.nbId] = takenStamp(entry.stamp, parseJson(await readBackupText(copy)));
           delete maps.skipped[entry.nbId];
           delete maps.needsDecision[entry.nbId];
           result.added++;

@@ -42,5 +42,9 @@ export const MAX_DRIVE_FILE_BYTES = 209_715_200;
 export const DRIVE_REQUEST_TIMEOUT_MS = 120_000;
 /** Time limit of a download or upload, in ms. */
 export const DRIVE_TRANSFER_TIMEOUT_MS = 600_000;
+/** The App's first background pass, in ms after it mounts. */
+export const DRIVE_SYNC_START_DELAY_MS = 8_000;
+/** Time between the App's later background passes, counted from the mount, in ms. */
+export const DRIVE_SYNC_INTERVAL_MS = 600_000;
 /** The secret that holds the token set. */
 export const DRIVE_TOKEN_SECRET = 'google-drive-token';

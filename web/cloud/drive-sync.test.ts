@@ -294,6 +294,106 @@ describe('a pass that fails halfway', () => {
   });
 });
 
+describe('another computer replacing a Drive file while a pass runs', () => {
+  /**
+   * A client whose first listing is answered as Drive gave it, after which
+   * another computer puts `pages` up into the file of `nbId` at `stamp`.
+   */
+  function replacedAfterListing(nbId: string, stamp: number, pages: unknown[]) {
+    let done = false;
+    return (c: DriveClient): DriveClient => ({
+      ...c,
+      listDriveFolder: async (folderId) => {
+        const listed = await c.listDriveFolder(folderId);
+        if (!done) {
+          done = true;
+          const file = [...drive.files.values()].find((f) => f.appProperties?.nbId === nbId && !f.trashed)!;
+          const doc = JSON.parse(file.content.toString('utf8'));
+          file.content = Buffer.from(JSON.stringify({ ...doc, notebook: { ...doc.notebook, updatedAt: stamp }, pages }));
+          file.appProperties = { ...file.appProperties, stamp: String(stamp) };
+        }
+        return listed;
+      },
+    });
+  }
+  const drivePages = () =>
+    [...drive.files.values()].filter((f) => f.content.length > 0).map((f) => JSON.parse(f.content.toString('utf8')).pages[0]?.title);
+  const localPages = async () => (await db.pages.toArray()).map((p) => p.title).sort();
+
+  it('takes in a copy replaced between the listing and the download once, and the next passes bring none', async () => {
+    // This computer uploaded at 5000; another put it back up unchanged at 6000, then changed it at 7000.
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 5000 }, 1, { title: 'here', updatedAt: 5000 });
+    const own = await backupDocument(nb.id);
+    putBackup(drive, { ...own.notebook, updatedAt: 6000 }, { nbId: nb.id, stamp: '6000' }, own.pages);
+    setMap('seen', { [nb.id]: 5000 });
+
+    const racing = computer(drive, replacedAfterListing(nb.id, 7000, [{ title: 'there', updatedAt: 7000 }]));
+    expect(await racing.syncDrive()).toMatchObject({ downloaded: 1, uploaded: 0 });
+    expect(await titles()).toEqual(['Diary', 'Diary (1)']);
+    const pc = computer(drive);
+    for (let i = 0; i < 2; i++) expect(await pc.syncDrive()).toMatchObject({ downloaded: 0 });
+    expect(await titles()).toEqual(['Diary', 'Diary (1)']);
+    expect(await localPages()).toEqual(['here', 'there']);
+  });
+
+  it('leaves the upload for the next pass when the file was replaced after the listing, losing neither version', async () => {
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 5000 }, 1, { title: 'here', updatedAt: 5000 });
+    const fileId = putBackup(drive, { id: nb.id, title: 'Diary', updatedAt: 4000 }, { nbId: nb.id, stamp: '4000' }, [{ title: 'old' }]);
+    setMap('files', { [nb.id]: fileId });
+    setMap('seen', { [nb.id]: 4000 });
+
+    const racing = computer(drive, replacedAfterListing(nb.id, 4500, [{ title: 'theirs', updatedAt: 4500 }]));
+    expect(await racing.syncDrive()).toMatchObject({ uploaded: 0, downloaded: 0 });
+    expect(drivePages()).toContain('theirs');
+    expect(await localPages()).toEqual(['here']);
+
+    // The next pass takes their version in as the change it is, then puts this one up.
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 1, uploaded: 1 });
+    expect(await localPages()).toEqual(['here', 'theirs']);
+    expect(JSON.parse(drive.files.get(fileId)!.content.toString('utf8')).pages[0].title).toBe('here');
+  });
+
+  it.each<[string, (pc: ReturnType<typeof computer>) => Promise<unknown>]>([
+    ['restored by a pass that failed after it', (pc) => expect(pc.syncDrive()).rejects.toThrow('Google Drive error (500).')],
+    [
+      'brought back from Drive',
+      async (pc) => expect(await pc.restoreDriveBackups(await pc.listDriveOnlyBackups())).toEqual({ added: 1, skipped: 0 }),
+    ],
+  ])('remembers the version it took in of a Drive-only copy %s, so an edit here brings it in no second time', async (_name, bringIn) => {
+    putBackup(drive, { id: 'nb-drive-0001', title: 'Trip', updatedAt: 1000 }, { nbId: 'nb-drive-0001', stamp: '1000' }, [
+      { title: 'first' },
+    ]);
+    const failingUpload = (c: DriveClient): DriveClient => ({
+      ...c,
+      uploadBackupToDrive: () => Promise.reject(new Error('Google Drive error (500).')),
+    });
+    const racing = computer(drive, (c) =>
+      failingUpload(replacedAfterListing('nb-drive-0001', 2000, [{ title: 'second', updatedAt: 2000 }])(c)),
+    );
+    await bringIn(racing);
+    expect(await localPages()).toEqual(['second']);
+
+    await db.pages.where('notebookId').equals('nb-drive-0001').modify({ contentHTML: '<p>edited here</p>', updatedAt: Date.now() });
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 0, uploaded: 1 });
+    expect(await titles()).toEqual(['Trip']);
+  });
+
+  it('passes over a notebook deleted forever while the pass runs and backs up the rest', async () => {
+    const ids = ['nb-del-0001', 'nb-del-0002', 'nb-del-0003'];
+    for (const id of ids) await seedNotebook({ id, title: id }, 1);
+    const deleting = computer(drive, (c) => ({
+      ...c,
+      uploadBackupToDrive: async (backup, metadata, fileId) => {
+        if (metadata.appProperties.nbId === ids[0]) await deleteNotebookForever(ids[1]);
+        return c.uploadBackupToDrive(backup, metadata, fileId);
+      },
+    }));
+    expect(await deleting.syncDrive()).toMatchObject({ uploaded: 2 });
+    expect(driveContents(drive).map((f) => f.nbId)).toEqual([ids[0], ids[2]]);
+    expect(Object.keys(map('files')).sort()).toEqual([ids[0], ids[2]]);
+  });
+});
+
 describe('one pass at a time, in a slot shared with the operations', () => {
   function gated() {
     const g = gate();
@@ -334,28 +434,48 @@ describe('one pass at a time, in a slot shared with the operations', () => {
   });
 
   it('makes an operation wait for a pass, and a pass for an operation', async () => {
-    const { pc, g } = gated();
-    const fileId = putBackup(drive, { id: 'nb-drive-0001', title: 'A' }, { nbId: 'nb-drive-0001', stamp: '1' });
+    // What each side asked of Drive, in order: a side that did not wait
+    // would ask while the other is still held at its gate.
+    const log: string[] = [];
+    const passGate = gate();
+    let opGate = gate();
+    const pc = computer(drive, (c): DriveClient => ({
+      ...c,
+      ensureDriveFolder: async () => {
+        log.push('pass starts');
+        await passGate.opened;
+        return c.ensureDriveFolder();
+      },
+      uploadBackupToDrive: async (...args) => {
+        const id = await c.uploadBackupToDrive(...args);
+        log.push('pass uploaded');
+        return id;
+      },
+      trashDriveFile: async (id) => {
+        log.push('trash starts');
+        await opGate.opened;
+        await c.trashDriveFile(id);
+        log.push('trashed');
+      },
+    }));
+    const first = putBackup(drive, { id: 'nb-drive-0001', title: 'A' }, { nbId: 'nb-drive-0001', stamp: '1' });
     const pass = pc.syncDrive();
-    const trash = pc.trashDriveFiles([fileId]);
-    await new Promise((r) => setTimeout(r, 50));
-    expect(writes()).toEqual([]);
-    g.open();
+    const trash = pc.trashDriveFiles([first]);
+    opGate.open();
+    passGate.open();
     await pass;
     expect(await trash).toBe(1);
+    expect(log).toEqual(['pass starts', 'pass uploaded', 'trash starts', 'trashed']);
 
-    const held = gate();
-    const slow = computer(drive, (c) => ({ ...c, trashDriveFile: async (id: string) => (await held.opened, c.trashDriveFile(id)) }));
-    const other = putBackup(drive, { id: 'nb-drive-0002', title: 'B' }, { nbId: 'nb-drive-0002', stamp: '1' });
-    const op = slow.trashDriveFiles([other]);
-    drive.requests.length = 0;
-    const later = slow.syncDrive();
-    await new Promise((r) => setTimeout(r, 50));
-    expect(drive.requests).toEqual([]);
-    held.open();
+    log.length = 0;
+    opGate = gate();
+    const second = putBackup(drive, { id: 'nb-drive-0002', title: 'B' }, { nbId: 'nb-drive-0002', stamp: '1' });
+    const op = pc.trashDriveFiles([second]);
+    const later = pc.syncDrive();
+    opGate.open();
     await op;
     await later;
-    expect(drive.requests.length).toBeGreaterThan(0);
+    expect(log.slice(0, 3)).toEqual(['trash starts', 'trashed', 'pass starts']);
   });
 
   it('stores nothing from a pass that outlived a disconnect', async () => {

@@ -11,6 +11,7 @@
 // the maps at once, so a pass that fails halfway does not bring the same
 // copy in again at the next tick. A disconnect ends the connection's
 // generation: whatever still runs from before stores nothing more.
+import type { Notebook } from '../data/records';
 import { latestChangeOf } from '../data/store';
 import { backupDocument, buildBackup, parseJson, readBackupText, sameBackupContent } from '../files/backup-format';
 import { askClash, newClashMemo } from '../files/clash';
@@ -27,17 +28,14 @@ import {
   listedTitle,
   localNotebookIds,
   nbIdOf,
+  notebookExists,
   notebooksInKeyOrder,
   readDriveMaps,
   stampOf,
+  takenStamp,
   writeDriveMaps,
   type DriveMaps,
 } from './drive-maps';
-
-/** Start-up delay of the first background pass, in ms. */
-export const DRIVE_SYNC_START_DELAY_MS = 8_000;
-/** Time between background passes, in ms. */
-export const DRIVE_SYNC_INTERVAL_MS = 600_000;
 
 export interface DriveSyncCounters {
   uploaded: number;
@@ -64,6 +62,7 @@ export type DriveSyncClient = Pick<
   | 'listDriveFolder'
   | 'downloadDriveFile'
   | 'uploadBackupToDrive'
+  | 'getDriveFile'
   | 'renameDriveFile'
   | 'trashDriveFile'
   | 'disconnectDrive'
@@ -142,15 +141,31 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
    * without this check every other computer would take that unchanged copy
    * in as a "(1)" notebook. Ink, pictures, dates, tags and the notebook's
    * own fields count as much as the text: a copy that differs in any of
-   * them is someone's change and comes in.
+   * them is someone's change and comes in. Gives the stamp of the version
+   * the download took in.
    */
-  async function importDriveCopy(file: DriveListedFile, localId: string, counters: DriveSyncCounters): Promise<void> {
+  async function importDriveCopy(file: DriveListedFile, localId: string, counters: DriveSyncCounters): Promise<number> {
     const copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
-    if (sameBackupContent(parseJson(await readBackupText(copy)), await backupDocument(localId))) return;
+    const doc = parseJson(await readBackupText(copy));
+    const taken = takenStamp(stampOf(file), doc);
+    if (sameBackupContent(doc, await backupDocument(localId))) return taken;
     const info = { renamed: false };
     await restoreBackup(copy, { info });
     counters.downloaded++;
     if (info.renamed) counters.renamed++;
+    return taken;
+  }
+
+  /**
+   * Whether the Drive file still holds a version this computer has seen:
+   * the one the listing showed, or the one this pass took in. Another
+   * computer may have replaced it since; overwriting it then would lose
+   * that version unseen, so the upload waits for the next pass, which
+   * takes it in as the change it is.
+   */
+  async function stillAsSeen(file: DriveListedFile, seen: number | undefined): Promise<boolean> {
+    const now = await client.getDriveFile(file.id);
+    return !now.trashed && (stampOf(now) === stampOf(file) || stampOf(now) === seen);
   }
 
   /** Every listed file that belongs to `id`: its own nbId, its alias's, and its mapped file. */
@@ -189,6 +204,55 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     }
   }
 
+  /** A local notebook against its Drive file: mapped, taken in, uploaded or left for the next pass. */
+  async function syncNotebook(
+    nb: Notebook,
+    byNbId: ReadonlyMap<string, DriveListedFile>,
+    maps: DriveMaps,
+    folderId: string,
+    counters: DriveSyncCounters,
+    store: () => void,
+  ): Promise<void> {
+    const id = nb.id;
+    const title = String(nb.title ?? '');
+    const latest = await latestChangeOf(id, nb.updatedAt);
+    const aliasOf = maps.alias[id];
+    const file = byNbId.get(id) ?? (aliasOf !== undefined ? byNbId.get(aliasOf) : undefined);
+    const driveStamp = stampOf(file);
+    const wasMapped = id in maps.files;
+
+    if (file && driveStamp >= latest) {
+      maps.files[id] = file.id;
+      const name = driveFileName(title);
+      if (file.name !== name) {
+        try {
+          await client.renameDriveFile(file.id, name);
+        } catch (err) {
+          if (err instanceof DriveStorageFullError) throw err;
+        }
+      }
+      const threshold = id in maps.seen ? maps.seen[id] : wasMapped ? driveStamp : 0;
+      maps.seen[id] = driveStamp > latest && driveStamp > threshold ? await importDriveCopy(file, id, counters) : driveStamp;
+      return;
+    }
+
+    if (file && driveStamp > (id in maps.seen ? maps.seen[id] : driveStamp)) {
+      // The Drive copy changed since this computer last saw it: keep it as
+      // a notebook of its own before the local version goes over it.
+      maps.seen[id] = await importDriveCopy(file, id, counters);
+      store();
+    }
+    if (file && !(await stillAsSeen(file, maps.seen[id]))) return;
+    const metadata = {
+      name: driveFileName(title),
+      appProperties: { nbId: file ? nbIdOf(file) : id, stamp: String(latest), title: title.slice(0, 100) },
+      ...(file ? {} : { parents: [folderId] }),
+    };
+    maps.files[id] = await client.uploadBackupToDrive(await buildBackup(id), metadata, file?.id ?? null);
+    maps.seen[id] = latest;
+    counters.uploaded++;
+  }
+
   /** One pass; only `syncDrive` calls it. */
   async function runDriveSync(options: DriveSyncOptions = {}): Promise<DriveSyncCounters> {
     const mine = generation;
@@ -215,10 +279,10 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     for (let k = 0; k < n; k++) {
       const [nbId, file] = candidates[k];
       progress(k, n);
-      const bytes = await client.downloadDriveFile(file.id);
+      const copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
       const info = { renamed: false };
       const skipped: { existingId?: string; identical?: boolean } = {};
-      const restored = await restoreBackup(fileFromBytes(bytes, file.name), {
+      const restored = await restoreBackup(copy, {
         preserveId: true,
         info,
         skipped,
@@ -227,7 +291,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
       if (restored) {
         maps.files[restored.id] = file.id;
         if (restored.id !== nbId) maps.files[nbId] = file.id;
-        maps.seen[nbId] = stampOf(file);
+        maps.seen[nbId] = takenStamp(stampOf(file), parseJson(await readBackupText(copy)));
         delete maps.needsDecision[nbId];
         counters.downloaded++;
         if (info.renamed) counters.renamed++;
@@ -248,46 +312,12 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
 
     for (const nb of await notebooksInKeyOrder()) {
       if (nb.deletedAt !== undefined && nb.deletedAt !== null) continue;
-      const id = nb.id;
-      const title = String(nb.title ?? '');
-      const latest = await latestChangeOf(id, nb.updatedAt);
-      const aliasOf = maps.alias[id];
-      const file = byNbId.get(id) ?? (aliasOf !== undefined ? byNbId.get(aliasOf) : undefined);
-      const driveStamp = stampOf(file);
-      const wasMapped = id in maps.files;
-
-      if (file && driveStamp >= latest) {
-        maps.files[id] = file.id;
-        const name = driveFileName(title);
-        if (file.name !== name) {
-          try {
-            await client.renameDriveFile(file.id, name);
-          } catch (err) {
-            if (err instanceof DriveStorageFullError) throw err;
-          }
-        }
-        const threshold = id in maps.seen ? maps.seen[id] : wasMapped ? driveStamp : 0;
-        if (driveStamp > latest && driveStamp > threshold) await importDriveCopy(file, id, counters);
-        maps.seen[id] = driveStamp;
-        store();
-        continue;
+      try {
+        await syncNotebook(nb, byNbId, maps, folderId, counters, store);
+      } catch (err) {
+        // Deleted forever while the pass ran: nothing is left to back up.
+        if (err instanceof DriveStorageFullError || (await notebookExists(nb.id))) throw err;
       }
-
-      if (file && driveStamp > (id in maps.seen ? maps.seen[id] : driveStamp)) {
-        // The Drive copy changed since this computer last saw it: keep it as
-        // a notebook of its own before the local version goes over it.
-        await importDriveCopy(file, id, counters);
-        maps.seen[id] = driveStamp;
-        store();
-      }
-      const metadata = {
-        name: driveFileName(title),
-        appProperties: { nbId: file ? nbIdOf(file) : id, stamp: String(latest), title: title.slice(0, 100) },
-        ...(file ? {} : { parents: [folderId] }),
-      };
-      maps.files[id] = await client.uploadBackupToDrive(await buildBackup(id), metadata, file?.id ?? null);
-      maps.seen[id] = latest;
-      counters.uploaded++;
       store();
     }
 

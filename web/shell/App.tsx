@@ -5,6 +5,7 @@
 // and everything else behaves the same.
 
 import { Suspense, useEffect, useRef, useState } from 'react';
+import { DRIVE_SYNC_INTERVAL_MS, DRIVE_SYNC_START_DELAY_MS } from '../cloud/drive-settings';
 import { dedupeNotebookTitles, getNotebook, markNotebookOpened } from '../data/store';
 import { NameClashDialog } from '../files/NameClashDialog';
 import { startFolderSyncOnLaunch } from '../files/folder';
@@ -78,11 +79,6 @@ export function openNotebookLinks(show: (id: string) => void, notice: (text: str
     unsubscribe?.();
   };
 }
-
-/** First Drive tick after the mount, in ms. */
-export const DRIVE_SYNC_START_DELAY_MS = 8000;
-/** Later Drive ticks, counted from the mount, in ms. */
-export const DRIVE_SYNC_INTERVAL_MS = 600_000;
 
 /**
  * Ticks at 8 s, then every 10 min from the mount; each starts a background
