@@ -26,6 +26,11 @@ const aboveData = [
   },
 ];
 
+// The page editor sits below the notebook view: the view hands it the
+// page's object layers (editor/page-layers.ts), so no editor module, test or
+// helper imports web/view.
+const belowView = [{ regex: '^(\\.\\./)+view(/|$)', message: 'web/editor sits below web/view; let the view hand it what it needs.' }];
+
 export default tseslint.config(
   { ignores: ['build/**', 'node_modules/**', 'web/public/**'] },
   js.configs.recommended,
@@ -61,6 +66,17 @@ export default tseslint.config(
     files: ['web/**/*.{ts,tsx}'],
     ignores: [...testSupport, 'web/data/**'],
     rules: { '@typescript-eslint/no-restricted-imports': ['error', { patterns: [...testSupportPatterns, ...databasePatterns] }] },
+  },
+  {
+    files: ['web/editor/**/*.{ts,tsx}'],
+    ignores: testSupport,
+    rules: {
+      '@typescript-eslint/no-restricted-imports': ['error', { patterns: [...testSupportPatterns, ...databasePatterns, ...belowView] }],
+    },
+  },
+  {
+    files: testSupport.map((glob) => `web/editor/${glob}`),
+    rules: { '@typescript-eslint/no-restricted-imports': ['error', { patterns: belowView }] },
   },
   {
     // The data layer depends on nothing above it: undo reaches it through

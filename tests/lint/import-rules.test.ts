@@ -31,6 +31,24 @@ describe('import rules', () => {
       "import { withUndoGroup } from '../editor/journal';",
       ["'../editor/journal'"],
     ],
+    [
+      'the editor imports the notebook view',
+      'web/editor/page-extra.tsx',
+      "import { ImageLayer } from '../view/ImageLayer';",
+      ["'../view/ImageLayer'"],
+    ],
+    [
+      'an editor extension names a view type',
+      'web/editor/extensions/extra.ts',
+      "import type { ObjectLayerProps } from '../../view/ImageLayer';",
+      ["'../../view/ImageLayer'"],
+    ],
+    [
+      'an editor test takes the live layers',
+      'web/editor/page-extra.test.tsx',
+      "import { LIVE_PAGE_LAYERS } from '../view/live-page-layers';",
+      ["'../view/live-page-layers'"],
+    ],
   ])(
     'refuses: %s',
     async (_name, file, code, expected) => {
@@ -47,6 +65,8 @@ describe('import rules', () => {
     ],
     ['product code names the database type', 'web/editor/journal-pages-extra.ts', "import type { NotebookDatabase } from '../data/db';"],
     ['the data layer takes its own modules', 'web/data/store-extra.ts', "import { db } from './db';"],
+    ['the view takes the page editor', 'web/view/view-extra.tsx', "import { PageEditor } from '../editor/PageEditor';"],
+    ['the editor takes the view of ProseMirror', 'web/editor/page-extra.ts', "import type { EditorView } from '@tiptap/pm/view';"],
   ])(
     'allows: %s',
     async (_name, file, code) => {
@@ -54,4 +74,14 @@ describe('import rules', () => {
     },
     60_000,
   );
+
+  it('no module of the editor imports the notebook view', async () => {
+    const results = await eslint.lintFiles(['web/editor']);
+    const upward = results.flatMap((r) =>
+      r.messages
+        .filter((m) => m.ruleId?.endsWith('no-restricted-imports') && m.message.includes('web/view'))
+        .map((m) => `${r.filePath}: ${m.message}`),
+    );
+    expect(upward).toEqual([]);
+  }, 120_000);
 });

@@ -9,11 +9,23 @@ import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
 import { AppProvider } from '../shell/AppContext';
 import { SAVE_ERROR_EVENT, type SaveErrorDetail } from './autosave';
 import { clearJournal, journalUndo } from './journal';
+import { NOTEBOOK_FLUSH_EVENT } from './notebook-flush';
 import { isLinkAddressAllowed } from './page-extensions';
+import type { PageLayers } from './page-layers';
 import { holdText, isHoldingPage, startTypingHold } from './typing-hold';
-import { NOTEBOOK_FLUSH_EVENT, PageEditor, tagsFromText, type PageEditorProps } from './PageEditor';
+import { PageEditor, tagsFromText, type PageEditorProps } from './PageEditor';
 
 let editor: Editor | null = null;
+
+// Stand-ins for the view's layers: each marks where the page put it and what it was given.
+const markedLayers: PageLayers = {
+  WrapFloats: ({ shapes, wrapTop }) => <div data-layer="wrap" data-shapes={shapes.length} data-top={wrapTop} />,
+  ShapeLayer: ({ page, facingPage, interactive }) => (
+    <div data-layer="shapes" data-page={page.id} data-facing={facingPage?.id ?? ''} data-interactive={interactive} />
+  ),
+  ImageLayer: ({ page, interactive }) => <div data-layer="images" data-page={page.id} data-interactive={interactive} />,
+  InkLayer: ({ page }) => <div data-layer="ink" data-page={page.id} />,
+};
 
 async function mount(over: Partial<Page> = {}, props: Partial<PageEditorProps> = {}) {
   const { nb, pages } = await seedNotebook({}, 2, { contentHTML: '<p>hello</p>', ...over });
@@ -25,6 +37,7 @@ async function mount(over: Partial<Page> = {}, props: Partial<PageEditorProps> =
         page={p}
         side="left"
         notebook={nb}
+        layers={markedLayers}
         onOverflow={() => {}}
         onEditor={(_id, e) => (editor = e)}
         getNext={() => null}
@@ -191,6 +204,18 @@ describe('page editor', () => {
     // A blank that ended the carried text is gone once the stored page is read.
     await mount({ contentHTML: '<p>one</p><p>two</p>' }, { autoFocus: true, focusBlocks: 1, focusPos: 5 });
     expect(editor!.state.selection.from).toBe(4);
+  });
+
+  it('draws the handed layers in their places with the page they belong to', async () => {
+    const { page, view } = await mount({ shapes: [] }, { facingPage: null });
+    const wrap = view.container.querySelector('.editor-wrap')!;
+    expect(wrap.firstElementChild!.getAttribute('data-layer')).toBe('wrap');
+    expect(wrap.lastElementChild!.classList.contains('tiptap-content')).toBe(true);
+    const after = [...view.container.querySelectorAll('.page-body ~ [data-layer]')];
+    expect(after.map((el) => el.getAttribute('data-layer'))).toEqual(['shapes', 'images', 'ink']);
+    for (const el of after) expect(el.getAttribute('data-page')).toBe(page.id);
+    expect(after[0].getAttribute('data-interactive')).toBe('true');
+    expect(after[1].getAttribute('data-interactive')).toBe('true');
   });
 
   it('names the page in the editable element', async () => {

@@ -17,25 +17,21 @@ import { pageFieldVisible, shapesOf, type Notebook, type Page, type PageHeaderFi
 import { setPageBookmarked, updatePageMeta } from '../data/store';
 import { openExternalUrl } from '../shell/open-external';
 import { useApp } from '../shell/useApp';
-import { ImageLayer } from '../view/ImageLayer';
-import { InkLayer } from '../view/InkLayer';
-import { ShapeLayer } from '../view/ShapeLayer';
-import { WrapFloats } from '../view/WrapFloats';
 import { insertTypedText, placeCaret, settleEndOfPage } from './caret';
 import { DateFields } from './DateFields';
 import { pageDateValue } from './dates';
 import { fixPictureOnPage } from './fix-picture';
 import { META_RESTORED_EVENT, attachEditor, detachEditor, syncTextDepth, type MetaRestoredDetail } from './journal';
+import { NOTEBOOK_FLUSH_EVENT } from './notebook-flush';
 import { bodyMetrics, lineUnit, pageStyle } from './page-geometry';
 import { pageExtensions } from './page-extensions';
+import type { PageLayers } from './page-layers';
 import { PaperLines } from './PaperLines';
 import { NO_PULL_META, joinWithNext, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
 import { applyTypingStyle, rememberTypingStyle } from './typing-style';
 import { endTypingHold, holdBackspace, holdText, isHoldingPage } from './typing-hold';
 import { reportSaveError, useAutosave } from './useAutosave';
 
-/** Window event before every page turn: pending saves are written at once. */
-export const NOTEBOOK_FLUSH_EVENT = 'notebook-flush';
 /** Window event asking the page `pageId` to join its following page into itself. */
 export const JOIN_FROM_NEXT_EVENT = 'vl-join-from-next';
 /** Window event asking the page `pageId` to push on what it cannot hold. */
@@ -55,6 +51,8 @@ export interface PageEditorProps {
   side: 'left' | 'right';
   notebook: Notebook;
   facingPage?: Page | null;
+  /** The object layers the notebook view draws on its pages. */
+  layers: PageLayers;
   onOverflow: (page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number, pages: string[]) => void;
   onEditor: (pageId: string, editor: Editor | null) => void;
   getNext: (page: Page) => NextPage | null;
@@ -102,6 +100,7 @@ export function titleLines(scrollHeight: number, unit: number): number {
 /** One page of the spread on show, with its live editor. */
 export function PageEditor(props: PageEditorProps) {
   const { page, side, notebook, autoFocus } = props;
+  const { WrapFloats, ShapeLayer, ImageLayer, InkLayer } = props.layers;
   const app = useApp();
   const unit = lineUnit(notebook);
 

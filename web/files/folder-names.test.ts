@@ -54,6 +54,7 @@ describe('name helpers', () => {
     ['a\udc00', 'a_'],
     ['\ud83d\ude00', '\ud83d\ude00'],
     ['\ude00\ud83d', '__'],
+    ['\udc00a\ud83d\ude00b\ud83d', '_a\ud83d\ude00b_'],
   ])('replaceLoneSurrogates(%j)', (text, want) => {
     expect(replaceLoneSurrogates(text)).toBe(want);
   });

@@ -31,7 +31,7 @@ import { backUpNotebooks, createDesktopShortcut, messageOf, restoreFromFiles, ty
 import { NotebookTile } from './NotebookTile';
 import { canSelectAll, mergeNote, mergeTitle, pickBadge, pickedNotebooks, selectAllPicks, togglePick } from './select-rules';
 import { BulkTrashDialog, MergeDialog, PrintNotebooksDialog, PrintRoot, SelectBar, type PrintEntry } from './SelectMode';
-import { readHomeSort, shelfList, storeHomeSort, trashList, type HomeSort } from './shelf-rules';
+import { readHomeSort, setHomeSort, shelfList, trashList, type HomeSort } from './shelf-rules';
 import { TopBanner } from './TopBanner';
 import { TrashView, type TrashConfirm } from './TrashView';
 
@@ -48,7 +48,7 @@ const SHELF_INTERACTIVE_MARK = 'shelf-interactive';
 export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   const notebooks = useLiveQuery(listNotebooksByChange, []);
   const [search, setSearch] = useState('');
-  const [sort, setSortState] = useState<HomeSort>(readHomeSort);
+  const [sort, setSort] = useState<HomeSort>(readHomeSort);
   const [banner, setBanner] = useState<BannerMessage | null>(null);
 
   const [creating, setCreating] = useState(false);
@@ -92,11 +92,6 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   };
   const showError = (text: string) => show({ kind: 'error', text });
   const showNote = (text: string) => show({ kind: 'note', text });
-
-  const setSort = (next: HomeSort) => {
-    setSortState(next);
-    storeHomeSort(next);
-  };
 
   const openOrPick = (notebook: Pick<Notebook, 'id'>) => {
     if (selectMode) {
@@ -280,7 +275,7 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
         </div>
         <label className="home-sort">
           Sort by
-          <select aria-label="Sort notebooks" value={sort} onChange={(e) => setSort(e.target.value as HomeSort)}>
+          <select aria-label="Sort notebooks" value={sort} onChange={(e) => setHomeSort(e.target.value as HomeSort, setSort)}>
             <option value="recent">Most recent</option>
             <option value="name">Name</option>
             <option value="created">Date created</option>

@@ -7,7 +7,7 @@ import {
   lastOpenedText,
   readHomeSort,
   shelfList,
-  storeHomeSort,
+  setHomeSort,
   tileTitleClass,
   trashList,
   trashRowLine,
@@ -92,7 +92,7 @@ describe('stored sort order', () => {
     expect(readHomeSort(storage)).toBe(expected);
   });
 
-  it('unreadable storage reads "recent" and a refused write is ignored', () => {
+  it('unreadable storage reads "recent"; a refused write still sets the sort', () => {
     const broken = {
       getItem: () => {
         throw new Error('denied');
@@ -102,10 +102,18 @@ describe('stored sort order', () => {
       },
     };
     expect(readHomeSort(broken)).toBe('recent');
-    expect(() => storeHomeSort('name', broken)).not.toThrow();
+    const shown: string[] = [];
+    expect(() => setHomeSort('name', (s) => shown.push(s), broken)).not.toThrow();
+    expect(shown).toEqual(['name']);
+  });
+
+  it('sets the sort and stores it as the bare word the next shelf reads', () => {
     const storage = memoryStorage();
-    storeHomeSort('created', storage);
+    const shown: string[] = [];
+    setHomeSort('created', (s) => shown.push(s), storage);
+    expect(shown).toEqual(['created']);
     expect(storage.getItem('qv:homeSort')).toBe('created');
+    expect(readHomeSort(storage)).toBe('created');
   });
 });
 

@@ -19,8 +19,16 @@ export function readHomeSort(storage: Pick<Storage, 'getItem'> | undefined = glo
   }
 }
 
-/** Stores the sort as its bare word; a refused write is ignored. */
-export function storeHomeSort(sort: HomeSort, storage: Pick<Storage, 'setItem'> | undefined = globalThis.localStorage): void {
+/**
+ * Sets the shelf's sort through `show`, then stores it as its bare word; a
+ * refused write is ignored.
+ */
+export function setHomeSort(
+  sort: HomeSort,
+  show: (sort: HomeSort) => void,
+  storage: Pick<Storage, 'setItem'> | undefined = globalThis.localStorage,
+): void {
+  show(sort);
   try {
     storage?.setItem(HOME_SORT_KEY, sort);
   } catch {

@@ -22,7 +22,7 @@ vi.mock('./shell-api', async (importOriginal) => ({
   },
 }));
 
-const { openNotebookLinks, startDriveTimer } = await import('./App');
+const { openNotebookLink, startDriveTimer } = await import('./App');
 const { provideServices } = await import('./services');
 
 beforeEach(async () => {
@@ -43,7 +43,7 @@ describe('notebook links', () => {
     const { nb: b } = await seedNotebook({ title: 'B' }, 1);
     shell.start = [`quillet://open/${a.id}?from=desktop`, `quillet://open/${b.id}`];
     const shown: string[] = [];
-    const stop = openNotebookLinks(
+    const stop = openNotebookLink(
       (id) => shown.push(id),
       () => {},
     );
@@ -61,7 +61,7 @@ describe('notebook links', () => {
     shell.start = [`quillet://open/${a.id}`];
     shell.startAsked = () => shell.deliver!([`quillet://open/${b.id}`]);
     const shown: string[] = [];
-    openNotebookLinks(
+    openNotebookLink(
       (id) => shown.push(id),
       () => {},
     );
@@ -73,7 +73,7 @@ describe('notebook links', () => {
     const { nb } = await seedNotebook({ title: 'Old', deletedAt: 5 }, 1);
     const notices: string[] = [];
     const shown: string[] = [];
-    openNotebookLinks(
+    openNotebookLink(
       (id) => shown.push(id),
       (t) => notices.push(t),
     );

@@ -38,7 +38,7 @@ export type ScreenState = { name: 'home' } | { name: 'cover'; id: string } | { n
  * first and holds deliveries back until the start links are handled, so a
  * link arriving in between is neither lost nor overtaken.
  */
-export function openNotebookLinks(show: (id: string) => void, notice: (text: string) => void): () => void {
+export function openNotebookLink(show: (id: string) => void, notice: (text: string) => void): () => void {
   let stopped = false;
   let started = false;
   const early: string[][] = [];
@@ -104,7 +104,7 @@ function rootTasks(show: (id: string) => void, notice: (text: string) => void): 
     { name: 'title pass', order: 30, start: () => void dedupeNotebookTitles().catch(() => {}) },
     { name: 'Drive timer', order: 40, desktopOnly: true, start: startDriveTimer },
     { name: 'Notebooks folder', order: 50, desktopOnly: true, start: startFolderSyncOnLaunch },
-    { name: 'notebook links', order: 60, desktopOnly: true, start: () => openNotebookLinks(show, notice) },
+    { name: 'notebook links', order: 60, desktopOnly: true, start: () => openNotebookLink(show, notice) },
   ];
 }
 

@@ -49,10 +49,10 @@ export function UpdateDialog({ ports }: { ports?: ControllerPorts } = {}) {
         <p>Vellora {shown.version} is installed. It needs a restart to start using it.</p>
         {progress}
         <div className="modal-actions">
-          <button type="button" className="btn" disabled={stepping} onClick={controller.dismiss}>
+          <button type="button" className="btn" disabled={stepping} onClick={controller.dismissUpdateDialog}>
             Not now
           </button>
-          <button type="button" className="btn primary" disabled={stepping} onClick={() => void controller.restart()}>
+          <button type="button" className="btn primary" disabled={stepping} onClick={() => void controller.restartAfterUpdate()}>
             Restart now
           </button>
         </div>
@@ -76,11 +76,11 @@ export function UpdateDialog({ ports }: { ports?: ControllerPorts } = {}) {
         {progress}
         <div className="modal-actions">
           {!shown.required && (
-            <button type="button" className="btn" disabled={stepping} onClick={controller.dismiss}>
+            <button type="button" className="btn" disabled={stepping} onClick={controller.dismissUpdateDialog}>
               Later
             </button>
           )}
-          <button type="button" className="btn primary" disabled={stepping} onClick={() => void controller.startInstall()}>
+          <button type="button" className="btn primary" disabled={stepping} onClick={() => void controller.startUpdateInstall()}>
             {stepping ? 'Updating…' : failure ? 'Try again' : 'Update now'}
           </button>
         </div>
@@ -98,7 +98,7 @@ export function UpdateDialog({ ports }: { ports?: ControllerPorts } = {}) {
         <h2>{heading}</h2>
         <p className={textClass}>{text}</p>
         <div className="modal-actions">
-          <button type="button" className="btn primary" onClick={controller.dismiss}>
+          <button type="button" className="btn primary" onClick={controller.dismissUpdateDialog}>
             Close
           </button>
         </div>
@@ -107,7 +107,7 @@ export function UpdateDialog({ ports }: { ports?: ControllerPorts } = {}) {
   }
 
   return (
-    <div className="modal-backdrop" role="presentation" onClick={controller.dismiss}>
+    <div className="modal-backdrop" role="presentation" onClick={controller.dismissUpdateDialog}>
       <div className="modal" role="dialog" aria-label="Update" onClick={(e) => e.stopPropagation()}>
         {body}
       </div>

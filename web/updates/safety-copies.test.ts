@@ -1,12 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  distinctBackupNames,
-  replaceLoneSurrogates,
-  safetyBackupName,
-  safetyBackupStamp,
-  saveSafetyCopies,
-  type SafetyCopyPorts,
-} from './safety-copies';
+import { distinctBackupNames, safetyBackupName, safetyBackupStamp, saveSafetyCopies, type SafetyCopyPorts } from './safety-copies';
 
 const ID = '3f2a9c11-2222-4333-8444-555566667777';
 
@@ -27,10 +20,6 @@ describe('safety copy names', () => {
     ['bad\uD800half', 'bad_half-3f2a9c'],
   ])('names %j', (title, want) => {
     expect(safetyBackupName(title, ID)).toBe(want);
-  });
-
-  it('replaces only lone surrogates', () => {
-    expect(replaceLoneSurrogates('\uDC00a\uD83D\uDE00b\uD83D')).toBe('_a😀b_');
   });
 
   it('gives notebooks whose stored names coincide distinct names', () => {

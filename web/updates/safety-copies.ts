@@ -1,14 +1,10 @@
 // Before an update, one ".diary" copy of every notebook goes into a folder
 // of its own for this install attempt (the native side keeps the newest
 // three). Names are made here; the native side makes them path-safe.
+import { replaceLoneSurrogates } from '../files/folder-names';
 import { APP_VERSION } from '../shell/product';
 
 const TITLE_MAX_CODE_POINTS = 60;
-
-/** Each lone UTF-16 surrogate becomes "_"; pairs stay. */
-export function replaceLoneSurrogates(text: string): string {
-  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '_');
-}
 
 const two = (n: number) => String(n).padStart(2, '0');
 

@@ -84,7 +84,7 @@ describe('dismissing', () => {
   it('postpones a plain update for the run and in storage', async () => {
     const { c, deferred } = setup([available()]);
     await c.runUpdateCheck(true);
-    c.dismiss();
+    c.dismissUpdateDialog();
     expect(c.getView().shown).toBeNull();
     expect(deferred).toEqual(['1.0.10']);
     deferred.length = 0; // storage lost: the run still remembers
@@ -95,7 +95,7 @@ describe('dismissing', () => {
   it('never closes a required update', async () => {
     const { c, deferred } = setup([available({ required: true })]);
     await c.runUpdateCheck(false);
-    c.dismiss();
+    c.dismissUpdateDialog();
     expect(c.getView().shown?.kind).toBe('available');
     expect(deferred).toEqual([]);
   });
@@ -103,7 +103,7 @@ describe('dismissing', () => {
   it('closes the other views without postponing', async () => {
     const { c, deferred } = setup([{ kind: 'current', version: '1.0.9' }]);
     await c.runUpdateCheck(true);
-    c.dismiss();
+    c.dismissUpdateDialog();
     expect(c.getView().shown).toBeNull();
     expect(deferred).toEqual([]);
   });
@@ -114,9 +114,9 @@ describe('dismissing', () => {
       install: (_u, onStep) => (onStep({ step: 'backup' }), new Promise<void>((r) => (finish = r))),
     });
     await c.runUpdateCheck(true);
-    const installing = c.startInstall();
+    const installing = c.startUpdateInstall();
     expect(c.getView().step).toEqual({ step: 'backup' });
-    c.dismiss();
+    c.dismissUpdateDialog();
     expect(c.getView().shown?.kind).toBe('available');
     finish();
     await installing;
@@ -134,7 +134,7 @@ describe('installing', () => {
       },
     });
     await c.runUpdateCheck(true);
-    await c.startInstall();
+    await c.startUpdateInstall();
     expect(steps).toEqual([{ step: 'download', percent: 40 }]);
     expect(c.getView()).toMatchObject({ step: null, installed: false });
     expect(c.getView().failure).toMatch(/^The update was not installed\. .* Details: The update/);
@@ -150,16 +150,16 @@ describe('installing', () => {
       relaunch: () => Promise.reject(new UpdateError('restart', 'again')),
     });
     await c.runUpdateCheck(true);
-    await c.startInstall();
+    await c.startUpdateInstall();
     expect(c.getView()).toMatchObject({ installed: true, step: null });
-    c.dismiss();
+    c.dismissUpdateDialog();
     expect(c.getView()).toMatchObject({ hidden: true, shown: { kind: 'available' } });
     await c.runUpdateCheck(false);
     expect(c.getView().hidden).toBe(true);
     await c.runUpdateCheck(true);
     expect(c.getView().hidden).toBe(false);
     expect(checks).toBe(1);
-    await c.restart();
+    await c.restartAfterUpdate();
     expect(c.getView().failure).toContain('could not restart itself. Please close Vellora and open it again to finish. Details: again');
   });
 });

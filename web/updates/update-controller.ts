@@ -79,7 +79,7 @@ export class UpdateController {
   }
 
   /** Later, Close, Not now and the backdrop. */
-  dismiss = (): void => {
+  dismissUpdateDialog = (): void => {
     const { shown, step, installed } = this.view;
     if (step) return;
     if (installed) return this.set({ hidden: true });
@@ -91,7 +91,8 @@ export class UpdateController {
     this.set({ shown: null, failure: '' });
   };
 
-  startInstall = async (): Promise<void> => {
+  /** The primary button of an offered update: the install, with its steps and failures on show. */
+  startUpdateInstall = async (): Promise<void> => {
     const { shown } = this.view;
     if (shown?.kind !== 'available' || this.busy) return;
     this.busy = true;
@@ -108,7 +109,8 @@ export class UpdateController {
     }
   };
 
-  restart = async (): Promise<void> => {
+  /** Restart now, after an install whose own restart failed. */
+  restartAfterUpdate = async (): Promise<void> => {
     this.set({ failure: '', step: { step: 'restart' } });
     try {
       await this.ports.relaunch();

@@ -2,18 +2,12 @@
 // drop onto the facing page, and put into the text.
 
 import { useRef, type CSSProperties, type ReactNode, type RefObject } from 'react';
-import type { Page, PlacedImage, PlacedShape } from '../data/records';
+import type { PlacedImage, PlacedShape } from '../data/records';
+import type { ObjectLayerProps } from '../editor/page-layers';
 import { putPictureInText } from './inline-picture';
 import { objectBox } from './object-box';
 import { useKeyedObjectUrl } from './useKeyedObjectUrl';
 import { useObjectLayer, type ObjectLayer } from './useObjectLayer';
-
-export interface ObjectLayerProps {
-  page: Page;
-  facingPage?: Page | null;
-  /** Objects take pointer input (the pen is off). */
-  interactive: boolean;
-}
 
 /** The box of a live object, taking the pointer only while the layer is interactive. */
 export function placedBox(o: Parameters<typeof objectBox>[0], interactive: boolean): CSSProperties {

@@ -25,7 +25,8 @@ import { getSchema, type Editor } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import type { Notebook, Page } from '../data/records';
 import { getNotebook, insertPage, listPages, setLastPage } from '../data/store';
-import { JOIN_FROM_NEXT_EVENT, NOTEBOOK_FLUSH_EVENT, PUSH_OVERFLOW_EVENT, PageEditor, type BackKey } from '../editor/PageEditor';
+import { JOIN_FROM_NEXT_EVENT, PUSH_OVERFLOW_EVENT, PageEditor, type BackKey } from '../editor/PageEditor';
+import { NOTEBOOK_FLUSH_EVENT } from '../editor/notebook-flush';
 import { SAVE_ERROR_EVENT, type SaveErrorDetail } from '../editor/autosave';
 import { insertTypedText, settleEndOfPage } from '../editor/caret';
 import { clearJournal, setPageOpener } from '../editor/journal';
@@ -49,6 +50,7 @@ import { runUndoRedo } from '../toolbar/undo-redo';
 import { MENU_UNDO_REDO_EVENT, type UndoRedo } from '../shell/menu-undo-redo';
 import { FlowQueue, prependIntoLiveEditor, storeFlowPorts, type FlowItem } from './flow-queue';
 import { forgetInkSteps } from './ink-steps';
+import { LIVE_PAGE_LAYERS } from './live-page-layers';
 import {
   BOOK_HEIGHT,
   BOOK_WIDTH,
@@ -592,6 +594,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         side={side}
         notebook={notebook}
         facingPage={facing ?? null}
+        layers={LIVE_PAGE_LAYERS}
         onOverflow={receiveOverflow}
         onEditor={onEditor}
         getNext={nextPageOf}

@@ -4,7 +4,8 @@
 
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { clampNoteSize, NOTE_COLORS, NOTE_MAX_SIZE, NOTE_TEXT_MAX, noteFillOrDefault, type PlacedShape } from '../data/records';
-import { keepFromObject, ObjectHandles, placedBox, type ObjectLayerProps } from './ImageLayer';
+import type { ObjectLayerProps } from '../editor/page-layers';
+import { keepFromObject, ObjectHandles, placedBox } from './ImageLayer';
 import { NoteEdits, type NoteChanges } from './note-edits';
 import { noteToFocus } from './note-focus';
 import { NOTE_GRIP_HEIGHT, SHAPE_BAR_GAP } from './object-geometry';

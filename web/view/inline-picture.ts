@@ -6,7 +6,7 @@ import type { Editor } from '@tiptap/core';
 import type { PlacedImage } from '../data/records';
 import { queuePageObjectsUpdate } from '../data/store';
 import { withUndoGroup } from '../editor/journal';
-import { NOTEBOOK_FLUSH_EVENT } from '../editor/PageEditor';
+import { NOTEBOOK_FLUSH_EVENT } from '../editor/notebook-flush';
 import { imageToDataUrl } from '../editor/picture-data';
 import { inlinePictureSize } from './object-geometry';
 import { pageElement } from './object-gesture';

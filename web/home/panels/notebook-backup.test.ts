@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { backupFileName, saveNotebookBackupFile } from './notebook-backup';
+import { saveNotebookBackupFile } from './notebook-backup';
 
 describe('saveNotebookBackupFile', () => {
   const blob = new Blob(['{}']);
@@ -23,8 +23,12 @@ describe('saveNotebookBackupFile', () => {
     expect(port.saveFileWithDialog).not.toHaveBeenCalled();
   });
 
-  it('names an untitled notebook "Notebook"', () => {
-    expect(backupFileName('')).toBe('Notebook.diary');
-    expect(backupFileName('a/b')).toBe('a/b.diary');
+  it.each([
+    ['', 'Notebook.diary'],
+    ['a/b', 'a/b.diary'],
+  ])('offers the title %j as %j', async (title, name) => {
+    const port = { buildBackup: vi.fn(async () => blob), saveFileWithDialog: vi.fn(async () => true) };
+    await saveNotebookBackupFile({ id: 'nb-1', title }, port);
+    expect(port.saveFileWithDialog).toHaveBeenCalledWith(blob, name, 'diary');
   });
 });

@@ -4,14 +4,10 @@
 import type { Notebook } from '../../data/records';
 import { errorText } from '../../shell/errorText';
 import { services, type QuilletServices } from '../../shell/services';
+import { backupFileName } from '../library-actions';
 
 export const BACKUP_SAVED = 'Backup saved.';
 export const BACKUP_FAILED = 'Backup failed';
-
-/** "{title}.diary", or "Notebook.diary" for a notebook without a title. */
-export function backupFileName(title: string): string {
-  return `${title.trim() === '' ? 'Notebook' : title}.diary`;
-}
 
 /**
  * Builds and saves the backup. Resolves with the message to show: "Backup
