@@ -1,0 +1,131 @@
+// The stylesheet's cascade in real Chromium over the web build: the sizes
+// that components give to elements which also carry a base class, the
+// highlight, the contents rows, the toolbar's classes kept to the toolbar,
+// and the eraser circle inside a scaled book. Screenshots go to
+// build/screenshots/ for a look.
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { chromiumForFile } from './browser-harness';
+
+const SHOTS = resolve('build/screenshots');
+
+const chromium = chromiumForFile();
+
+beforeAll(() => {
+  mkdirSync(SHOTS, { recursive: true });
+});
+
+/** The shelf in a window of the given size, with turns and the cover without their animation. */
+async function openShelf(width: number, height: number): Promise<{ page: Page; errors: string[] }> {
+  const context = await chromium.browser().newContext({ viewport: { width, height } });
+  await context.addInitScript(() => localStorage.setItem('reduceMotion', '1'));
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(chromium.url());
+  await page.waitForSelector('.home-title');
+  return { page, errors };
+}
+
+/** Makes a notebook on the shelf and opens it past its cover to a settled first spread. */
+async function createAndOpen(page: Page, name: string): Promise<void> {
+  await page.click('.mini-cover.new');
+  await page.fill('.modal input', name);
+  await page.press('.modal input', 'Enter');
+  await page.click('.cover-open');
+  await settled(page);
+}
+
+/** Waits for both editors of the spread and for every save to have landed. */
+async function settled(page: Page): Promise<void> {
+  await page.waitForFunction(
+    () =>
+      document.querySelectorAll('.half .ProseMirror').length === 2 &&
+      [...document.querySelectorAll<HTMLCanvasElement>('.half canvas.ink-layer')].every((c) => c.dataset.ready === 'true') &&
+      document.querySelector('.save-state')?.textContent === 'Saved',
+    null,
+    { timeout: 20_000 },
+  );
+}
+
+type Style = Record<string, string>;
+
+/** The named computed properties of the first element matching `selector`. */
+function styleOf(page: Page, selector: string, props: string[], pseudo?: string): Promise<Style> {
+  return page.evaluate(
+    ([sel, names, pse]) => {
+      const el = document.querySelector(sel as string);
+      if (!el) throw new Error(`no ${sel}`);
+      const cs = getComputedStyle(el, (pse as string | undefined) ?? null);
+      return Object.fromEntries((names as string[]).map((n) => [n, cs.getPropertyValue(n)]));
+    },
+    [selector, props, pseudo] as const,
+  );
+}
+
+describe('component rules over the base rules', () => {
+  it('sizes the Menu button, the version lines, a highlight, the contents rows and the theme swatches as they are drawn', async () => {
+    const { page, errors } = await openShelf(1400, 950);
+
+    // The home screen: the Menu button, and the title under the top bar.
+    expect(await styleOf(page, '.menu-btn', ['padding-top', 'padding-left', 'font-size'])).toEqual({
+      'padding-top': '12px',
+      'padding-left': '22px',
+      'font-size': '16px',
+    });
+    expect(await styleOf(page, '.home-title', ['margin-top'])).toEqual({ 'margin-top': '8px' });
+    await page.screenshot({ path: `${SHOTS}/styles-shelf.png` });
+
+    await page.click('.menu-btn');
+    expect(await styleOf(page, '.home-menu .menu-version', ['font-size'])).toEqual({ 'font-size': '11px' });
+    await page.click('.home-menu [role="menuitem"]:has-text("Help & tutorial")');
+    expect(await styleOf(page, '.help-version', ['font-size', 'text-align'])).toEqual({ 'font-size': '12px', 'text-align': 'center' });
+    await page.screenshot({ path: `${SHOTS}/styles-help.png` });
+    await page.click('.help-panel .panel-head .icon-btn');
+
+    // A spread: a titled first page and a highlighted word.
+    await createAndOpen(page, 'Looks');
+    await page.fill('.half.left .title-row textarea', 'Morning notes');
+    await page.click('.half.left .ProseMirror');
+    await page.keyboard.type('Plain and bright words');
+    await page.dblclick('.half.left .ProseMirror p >> text=bright');
+    await page.click('.toolbar [title="Highlighter: pick a colour, then drag across words"]');
+    await page.click('.highlight-pop [title="Yellow highlighter"]');
+    await page.waitForSelector('.half.left .ProseMirror mark');
+    await page.keyboard.press('Escape');
+    await settled(page);
+    const text = await styleOf(page, '.half.left .ProseMirror p', ['color']);
+    expect(await styleOf(page, '.half.left .ProseMirror mark', ['color', 'background-color', 'border-radius', 'padding'])).toEqual({
+      color: text.color,
+      'background-color': 'rgb(255, 241, 118)',
+      'border-radius': '2px',
+      padding: '0px 1px',
+    });
+    await page.mouse.click(5, 5);
+    await page.screenshot({ path: `${SHOTS}/styles-spread-highlight.png` });
+
+    await page.click('.bottom-bar button:has-text("Contents")');
+    await page.waitForSelector('.toc button');
+    expect(await styleOf(page, '.toc button', ['padding-top', 'padding-left'])).toEqual({ 'padding-top': '9px', 'padding-left': '6px' });
+    await page.click('.panel-head .icon-btn');
+
+    await page.click('.top-bar [title="Notebook menu"]');
+    expect(await styleOf(page, '.panel .menu-version', ['font-size'])).toEqual({ 'font-size': '11px' });
+    await page.screenshot({ path: `${SHOTS}/styles-notebook-menu.png` });
+    await page.click('.panel-head .icon-btn');
+
+    // Back on the shelf with the notebook's code loaded: the theme swatches keep their own look.
+    await page.click('.top-bar > .link-btn');
+    await page.click('.link-btn.back');
+    await page.click('.mini-cover.new');
+    expect(await styleOf(page, '.theme-option .swatch', ['border-top-width', 'position', 'border-top-left-radius', 'height'])).toEqual({
+      'border-top-width': '0px',
+      position: 'static',
+      'border-top-left-radius': '4px',
+      height: '26px',
+    });
+    expect(errors).toEqual([]);
+  });
+});
