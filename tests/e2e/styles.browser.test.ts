@@ -129,3 +129,34 @@ describe('component rules over the base rules', () => {
     expect(errors).toEqual([]);
   });
 });
+
+describe('the eraser circle', () => {
+  it('sits centred under the finger at its screen size in a book drawn below scale 1', async () => {
+    const { page, errors } = await openShelf(1100, 760);
+    await createAndOpen(page, 'Eraser');
+    await page.click('.toolbar [title="Eraser"]');
+    const box = (await page.locator('.half.left .page').boundingBox())!;
+    const scale = box.width / 560;
+    expect(scale).toBeLessThan(0.95);
+    const at = { x: box.x + 200 * scale, y: box.y + 300 * scale };
+    await page.evaluate(({ x, y }) => {
+      const canvas = document.querySelector('.half.left canvas.ink-layer')!;
+      const touch = { pointerId: 7, pointerType: 'touch', isPrimary: true, clientX: x, clientY: y, bubbles: true };
+      canvas.dispatchEvent(new PointerEvent('pointerdown', touch));
+      canvas.dispatchEvent(new PointerEvent('pointermove', { ...touch, clientX: x + 1 }));
+    }, at);
+    const circle = (await page.locator('.half.left .eraser-indicator').boundingBox())!;
+    // The default size 3 erases 12 page units wide: that many units on screen, centred on the finger.
+    const side = Math.max(6, 3 * 4 * scale);
+    expect(Math.abs(circle.width - side)).toBeLessThan(0.5);
+    expect(Math.abs(circle.height - side)).toBeLessThan(0.5);
+    expect(Math.abs(circle.x + circle.width / 2 - (at.x + 1))).toBeLessThan(0.5);
+    expect(Math.abs(circle.y + circle.height / 2 - at.y)).toBeLessThan(0.5);
+    await page.screenshot({ path: `${SHOTS}/styles-eraser.png` });
+    await page.evaluate(({ x, y }) => {
+      const canvas = document.querySelector('.half.left canvas.ink-layer')!;
+      canvas.dispatchEvent(new PointerEvent('pointerup', { pointerId: 7, pointerType: 'touch', clientX: x, clientY: y, bubbles: true }));
+    }, at);
+    expect(errors).toEqual([]);
+  });
+});
