@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { chromiumForFile } from './browser-harness';
+import { chromiumForFile, openInterface } from './browser-harness';
 
 const SHOTS = resolve('build/screenshots');
 
@@ -17,16 +17,11 @@ beforeAll(() => {
   mkdirSync(SHOTS, { recursive: true });
 });
 
-/** The shelf in a window of the given size, with turns and the cover without their animation. */
+/** The shelf in a window of the given size. */
 async function openShelf(width: number, height: number): Promise<{ page: Page; errors: string[] }> {
-  const context = await chromium.browser().newContext({ viewport: { width, height } });
-  await context.addInitScript(() => localStorage.setItem('reduceMotion', '1'));
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(chromium.url());
-  await page.waitForSelector('.home-title');
-  return { page, errors };
+  const opened = await openInterface(chromium, width, height);
+  await opened.page.waitForSelector('.home-title');
+  return opened;
 }
 
 /** Makes a notebook on the shelf and opens it past its cover to a settled first spread. */
