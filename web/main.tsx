@@ -1,3 +1,8 @@
+// The stylesheet comes first, so the base rules precede every component's
+// rules in the one built stylesheet, also those of modules imported below;
+// the open notebook's code loads later, but its toolbar's rules are here.
+import './styles/base.css';
+import './toolbar/toolbar.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { driveServices } from './cloud/drive-services';
@@ -6,10 +11,6 @@ import { backupServices } from './files/file-services';
 import { App } from './shell/App';
 import { provideServices } from './shell/services';
 import { updateServices } from './updates/update-services';
-// The open notebook's code loads later, but its toolbar's rules stay in the
-// one stylesheet, in their place before the base rules.
-import './toolbar/toolbar.css';
-import './styles/base.css';
 import { FIRST_FACES, faceQuery } from './styles/first-faces';
 
 // Waiting for the first faces (embedded, and asked for by the start page

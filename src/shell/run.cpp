@@ -59,11 +59,6 @@ void create_main_window(Shell& shell) {
   gtk_window_set_role(shell.window, wc.label.c_str());
   set_icon(shell.window, shell.config->icon);
 
-  GdkGeometry hints{};
-  hints.min_width = wc.min_width;
-  hints.min_height = wc.min_height;
-  gtk_window_set_geometry_hints(shell.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-
   shell.accels = GObjectPtr<GtkAccelGroup>(gtk_accel_group_new(), adopt);
   gtk_window_add_accel_group(shell.window, shell.accels.get());
 
@@ -81,11 +76,22 @@ void create_main_window(Shell& shell) {
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
 
+  // The configured sizes are the web view's inner size, as the page sees
+  // it: the window adds the menu bar's height above the view.
+  // A hidden widget asks for no room, so the bar is shown before it is measured.
+  gtk_widget_show_all(shell.menu_bar);
+  int bar_height = 0;
+  gtk_widget_get_preferred_height(shell.menu_bar, nullptr, &bar_height);
+  GdkGeometry hints{};
+  hints.min_width = wc.min_width;
+  hints.min_height = wc.min_height + bar_height;
+  gtk_window_set_geometry_hints(shell.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+
   shell.window_state = std::make_unique<WindowStateTracker>(shell.config_dir);
   WindowGeometry defaults;
   defaults.width = wc.width;
   defaults.height = wc.height;
-  shell.window_state->restore_and_track(shell.window, wc.label, defaults, wc.min_width, wc.min_height);
+  shell.window_state->restore_and_track(shell.window, wc.label, defaults, wc.min_width, wc.min_height, bar_height);
 
   // Closing the window destroys it and its web view while the loop may
   // still deliver events or menu work; those then find null, not freed

@@ -27,7 +27,7 @@ WindowStateTracker::~WindowStateTracker() {
 }
 
 void WindowStateTracker::restore_and_track(GtkWindow* window, const std::string& label, const WindowGeometry& defaults,
-                                           int min_width, int min_height) {
+                                           int min_width, int min_height, int bar_height) {
   std::vector<ScreenRect> screens;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
@@ -39,11 +39,12 @@ void WindowStateTracker::restore_and_track(GtkWindow* window, const std::string&
   if (auto it = state_.find(label); it != state_.end()) saved = it->second;
   const WindowGeometry g = geometry_to_restore(saved, defaults, min_width, min_height, screens);
 
-  gtk_window_set_default_size(window, g.width, g.height);
+  gtk_window_set_default_size(window, g.width, g.height + bar_height);
   if (g.x && g.y) gtk_window_move(window, *g.x, *g.y);
   if (g.maximized) gtk_window_maximize(window);
 
   label_ = label;
+  bar_height_ = bar_height;
   window_ = window;
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   maximized_ = g.maximized;
@@ -60,9 +61,9 @@ void WindowStateTracker::capture(GtkWindow* window) {
   int w = 0, h = 0, x = 0, y = 0;
   gtk_window_get_size(window, &w, &h);
   gtk_window_get_position(window, &x, &y);
-  if (w > 0 && h > 0) {
+  if (w > 0 && h > bar_height_) {
     g.width = w;
-    g.height = h;
+    g.height = h - bar_height_;
   }
   g.x = x;
   g.y = y;

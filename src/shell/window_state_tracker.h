@@ -21,9 +21,11 @@ class WindowStateTracker {
   WindowStateTracker& operator=(const WindowStateTracker&) = delete;
 
   /// Applies the saved state of `label` (else `defaults`) to a window not
-  /// yet shown, then follows it.
+  /// yet shown, then follows it. Sizes, saved and given, are the inner size
+  /// of the web view: the window is `bar_height` pixels taller, for the menu
+  /// bar above the view.
   void restore_and_track(GtkWindow* window, const std::string& label, const WindowGeometry& defaults, int min_width,
-                         int min_height);
+                         int min_height, int bar_height);
   /// Writes the file.
   void save() const;
   bool is_fullscreen() const { return fullscreen_; }
@@ -39,6 +41,7 @@ class WindowStateTracker {
   GtkWindow* window_ = nullptr;
   bool fullscreen_ = false;
   bool maximized_ = false;
+  int bar_height_ = 0;
 };
 
 }  // namespace quillet

@@ -3,7 +3,7 @@
 import { copyFileSync, createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
-import { chromium, type Browser } from 'playwright-core';
+import { chromium, type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 
 const TYPES: Record<string, string> = {
@@ -160,4 +160,23 @@ export function chromiumForFile(build?: (dir: string) => Promise<void>, dir?: st
     served?.server.close();
   });
   return { browser: () => browser!, url: () => served!.url };
+}
+
+/**
+ * The interface of a `chromiumForFile` build in a new window of the given
+ * size, with turns and the cover's opening without their animation, and
+ * the page errors it reports.
+ */
+export async function openInterface(
+  served: { browser: () => Browser; url: () => string },
+  width: number,
+  height: number,
+): Promise<{ page: Page; errors: string[] }> {
+  const context = await served.browser().newContext({ viewport: { width, height } });
+  await context.addInitScript(() => localStorage.setItem('reduceMotion', '1'));
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(served.url());
+  return { page, errors };
 }

@@ -238,8 +238,8 @@ describe('ruled paper', () => {
   });
 });
 
-async function printedPages(groups: { notebook: Notebook; pages: Page[] }[], name: string): Promise<number> {
-  await call('showPrint', groups);
+async function printedPages(groups: { notebook: Notebook; pages: Page[] }[], name: string, notice?: string): Promise<number> {
+  await call('showPrint', groups, notice);
   const pdf = await tab.pdf({ printBackground: true });
   const file = join(out, `${name}.pdf`);
   writeFileSync(file, pdf);
@@ -252,6 +252,12 @@ async function printedPages(groups: { notebook: Notebook; pages: Page[] }[], nam
   return pages;
 }
 
+/** Two notebooks to print, the last one without pages. */
+const EMPTY_LAST = [
+  { notebook: notebook(), pages: [page(1), page(2), page(3)] },
+  { notebook: notebook({ id: 'n2', theme: 'ocean' }), pages: [] },
+];
+
 describe('print', () => {
   it('prints three sheets on exactly three pages', async () => {
     expect(await printedPages([{ notebook: notebook(), pages: [page(1), page(2), page(3)] }], 'three')).toBe(3);
@@ -263,6 +269,10 @@ describe('print', () => {
       { notebook: notebook({ id: 'n2', theme: 'ocean' }), pages: [page(1, { id: 'q1' }), page(2, { id: 'q2' })] },
     ];
     expect(await printedPages(groups, 'five')).toBe(5);
+  });
+
+  it('prints 3 + 0 sheets on three pages, without the notice standing beside the screen', async () => {
+    expect(await printedPages(EMPTY_LAST, 'empty-last', 'A notice that must not print')).toBe(3);
   });
 
   it('keeps the print root out of view on screen, and hides the rest and the shade in print', async () => {
@@ -297,8 +307,8 @@ describe('print', () => {
 });
 
 /** The print page as Chromium has it (styles inlined by Vite), printed again by WebKitGTK. */
-async function webkitPrintedPages(groups: { notebook: Notebook; pages: Page[] }[], name: string): Promise<number> {
-  await call('showPrint', groups);
+async function webkitPrintedPages(groups: { notebook: Notebook; pages: Page[] }[], name: string, notice?: string): Promise<number> {
+  await call('showPrint', groups, notice);
   const html = (await tab.content()).replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '');
   const input = join(out, `${name}.html`);
   const pdf = join(out, `${name}-webkit.pdf`);
@@ -330,6 +340,10 @@ describe('print in WebKitGTK', () => {
       { notebook: notebook({ id: 'n2', theme: 'ocean' }), pages: [page(1, { id: 'q1' }), page(2, { id: 'q2' })] },
     ];
     expect(await webkitPrintedPages(groups, 'five')).toBe(5);
+  });
+
+  it('prints 3 + 0 sheets on three pages, without the notice standing beside the screen', async () => {
+    expect(await webkitPrintedPages(EMPTY_LAST, 'empty-last', 'A notice that must not print')).toBe(3);
   });
 });
 

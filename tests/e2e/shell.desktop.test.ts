@@ -31,21 +31,20 @@ afterAll(() => {
 });
 
 describe('the window', () => {
-  it('opens at 1360 × 900 and cannot be made smaller than 960 × 640', async () => {
+  it('shows the page at 1360 × 900 and never smaller than 960 × 640, the menu bar above it', async () => {
     const home = makeHome();
-    const app = launch(home.env);
+    const session = await DesktopSession.start(home.env);
     try {
-      const id = await waitForWindow();
-      await sleep(500);
-      expect(geometry(id)).toMatchObject({ width: 1360, height: 900 });
-      x('xdotool', 'windowsize', '--sync', id, '400', '300');
-      await sleep(500);
-      const g = geometry(id);
-      expect(g.width).toBe(960);
-      expect(g.height).toBe(640);
-      expect(await quit(app, id)).toBe(0);
+      await session.waitFor('innerWidth === 1360 && innerHeight === 900');
+      const opened = geometry(session.window);
+      // The window is the page plus the menu bar, never the page less it.
+      expect(opened.width).toBe(1360);
+      expect(opened.height).toBeGreaterThan(900);
+      x('xdotool', 'windowsize', '--sync', session.window, '400', '300');
+      await session.waitFor('innerWidth === 960 && innerHeight === 640');
+      expect(geometry(session.window).height - 640).toBe(opened.height - 900);
     } finally {
-      app.child.kill();
+      await session.close();
       home.remove();
     }
   });

@@ -1,3 +1,5 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { versionLine } from '../shell/product';
 import { HELP_TOPICS } from './help-topics';
@@ -72,4 +74,28 @@ describe('HELP_TOPICS', () => {
   it('ends with the version line the help panel shows', () => {
     expect(versionLine()).toBe('Vellora: Quillet · Version 1.0.9');
   });
+
+  it('quotes only labels that the interface shows', () => {
+    // Quoted examples of names and the desktop's own menu entry, not labels of this interface.
+    const notLabels = new Set(['Notebook #2', 'Name (1)', 'Name (2)', ' (1)', ' (2)', 'Allow Launching']);
+    const sources = interfaceSources();
+    const quoted = [
+      ...new Set(HELP_TOPICS.flatMap((t) => [...t.steps, t.note ?? '']).flatMap((s) => [...s.matchAll(/“([^”]+)”/g)].map((m) => m[1]))),
+    ];
+    // A label stands whole in a string or as the text of an element; an explanation may follow it after ":" or " (".
+    const shown = (label: string) => {
+      const l = label.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+      return new RegExp(`(['"\`]|>\\s*|^\\s*)${l}(['"\`<:]| \\(|\\s*$)`, 'm').test(sources);
+    };
+    expect(quoted.filter((label) => !notLabels.has(label) && !shown(label))).toEqual([]);
+  });
 });
+
+/** The interface's own source text: every module under web/ but the tests and the help text itself. */
+function interfaceSources(): string {
+  const root = join(import.meta.dirname, '..');
+  return readdirSync(root, { recursive: true, encoding: 'utf8' })
+    .filter((f) => /\.tsx?$/.test(f) && !/\.test\.tsx?$/.test(f) && !f.endsWith('help-topics.ts'))
+    .map((f) => readFileSync(join(root, f), 'utf8'))
+    .join('\n');
+}

@@ -21,7 +21,7 @@ export const HELP_TOPICS: readonly HelpTopic[] = [
     steps: [
       'On the Home screen (“My Notebooks”), click the dashed “Create new notebook” tile. It is always the first tile on the shelf.',
       'Type a name, or leave it empty to get “Notebook #1”, “Notebook #2” and so on. Two notebooks never share a name, whatever the capitals: a name that is already taken becomes “Name (1)”, then “Name (2)”. Pick one of the nine cover colours and click “Create”.',
-      'The cover shows the title, the owner and the start date; click “Open” to go inside. A long title wraps onto a second line and gets slightly smaller instead of being cut off.',
+      'The cover shows the title, the owner and the start date; click “Open Notebook” to go inside. A long title wraps onto a second line and gets slightly smaller instead of being cut off.',
       'To give a notebook a cover picture, click “Add a cover picture (optional)” on its cover and choose a JPEG, PNG or WebP image. It shows on the cover and on the shelf. “Change cover picture” picks another one and “Remove picture” takes it off.',
       'Click a notebook on the shelf to open it again: it opens on the page where you stopped, and its cover shows when you last opened it.',
     ],
@@ -53,7 +53,7 @@ export const HELP_TOPICS: readonly HelpTopic[] = [
     id: 'links',
     title: 'Links, colours and emojis',
     steps: [
-      'To add a link, click the link button, fill in “Text to show” and “Link URL”, and click “Apply”. What you type after the link is plain text again.',
+      'To add a link, click the link button, fill in “Text to show” and “Link URL”, and click “Add link”. What you type after the link is plain text again.',
       'Choose from more than 50 fonts, grouped by style. They all come with the app, so they work without internet.',
       'For a colour, click a swatch, or pick one on the colour map or by its red, green and blue numbers. “Pick from screen” takes a colour from anywhere on the screen where your system supports it. Click “Use color” to apply it.',
       'In the emoji picker, search by word or browse the category tabs; Enter inserts the first result. Only one toolbar popup is open at a time.',
@@ -134,7 +134,7 @@ export const HELP_TOPICS: readonly HelpTopic[] = [
     id: 'drive',
     title: 'Google Drive backup',
     steps: [
-      'Choose “Google Drive backup…” in the Menu and click “Connect”.',
+      'Choose “Google Drive backup…” in the Menu and click “Connect Google Drive”.',
       'Your browser opens Google’s sign-in. After you allow it, the app keeps its backups in one folder of your Drive, “Vellora Backup Folder (do not touch)”.',
       'The sign-in is kept in your system’s keyring on this computer. The app never sees your Google password.',
       'Click “Sync now” to back up at once. The app also syncs a few seconds after it starts and then every 10 minutes.',

@@ -91,7 +91,8 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
     if (message) setBanner(newBannerMessage(message.kind, message.text));
   };
   const showError = (text: string) => show({ kind: 'error', text });
-  const showNote = (text: string) => show({ kind: 'note', text });
+  /** Shows a note; an empty text removes the banner instead. */
+  const showNote = (text: string) => (text === '' ? setBanner(null) : show({ kind: 'note', text }));
 
   const openOrPick = (notebook: Pick<Notebook, 'id'>) => {
     if (selectMode) {
@@ -254,14 +255,6 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
           onHelp={() => setHelpOpen(true)}
         />
       </div>
-      <input
-        ref={fileInput}
-        type="file"
-        hidden
-        multiple
-        accept=".diary,application/json"
-        onChange={(e) => void restoreChosenFiles(e.currentTarget)}
-      />
       <h1 className="home-title">My Notebooks</h1>
       <div className="home-controls">
         <div className="home-search">
@@ -323,6 +316,14 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
         {shelf.length === 0 && query !== '' && <p className="shelf-empty">No notebooks match “{query}”.</p>}
       </div>
       <TopBanner message={banner} onClose={() => setBanner(null)} />
+      <input
+        ref={fileInput}
+        type="file"
+        hidden
+        multiple
+        accept=".diary,application/json"
+        onChange={(e) => void restoreChosenFiles(e.currentTarget)}
+      />
       {creating && (
         <NewNotebookDialog
           name={newName}

@@ -16,7 +16,7 @@ import { updatePage } from '../data/store';
 import { attachInk, recordInkStep } from '../editor/journal';
 import { reportSaveError } from '../editor/useAutosave';
 import { useApp } from '../shell/useApp';
-import { canvasPoint, eraserIndicatorSide, INK_HEIGHT, INK_WIDTH, inkCursor, strokeWidth } from './ink-strokes';
+import { canvasPoint, eraserIndicatorBox, INK_HEIGHT, INK_WIDTH, inkCursor, strokeWidth } from './ink-strokes';
 import { inkStepsFor, type InkShot, type InkStepsPorts, type InkView } from './ink-steps';
 
 /** Loads a stored drawing as a picture; rejects when it cannot be read. */
@@ -196,12 +196,13 @@ export function InkLayer({ page }: { page: Page }) {
     s.last = p;
     const indicator = indicatorRef.current;
     if (tool === 'eraser' && e.pointerType === 'touch' && indicator) {
-      const side = eraserIndicatorSide(size, rect.width);
-      const page = canvas.parentElement?.getBoundingClientRect() ?? rect;
+      // The canvas fills the page, so its box is the page's; the circle is
+      // placed in the page's own units, inside the book's scale.
+      const box = eraserIndicatorBox(size, e.clientX, e.clientY, rect);
       Object.assign(indicator.style, {
-        width: `${side}px`,
-        height: `${side}px`,
-        transform: `translate(${e.clientX - page.left - side / 2}px, ${e.clientY - page.top - side / 2}px)`,
+        width: `${box.side}px`,
+        height: `${box.side}px`,
+        transform: `translate(${box.x}px, ${box.y}px)`,
         opacity: '1',
       });
     }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { canvasPoint, createWriteChain, eraserIndicatorSide, inkCursor, SnapshotHistory, strokeWidth } from './ink-strokes';
+import { canvasPoint, createWriteChain, eraserIndicatorBox, inkCursor, SnapshotHistory, strokeWidth } from './ink-strokes';
 
 describe('stroke width in canvas pixels', () => {
   it.each([
@@ -24,8 +24,14 @@ describe('canvas points', () => {
     expect(canvasPoint(cx, cy, rect)).toEqual(expected);
   });
 
-  it('the eraser circle is at least 6 pixels', () => {
-    expect([eraserIndicatorSide(3, 560), eraserIndicatorSide(3, 280), eraserIndicatorSide(1, 280)]).toEqual([12, 6, 6]);
+  it.each([
+    ['at zoom 1, size 3', 3, { left: 10, top: 20, width: 560 }, 110, 220, { side: 12, x: 94, y: 194 }],
+    ['at zoom 0.5, size 3, held at 6 screen pixels', 3, { left: 0, top: 0, width: 280 }, 140, 95, { side: 12, x: 274, y: 184 }],
+    ['at zoom 0.5, size 1, held at 6 screen pixels', 1, { left: 0, top: 0, width: 280 }, 140, 95, { side: 12, x: 274, y: 184 }],
+    ['at zoom 1.5, size 2', 2, { left: 100, top: 0, width: 840 }, 400, 300, { side: 8, x: 196, y: 196 }],
+  ])('the eraser circle %s, in page units', (_name, size, rect, cx, cy, expected) => {
+    const box = eraserIndicatorBox(size, cx, cy, rect);
+    expect([box.side, box.x, box.y].map((v) => Math.round(v * 1e9) / 1e9)).toEqual([expected.side, expected.x, expected.y]);
   });
 });
 

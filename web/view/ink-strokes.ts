@@ -8,6 +8,8 @@ import type { PenTool } from '../shell/AppContext';
 export const INK_SCALE = 2;
 export const INK_WIDTH = 1120;
 export const INK_HEIGHT = 1520;
+/** A page's width in page units. */
+const PAGE_WIDTH = INK_WIDTH / INK_SCALE;
 /** Most snapshots a page's undo stack keeps; the oldest goes first. */
 export const MAX_INK_SNAPSHOTS = 30;
 /** A pen at full pressure draws this many times as wide as at no pressure. */
@@ -36,9 +38,22 @@ export function canvasPoint(
   };
 }
 
-/** Side in screen pixels of the eraser circle shown under a finger. */
-export function eraserIndicatorSide(size: number, canvasScreenWidth: number): number {
-  return Math.max(6, size * 4 * (canvasScreenWidth / 560));
+/**
+ * The eraser circle under a finger at (clientX, clientY), on a canvas shown
+ * at `rect`: its side on screen is max(6, size × 4 × the display scale)
+ * pixels, centred on the touch point. The circle lies inside the scaled
+ * book, so the box is given in the page's own units (560 to a page width):
+ * `side`, and `x`, `y` of its top-left corner.
+ */
+export function eraserIndicatorBox(
+  size: number,
+  clientX: number,
+  clientY: number,
+  rect: { left: number; top: number; width: number },
+): { side: number; x: number; y: number } {
+  const scale = (rect.width || PAGE_WIDTH) / PAGE_WIDTH;
+  const side = Math.max(6, size * 4 * scale) / scale;
+  return { side, x: (clientX - rect.left) / scale - side / 2, y: (clientY - rect.top) / scale - side / 2 };
 }
 
 /**
