@@ -21,6 +21,7 @@ import { onOpenLinks, startLinks } from './shell-api';
 import { services } from './services';
 import { deferredComponent } from './deferred-component';
 import { ScreenBoundary } from './ScreenBoundary';
+import { forgetReopened, reopenedNotice } from './reopened';
 import { registeredStartupTasks, startTasks, type StartupTask } from './startup-tasks';
 
 // The open notebook's code (the editor, the page flow, the toolbar) is the
@@ -116,7 +117,8 @@ function rootTasks(show: (id: string) => void, notice: (text: string) => void): 
 /** The interface root, rendered once for the life of the page. */
 export function App() {
   const [screen, setScreen] = useState<ScreenState>({ name: 'home' });
-  const [notice, setNotice] = useState('');
+  const [notice, setNotice] = useState(() => (typeof window === 'undefined' ? '' : reopenedNotice(window.location.search)));
+  useEffect(forgetReopened, []);
   // Raised by every way back to the shelf from a failed screen, so that the
   // shelf itself, when it was the screen that failed, is drawn afresh.
   const [attempt, setAttempt] = useState(0);
