@@ -95,6 +95,8 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   }
   if (!shell->stopped_bar) return;
   gtk_label_set_text(GTK_LABEL(shell->stopped_label), step.reason.c_str());
+  // Show-all passes over a widget marked no-show-all, so the mark goes first.
+  gtk_widget_set_no_show_all(shell->stopped_bar, FALSE);
   gtk_widget_show_all(shell->stopped_bar);
 }
 
