@@ -3,7 +3,7 @@
 import { copyFileSync, createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
-import { chromium, type Browser } from 'playwright-core';
+import { chromium, type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 
 const TYPES: Record<string, string> = {
@@ -160,4 +160,29 @@ export function chromiumForFile(build?: (dir: string) => Promise<void>, dir?: st
     served?.server.close();
   });
   return { browser: () => browser!, url: () => served!.url };
+}
+
+/**
+ * A new notebook titled `title`, made on the shelf of the served app and
+ * opened past its cover, in a fresh window of the given size with animations
+ * reduced (turns then wait on the spread, not on a clock). Page errors are
+ * collected in `errors`.
+ */
+export async function openNewNotebook(
+  browser: Browser,
+  url: string,
+  viewport: { width: number; height: number },
+  title: string,
+): Promise<{ page: Page; errors: string[] }> {
+  const context = await browser.newContext({ viewport });
+  await context.addInitScript(() => localStorage.setItem('reduceMotion', '1'));
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(url);
+  await page.click('.mini-cover.new');
+  await page.fill('.modal input', title);
+  await page.press('.modal input', 'Enter');
+  await page.click('.cover-open');
+  return { page, errors };
 }

@@ -3,24 +3,15 @@
 // journal while the note's words still wait for their pause to be saved.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { chromiumForFile, until } from './browser-harness';
+import { chromiumForFile, openNewNotebook, until } from './browser-harness';
 
 const chromium = chromiumForFile();
 
 /** A new notebook, made on the shelf and opened past its cover, settled and saved. */
 async function openNotebook(): Promise<{ page: Page; errors: string[] }> {
-  const context = await chromium.browser().newContext({ viewport: { width: 1400, height: 950 } });
-  await context.addInitScript(() => localStorage.setItem('reduceMotion', '1'));
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(chromium.url());
-  await page.click('.mini-cover.new');
-  await page.fill('.modal input', 'Errands');
-  await page.press('.modal input', 'Enter');
-  await page.click('.cover-open');
-  await saved(page);
-  return { page, errors };
+  const opened = await openNewNotebook(chromium.browser(), chromium.url(), { width: 1400, height: 950 }, 'Errands');
+  await saved(opened.page);
+  return opened;
 }
 
 function saved(page: Page): Promise<unknown> {

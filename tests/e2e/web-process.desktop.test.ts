@@ -5,6 +5,7 @@
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopSession, ensureWindowManager, makeHome, OPEN_DATABASE_IN_PAGE, seedDatabase, x } from './desktop-harness';
+import { notebook, page } from '../../web/data/test-support/fixtures';
 import { Person, SHOTS } from './desktop-person';
 
 let wm: ReturnType<typeof ensureWindowManager> = null;
@@ -13,31 +14,6 @@ beforeAll(() => {
   mkdirSync(SHOTS, { recursive: true });
 });
 afterAll(() => wm?.kill());
-
-const page = (notebookId: string, n: number, html: string) => ({
-  id: `${notebookId}-p${n}`,
-  notebookId,
-  pageNumber: n,
-  title: '',
-  date: '',
-  contentHTML: html,
-  images: [],
-  shapes: [],
-  ink: null,
-  tags: [],
-  bookmarked: false,
-  createdAt: 1,
-  updatedAt: 1,
-});
-const notebook = (id: string, title: string, updatedAt: number) => ({
-  id,
-  title,
-  owner: '',
-  startDate: '2026-12-01',
-  theme: 'classic',
-  createdAt: 1,
-  updatedAt,
-});
 
 /** Every stored page's words, as "notebook/page: text", sorted. */
 const storedWords = (session: DesktopSession) =>
@@ -98,12 +74,15 @@ describe('the page process ending unexpectedly', () => {
     await session.waitFor(`!!document.querySelector('.home')`);
     await seedDatabase(
       session,
-      [notebook('nb-a', 'Harbour', 2), notebook('nb-b', 'Garden', 1)],
       [
-        page('nb-a', 1, '<p>Boats out before dawn</p>'),
-        page('nb-a', 2, ''),
-        page('nb-b', 1, '<p>Plant the beans</p>'),
-        page('nb-b', 2, ''),
+        notebook({ id: 'nb-a', title: 'Harbour', startDate: '2026-12-01', updatedAt: 2 }),
+        notebook({ id: 'nb-b', title: 'Garden', startDate: '2026-12-01', updatedAt: 1 }),
+      ],
+      [
+        page('nb-a', 1, { contentHTML: '<p>Boats out before dawn</p>' }),
+        page('nb-a', 2),
+        page('nb-b', 1, { contentHTML: '<p>Plant the beans</p>' }),
+        page('nb-b', 2),
       ],
     );
     await session.run('location.reload();');
