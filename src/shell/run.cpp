@@ -70,6 +70,7 @@ void create_main_window(Shell& shell) {
   // The standard menu first; the setup hook then puts in the app's own.
   shell.menu_bar = build_menu_bar(shell, standard_menu(shell.config->product_name, shell.config->version));
   gtk_box_pack_start(GTK_BOX(box), shell.menu_bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), create_stopped_bar(shell), FALSE, FALSE, 0);
   create_web_context(shell);
   WebKitWebView* view = create_web_view(shell);
   webkit_web_view_set_background_color(view, &kDeskColour);
@@ -98,6 +99,7 @@ void create_main_window(Shell& shell) {
   // memory.
   g_object_add_weak_pointer(G_OBJECT(shell.window), reinterpret_cast<gpointer*>(&shell.window));
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&shell.view));
+  g_object_add_weak_pointer(G_OBJECT(shell.stopped_bar), reinterpret_cast<gpointer*>(&shell.stopped_bar));
 
   webkit_web_view_load_uri(view, start_url(shell).c_str());
   gtk_widget_show_all(window);
@@ -186,6 +188,9 @@ int run_shell(const ShellConfig& config, int argc, char** argv) {
   g_object_unref(shell.app);
   shell.window_state.reset();
   if (shell.view) g_object_remove_weak_pointer(G_OBJECT(shell.view), reinterpret_cast<gpointer*>(&shell.view));
+  if (shell.stopped_bar) {
+    g_object_remove_weak_pointer(G_OBJECT(shell.stopped_bar), reinterpret_cast<gpointer*>(&shell.stopped_bar));
+  }
   if (shell.window) {
     g_object_remove_weak_pointer(G_OBJECT(shell.window), reinterpret_cast<gpointer*>(&shell.window));
   }

@@ -18,6 +18,7 @@
 #include "lib/command_runner.h"
 #include "lib/glib_ptr.h"
 #include "lib/menu_model.h"
+#include "lib/web_process_recovery.h"
 #include "lib/window_state.h"
 
 namespace quillet {
@@ -50,12 +51,19 @@ struct Shell {
   /// Runs the application's command bodies off the main loop.
   CommandRunner commands;
   SignInListeners sign_in_listeners;
+  /// Reloads the page after its web process ends unexpectedly, once per while.
+  WebProcessRecovery recovery;
+  /// Says why the page stopped when it is not reloaded; hidden otherwise.
+  GtkWidget* stopped_bar = nullptr;
+  GtkWidget* stopped_label = nullptr;
 };
 
 // Web view (web_view.cpp)
 WebKitWebContext* create_web_context(Shell& shell);
 WebKitWebView* create_web_view(Shell& shell);
 std::string start_url(const Shell& shell);
+/// The bar above the page that says why it stopped, hidden until then.
+GtkWidget* create_stopped_bar(Shell& shell);
 
 // Schemes
 void register_app_scheme(Shell& shell);

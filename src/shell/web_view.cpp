@@ -6,6 +6,7 @@
 
 #include "lib/acceleration_policy.h"
 #include "lib/glib_ptr.h"
+#include "lib/web_process_recovery.h"
 #include "shell/paths.h"
 #include "shell/shell.h"
 
@@ -70,7 +71,55 @@ WebKitFeature* find_feature(std::string_view identifier) {
   return nullptr;
 }
 
+gboolean load_reopened(gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->view) webkit_web_view_load_uri(shell->view, reopened_url(start_url(*shell)).c_str());
+  return G_SOURCE_REMOVE;
+}
+
+// A page whose process ended is an empty window: it is loaded again (the
+// stored notebooks are all in the database), unless it ended again soon
+// after the last reload, when the bar above it says why.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* shell = static_cast<Shell*>(data);
+  const WebProcessEnd end =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? WebProcessEnd::out_of_memory : WebProcessEnd::crashed;
+  g_printerr("%s: the page's web process ended unexpectedly (%s)\n", shell->config->product_name.c_str(),
+             end == WebProcessEnd::out_of_memory ? "out of memory" : "crashed");
+  const RecoveryStep step = shell->recovery.on_end(end, g_get_monotonic_time());
+  if (step.reload) {
+    // Not from within WebKit's own signal emission.
+    g_idle_add(load_reopened, shell);
+    return;
+  }
+  if (!shell->stopped_bar) return;
+  gtk_label_set_text(GTK_LABEL(shell->stopped_label), step.reason.c_str());
+  // Show-all passes over a widget marked no-show-all, so the mark goes first.
+  gtk_widget_set_no_show_all(shell->stopped_bar, FALSE);
+  gtk_widget_show_all(shell->stopped_bar);
+}
+
+void on_stopped_bar_response(GtkInfoBar* bar, gint, gpointer data) {
+  gtk_widget_hide(GTK_WIDGET(bar));
+  load_reopened(data);
+}
+
 }  // namespace
+
+GtkWidget* create_stopped_bar(Shell& shell) {
+  GtkWidget* bar = gtk_info_bar_new_with_buttons("Reopen", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_ERROR);
+  GtkWidget* label = gtk_label_new("");
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
+  // Shown only when the page is not reloaded; the window's show-all leaves it out.
+  gtk_widget_set_no_show_all(bar, TRUE);
+  g_signal_connect(bar, "response", G_CALLBACK(on_stopped_bar_response), &shell);
+  shell.stopped_bar = bar;
+  shell.stopped_label = label;
+  return bar;
+}
 
 WebKitWebContext* create_web_context(Shell& shell) {
   const std::string data = shell.data_dir + "/webdata";
@@ -127,6 +176,7 @@ WebKitWebView* create_web_view(Shell& shell) {
   g_object_unref(settings);
   g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
   shell.view = view;
   return view;
 }

@@ -180,3 +180,18 @@ export async function openInterface(
   await page.goto(served.url());
   return { page, errors };
 }
+
+/** A new notebook titled `title`, made on the shelf of `openInterface`'s window and opened past its cover. */
+export async function openNewNotebook(
+  served: { browser: () => Browser; url: () => string },
+  width: number,
+  height: number,
+  title: string,
+): Promise<{ page: Page; errors: string[] }> {
+  const opened = await openInterface(served, width, height);
+  await opened.page.click('.mini-cover.new');
+  await opened.page.fill('.modal input', title);
+  await opened.page.press('.modal input', 'Enter');
+  await opened.page.click('.cover-open');
+  return opened;
+}

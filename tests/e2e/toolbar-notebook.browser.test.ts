@@ -6,7 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { chromiumForFile, openInterface, until } from './browser-harness';
+import { chromiumForFile, openNewNotebook, until } from './browser-harness';
 
 const SHOTS = resolve('build/screenshots');
 
@@ -18,14 +18,9 @@ beforeAll(() => {
 
 /** A new notebook, made on the shelf and opened past its cover, in a window of the given size. */
 async function openNotebook(width: number, height: number): Promise<{ page: Page; errors: string[] }> {
-  // Turns without their animation, so the test waits on the spread and not on a clock.
-  const { page, errors } = await openInterface(chromium, width, height);
-  await page.click('.mini-cover.new');
-  await page.fill('.modal input', 'Sketches');
-  await page.press('.modal input', 'Enter');
-  await page.click('.cover-open');
-  await spread(page, 'Page 1–2 / 2');
-  return { page, errors };
+  const opened = await openNewNotebook(chromium, width, height, 'Sketches');
+  await spread(opened.page, 'Page 1–2 / 2');
+  return opened;
 }
 
 /** Waits for a settled spread: its page info, both editors, every drawing painted, everything saved. */

@@ -77,6 +77,12 @@ export interface JournalPorts<E> {
 
 export type PageOpener = (pageId: string) => Promise<unknown> | unknown;
 
+/**
+ * Writes at once a change that still waits on a timer (a sticky note's
+ * typing), resolving when it is recorded and stored; undefined when none waits.
+ */
+export type PendingWrites = () => Promise<unknown> | undefined;
+
 interface Gathered {
   pageId: string;
   journal: PageJournal<unknown>;
@@ -100,6 +106,7 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
   let runningGroup: UndoGroup | undefined;
   const waitingGroups = new Set<UndoGroup>();
   let opener: PageOpener | null = null;
+  const pendingWrites = new Set<PendingWrites>();
   let version = 0;
   const listeners = new Set<() => void>();
   let applyingText = false;
@@ -354,6 +361,25 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
     opener = fn;
   }
 
+  /** Registers changes that wait on a timer; returns the remover. */
+  function addPendingWrites(fn: PendingWrites): () => void {
+    pendingWrites.add(fn);
+    return () => {
+      pendingWrites.delete(fn);
+    };
+  }
+
+  /**
+   * A change still waiting to be written is the newest change: it lands as
+   * its own step before a step looks for one, so undo takes it and not the
+   * change before it, and its late write cannot wipe the redo that follows.
+   * A failed write is its own path's to report; the step goes on.
+   */
+  async function writePending(): Promise<void> {
+    const writes = [...pendingWrites].map((fn) => fn()).filter((w) => w !== undefined);
+    if (writes.length > 0) await Promise.allSettled(writes);
+  }
+
   function clearJournal(): void {
     for (const editor of [...routes.keys()]) unroute(editor);
     journals = new Map();
@@ -515,6 +541,7 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
   }
 
   async function stepJournal(direction: StepDirection, kind?: EntryKind, pageIds?: string[]): Promise<boolean> {
+    await writePending();
     for (;;) {
       const candidate = findCandidate(direction, kind, pageIds);
       if (!candidate) return false;
@@ -546,6 +573,7 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
   return {
     withUndoGroup,
     setPageOpener,
+    addPendingWrites,
     clearJournal,
     recordMetaChange,
     recordObjectsChange,

@@ -23,7 +23,7 @@ export type {
   StepDirection,
 } from './journal-types';
 export { MAX_JOURNAL_ENTRIES, MAX_SAVED_HISTORY_STATES, META_COALESCE_MS } from './journal-types';
-export type { PageOpener } from './journal-core';
+export type { PageOpener, PendingWrites } from './journal-core';
 export { pageMetaSnapshot };
 
 /** Window event sent after an undo or redo wrote a page's header fields. */
@@ -60,6 +60,11 @@ setUndoRecorder({
 export const withUndoGroup: <T>(fn: () => T | Promise<T>, pages?: readonly string[]) => Promise<T> = journal.withUndoGroup;
 /** Sets (or clears with null) the function that shows a page before a step changes it. */
 export const setPageOpener: (fn: PageOpener | null) => void = journal.setPageOpener;
+/**
+ * Registers a change that waits on a timer, to be written as its own step
+ * before every undo or redo; returns the remover.
+ */
+export const addPendingWrites: (fn: import('./journal-core').PendingWrites) => () => void = journal.addPendingWrites;
 /** Forgets every page's journal (the notebook closed) and closes the open group. */
 export const clearJournal: () => void = journal.clearJournal;
 /**

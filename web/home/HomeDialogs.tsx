@@ -11,11 +11,13 @@ export interface NewNotebookDialogProps {
   theme: string;
   onTheme: (theme: string) => void;
   suggested: string;
+  /** The notebook is being made: Create waits and takes no second press. */
+  busy?: boolean;
   onCreate: () => void;
   onClose: () => void;
 }
 
-export function NewNotebookDialog({ name, onName, theme, onTheme, suggested, onCreate, onClose }: NewNotebookDialogProps) {
+export function NewNotebookDialog({ name, onName, theme, onTheme, suggested, busy = false, onCreate, onClose }: NewNotebookDialogProps) {
   return (
     <Backdrop onClose={onClose}>
       <div className="modal" role="dialog" aria-modal="true" aria-label="New notebook">
@@ -55,7 +57,7 @@ export function NewNotebookDialog({ name, onName, theme, onTheme, suggested, onC
           <button type="button" className="btn" onClick={onClose}>
             Cancel
           </button>
-          <button type="button" className="btn primary" onClick={onCreate}>
+          <button type="button" className="btn primary" disabled={busy} aria-busy={busy} onClick={onCreate}>
             Create
           </button>
         </div>

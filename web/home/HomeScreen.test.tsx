@@ -8,24 +8,43 @@ import { AppProvider } from '../shell/AppContext';
 import { provideServices, services } from '../shell/services';
 import { HomeScreen } from './HomeScreen';
 
-const failing = vi.hoisted(() => ({ names: new Set<string>() }));
+// Store writes that fail while their name is in `names`, wait while it has a
+// gate (a promise the test releases), and are counted in `calls`.
+const failing = vi.hoisted(() => ({ names: new Set<string>(), gates: new Map<string, Promise<void>>(), calls: [] as string[] }));
 vi.mock('../data/store', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../data/store')>();
   const guard =
     <A extends unknown[], R>(name: string, fn: (...args: A) => Promise<R>) =>
-    (...args: A): Promise<R> =>
-      failing.names.has(name) ? Promise.reject(new Error('disk full')) : fn(...args);
+    async (...args: A): Promise<R> => {
+      failing.calls.push(name);
+      await failing.gates.get(name);
+      if (failing.names.has(name)) throw new Error('disk full');
+      return fn(...args);
+    };
   return {
     ...actual,
     createNotebook: guard('createNotebook', actual.createNotebook),
     updateNotebook: guard('updateNotebook', actual.updateNotebook),
     trashNotebook: guard('trashNotebook', actual.trashNotebook),
     deleteNotebookForever: guard('deleteNotebookForever', actual.deleteNotebookForever),
+    mergeNotebooks: guard('mergeNotebooks', actual.mergeNotebooks),
   };
 });
 
+/** Holds the store write `name` until the returned function is called. */
+function holdWrite(name: string): () => void {
+  let release = () => {};
+  failing.gates.set(name, new Promise<void>((ok) => (release = ok)));
+  return () => {
+    failing.gates.delete(name);
+    release();
+  };
+}
+
 beforeEach(() => {
   failing.names.clear();
+  failing.gates.clear();
+  failing.calls.length = 0;
   localStorage.clear();
 });
 afterEach(async () => {
@@ -309,5 +328,79 @@ describe('restore from files', () => {
     await choose(['r.diary']);
     expect(onOpen).not.toHaveBeenCalled();
     expect(document.querySelector('.pick-badge')!.textContent).toBe('1');
+  });
+});
+
+describe('an action that writes runs once', () => {
+  const enter = (el: Element) => fireEvent.keyDown(el, { key: 'Enter' });
+
+  it('a second Enter or click on Create while the notebook is made makes no second notebook', async () => {
+    const onOpen = await showShelf();
+    await click(screen.getByText('Create new notebook'));
+    const dialog = screen.getByRole('dialog', { name: 'New notebook' });
+    const field = dialog.querySelector('input')!;
+    fireEvent.change(field, { target: { value: 'Diary' } });
+    const release = holdWrite('createNotebook');
+    const create = within(dialog).getByRole('button', { name: 'Create' }) as HTMLButtonElement;
+    await act(async () => {
+      enter(field);
+      enter(field);
+      fireEvent.click(create);
+    });
+    expect([create.disabled, create.getAttribute('aria-busy')]).toEqual([true, 'true']);
+    await act(async () => release());
+    await waitFor(() => expect(onOpen).toHaveBeenCalledTimes(1));
+    expect((await db.notebooks.toArray()).map((n) => n.title)).toEqual(['Diary']);
+    expect(failing.calls.filter((c) => c === 'createNotebook')).toHaveLength(1);
+  });
+
+  it('a second Enter or click on Merge while merging merges and trashes once', async () => {
+    await db.pages.bulkAdd([page('nb-a', 1), page('nb-b', 1)]);
+    await showShelf([
+      { id: 'nb-a', title: 'A' },
+      { id: 'nb-b', title: 'B' },
+    ]);
+    await click(screen.getByRole('button', { name: 'Select' }));
+    await click(screen.getByTitle('Select A'));
+    await click(screen.getByTitle('Select B'));
+    await click(within(screen.getByRole('toolbar')).getByRole('button', { name: 'Merge…' }));
+    const dialog = screen.getByRole('dialog', { name: 'Merge notebooks' });
+    const field = within(dialog).getByLabelText('Name of the merged notebook');
+    fireEvent.change(field, { target: { value: 'Both' } });
+    const release = holdWrite('mergeNotebooks');
+    const merge = within(dialog).getByRole('button', { name: 'Merge' }) as HTMLButtonElement;
+    await act(async () => {
+      fireEvent.click(merge);
+      enter(field);
+      fireEvent.click(merge);
+    });
+    expect(merge.disabled).toBe(true);
+    await act(async () => release());
+    await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Merged into “Both”. The originals are in Trash.'));
+    expect(failing.calls.filter((c) => c !== 'createNotebook')).toEqual(['mergeNotebooks', 'trashNotebook', 'trashNotebook']);
+    expect((await db.notebooks.toArray()).map((n) => n.title).sort()).toEqual(['A', 'B', 'Both']);
+  });
+
+  it('a restore that ends after the shelf closed moves nobody and tells its outcome on the shelf', async () => {
+    const original = services.restoreBackup;
+    let finish = () => {};
+    provideServices({
+      restoreBackup: () => new Promise((ok) => (finish = () => ok({ ...notebook({ id: 'nb-r', title: 'Restored' }) }))),
+    });
+    try {
+      const first = await showShelf([{ id: 'nb-r', title: 'Restored' }]);
+      const input = document.querySelector('input[type="file"]') as HTMLInputElement;
+      Object.defineProperty(input, 'files', { configurable: true, value: [new File(['{}'], 'r.diary')] });
+      fireEvent.change(input);
+      // The person opens a notebook and comes back before the restore ends.
+      cleanup();
+      const second = await showShelf();
+      await act(async () => finish());
+      await waitFor(() => expect(screen.getByRole('status').textContent).toContain('Restored 1 notebook: Restored.'));
+      expect(first).not.toHaveBeenCalled();
+      expect(second).not.toHaveBeenCalled();
+    } finally {
+      provideServices({ restoreBackup: original });
+    }
   });
 });

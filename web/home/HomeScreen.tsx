@@ -23,17 +23,19 @@ import { NotebooksFolderDialog } from '../files/NotebooksFolderDialog';
 import { HelpPanel } from '../help/HelpPanel';
 import { isDesktopApp } from '../shell/native';
 import { services } from '../shell/services';
-import { newBannerMessage, type BannerMessage } from './banner';
+import { holdBannerMessage, newBannerMessage, onHeldBannerMessage, takeHeldBannerMessage, type BannerMessage } from './banner';
 import { createNamedNotebook, deleteForever, renameNotebook } from './home-actions';
 import { MoveToTrashDialog, NewNotebookDialog, RenameDialog } from './HomeDialogs';
 import { HomeMenu } from './HomeMenu';
 import { backUpNotebooks, createDesktopShortcut, messageOf, restoreFromFiles, type ActionMessage } from './library-actions';
 import { NotebookTile } from './NotebookTile';
+import { outcomeMessage } from './restore-outcome';
 import { canSelectAll, mergeNote, mergeTitle, pickBadge, pickedNotebooks, selectAllPicks, togglePick } from './select-rules';
 import { BulkTrashDialog, MergeDialog, PrintNotebooksDialog, PrintRoot, SelectBar, type PrintEntry } from './SelectMode';
 import { readHomeSort, setHomeSort, shelfList, trashList, type HomeSort } from './shelf-rules';
 import { TopBanner } from './TopBanner';
 import { TrashView, type TrashConfirm } from './TrashView';
+import { useInFlight } from './useInFlight';
 
 interface Target {
   id: string;
@@ -61,6 +63,23 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   const [confirm, setConfirm] = useState<TrashConfirm>(null);
 
   const [busy, setBusy] = useState(false);
+  const creation = useInFlight();
+  const merge = useInFlight();
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    // The outcome of a restore that ended after the shelf that began it closed.
+    const showHeld = () => {
+      const held = takeHeldBannerMessage();
+      if (held) setBanner(held);
+    };
+    showHeld();
+    const stop = onHeldBannerMessage(showHeld);
+    return () => {
+      shown.current = false;
+      stop();
+    };
+  }, []);
   useEffect(() => {
     // Effects run once the first shelf is committed with its handlers, which
     // is when a click on the Create tile first works.
@@ -125,7 +144,11 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
     input.value = '';
     if (files.length === 0) return;
     const outcome = await restoreFromFiles(files);
-    if (outcome.kind === 'open') openOrPick(outcome.notebook);
+    if (!shown.current) {
+      // The person has moved on: nobody is taken to the restored notebook.
+      const message = outcomeMessage(outcome);
+      holdBannerMessage(message.kind, message.text);
+    } else if (outcome.kind === 'open') openOrPick(outcome.notebook);
     else show(outcome);
   };
 
@@ -138,21 +161,22 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
     nextDefaultNotebookTitle().then(setSuggested, ignore);
   };
 
-  const mergeSelected = async () => {
-    if (mergeName === null) return;
-    try {
-      const title = mergeTitle(mergeName, mergeName.trim() === '' ? await nextDefaultNotebookTitle() : '');
-      const merged = await mergeNotebooks(picks, title);
-      if (trashOriginals) {
-        for (const id of picks) await trashNotebook(id);
+  const mergeSelected = () =>
+    merge.run(async () => {
+      if (mergeName === null) return;
+      try {
+        const title = mergeTitle(mergeName, mergeName.trim() === '' ? await nextDefaultNotebookTitle() : '');
+        const merged = await mergeNotebooks(picks, title);
+        if (trashOriginals) {
+          for (const id of picks) await trashNotebook(id);
+        }
+        setMergeName(null);
+        leaveSelectMode();
+        showNote(mergeNote(merged.title, trashOriginals));
+      } catch (err) {
+        showError(messageOf(err, 'Could not merge'));
       }
-      setMergeName(null);
-      leaveSelectMode();
-      showNote(mergeNote(merged.title, trashOriginals));
-    } catch (err) {
-      showError(messageOf(err, 'Could not merge'));
-    }
-  };
+    });
 
   const printSelected = async () => {
     try {
@@ -193,16 +217,17 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
     nextDefaultNotebookTitle().then(setSuggested, ignore);
   };
 
-  const createFromDialog = async () => {
-    try {
-      const made = await createNamedNotebook(newName, newTheme);
-      setCreating(false);
-      setNewName('');
-      openOrPick(made);
-    } catch {
-      // The dialog stays as it was.
-    }
-  };
+  const createFromDialog = () =>
+    creation.run(async () => {
+      try {
+        const made = await createNamedNotebook(newName, newTheme);
+        setCreating(false);
+        setNewName('');
+        openOrPick(made);
+      } catch {
+        // The dialog stays as it was.
+      }
+    });
 
   const renameFromDialog = async (name: string) => {
     if (!renameTarget) return;
@@ -331,6 +356,7 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
           theme={newTheme}
           onTheme={setNewTheme}
           suggested={suggested}
+          busy={creation.busy}
           onCreate={() => void createFromDialog()}
           onClose={() => setCreating(false)}
         />
@@ -375,6 +401,7 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
           suggested={suggested}
           trashOriginals={trashOriginals}
           onTrashOriginals={setTrashOriginals}
+          busy={merge.busy}
           onMerge={() => void mergeSelected()}
           onClose={() => setMergeName(null)}
         />

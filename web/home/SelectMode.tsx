@@ -60,6 +60,8 @@ export interface MergeDialogProps {
   suggested: string;
   trashOriginals: boolean;
   onTrashOriginals: (on: boolean) => void;
+  /** The merge is running: Merge waits and takes no second press. */
+  busy?: boolean;
   onMerge: () => void;
   onClose: () => void;
 }
@@ -99,7 +101,7 @@ export function MergeDialog(props: MergeDialogProps) {
           <button type="button" className="btn" onClick={props.onClose}>
             Cancel
           </button>
-          <button type="button" className="btn primary" onClick={props.onMerge}>
+          <button type="button" className="btn primary" disabled={props.busy} aria-busy={props.busy} onClick={props.onMerge}>
             Merge
           </button>
         </div>

@@ -78,10 +78,16 @@ export function restoreOutcome(batch: RestoreBatch, fileCount: number): RestoreO
     return { kind: 'error', text: parts.join(' ') + skippedClause(skipped) };
   }
 
-  if (r > 0) {
-    const titles = restored.map((n) => n.title).join(', ');
-    const head = r === 1 ? `Restored 1 notebook: ${titles}.` : `Restored ${r} notebooks: ${titles}.`;
-    return { kind: 'note', text: head + skippedClause(skipped) };
-  }
+  if (r > 0) return { kind: 'note', text: restoredSentence(restored) + skippedClause(skipped) };
   return { kind: 'note', text: 'Nothing was added.' + skippedClause(skipped) };
+}
+
+function restoredSentence(restored: readonly Pick<Notebook, 'title'>[]): string {
+  const titles = restored.map((n) => n.title).join(', ');
+  return restored.length === 1 ? `Restored 1 notebook: ${titles}.` : `Restored ${restored.length} notebooks: ${titles}.`;
+}
+
+/** The banner of an outcome that may no longer open anything: the one notebook is named instead. */
+export function outcomeMessage(outcome: RestoreOutcome): { kind: BannerKind; text: string } {
+  return outcome.kind === 'open' ? { kind: 'note', text: restoredSentence([outcome.notebook]) } : outcome;
 }

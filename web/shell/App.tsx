@@ -21,6 +21,8 @@ import { LINK_NOT_FOUND, notebookIdOfLinks } from './notebook-links';
 import { onOpenLinks, startLinks } from './shell-api';
 import { services } from './services';
 import { deferredComponent } from './deferred-component';
+import { ScreenBoundary } from './ScreenBoundary';
+import { forgetReopened, reopenedNotice } from './reopened';
 import { registeredStartupTasks, startTasks, type StartupTask } from './startup-tasks';
 
 // The open notebook's code (the editor, the page flow, the toolbar) is the
@@ -111,7 +113,16 @@ function rootTasks(show: (id: string) => void, notice: (text: string) => void): 
 /** The interface root, rendered once for the life of the page. */
 export function App() {
   const [screen, setScreen] = useState<ScreenState>({ name: 'home' });
-  const [notice, setNotice] = useState('');
+  const [notice, setNotice] = useState(() => (typeof window === 'undefined' ? '' : reopenedNotice(window.location.search)));
+  useEffect(forgetReopened, []);
+  // Raised by every way back to the shelf from a failed screen, so that the
+  // shelf itself, when it was the screen that failed, is drawn afresh.
+  const [attempt, setAttempt] = useState(0);
+  const backToShelf = () => {
+    setAttempt((n) => n + 1);
+    setScreen({ name: 'home' });
+  };
+  const screenKey = `${screen.name}:${'id' in screen ? screen.id : ''}:${attempt}`;
   const showCover = useRef((id: string) => setScreen({ name: 'cover', id }));
 
   useEffect(() => {
@@ -139,21 +150,23 @@ export function App() {
             </button>
           </div>
         )}
-        {screen.name === 'home' && <HomeScreen onOpen={(id) => setScreen({ name: 'cover', id })} />}
-        {screen.name === 'cover' && (
-          <CoverScreen
-            key={screen.id}
-            notebookId={screen.id}
-            onOpen={() => setScreen({ name: 'notebook', id: screen.id })}
-            onBack={() => setScreen({ name: 'home' })}
-          />
-        )}
-        {screen.name === 'notebook' && (
-          // Only while the notebook's code is still loading: the desk shows.
-          <Suspense fallback={null}>
-            <NotebookView key={screen.id} notebookId={screen.id} onClose={() => setScreen({ name: 'cover', id: screen.id })} />
-          </Suspense>
-        )}
+        <ScreenBoundary screenKey={screenKey} onBackToShelf={backToShelf}>
+          {screen.name === 'home' && <HomeScreen onOpen={(id) => setScreen({ name: 'cover', id })} />}
+          {screen.name === 'cover' && (
+            <CoverScreen
+              key={screen.id}
+              notebookId={screen.id}
+              onOpen={() => setScreen({ name: 'notebook', id: screen.id })}
+              onBack={() => setScreen({ name: 'home' })}
+            />
+          )}
+          {screen.name === 'notebook' && (
+            // Only while the notebook's code is still loading: the desk shows.
+            <Suspense fallback={null}>
+              <NotebookView key={screen.id} notebookId={screen.id} onClose={() => setScreen({ name: 'cover', id: screen.id })} />
+            </Suspense>
+          )}
+        </ScreenBoundary>
       </AppProvider>
     </>
   );

@@ -3,6 +3,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { Suspense } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { deferredComponent } from './deferred-component';
+import { SCREEN_FAILED, ScreenBoundary } from './ScreenBoundary';
 
 afterEach(cleanup);
 
@@ -42,5 +43,35 @@ describe('deferredComponent', () => {
     renderInSuspense(<Component name="Ada" />);
     expect(screen.getByText('Hello Ada')).toBeTruthy();
     expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('after a failed opening, loads again at the next opening instead of showing the old failure', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    let release: (c: typeof Greeting) => void = () => {};
+    const load = vi
+      .fn<() => Promise<typeof Greeting>>()
+      .mockRejectedValueOnce(new Error('chunk missing'))
+      .mockImplementationOnce(() => new Promise((ok) => (release = ok)));
+    const { Component, preload } = deferredComponent(load);
+    const open = () =>
+      render(
+        <ScreenBoundary screenKey="notebook" onBackToShelf={() => {}}>
+          <Suspense fallback={<p>waiting</p>}>
+            <Component name="Ada" />
+          </Suspense>
+        </ScreenBoundary>,
+      );
+    open();
+    expect(await screen.findByText(SCREEN_FAILED)).toBeTruthy();
+    cleanup();
+
+    // The next opening asks for the code again (the cover does) and is drawn while it arrives.
+    void preload();
+    open();
+    expect(screen.getByText('waiting')).toBeTruthy();
+    await act(async () => release(Greeting));
+    expect(await screen.findByText('Hello Ada')).toBeTruthy();
+    expect(load).toHaveBeenCalledTimes(2);
+    vi.restoreAllMocks();
   });
 });

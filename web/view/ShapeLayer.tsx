@@ -3,6 +3,7 @@
 // and switch a shape's text wrap.
 
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { addPendingWrites } from '../editor/journal';
 import { clampNoteSize, NOTE_COLORS, NOTE_MAX_SIZE, NOTE_TEXT_MAX, noteFillOrDefault, type PlacedShape } from '../data/records';
 import type { ObjectLayerProps } from '../editor/page-layers';
 import { keepFromObject, ObjectHandles, placedBox } from './ImageLayer';
@@ -35,6 +36,8 @@ export function ShapeLayer({ page, facingPage, interactive }: ObjectLayerProps) 
   );
   editsRef.current = edits;
   useEffect(() => () => edits.flushAll(), [edits]);
+  // Undo and redo first store the note's typing that waits for its pause, as its own step.
+  useEffect(() => addPendingWrites(() => edits.writeAllPending()), [edits]);
 
   const editNote = (id: string, changes: NoteChanges) => {
     layer.setOverride(id, changes);

@@ -54,7 +54,13 @@ export class NoteEdits {
   }
 
   flushAll(): void {
-    for (const id of [...this.pending.keys()]) void this.flush(id).catch(() => undefined);
+    void this.writeAllPending()?.catch(() => undefined);
+  }
+
+  /** Writes every note's pending changes at once; undefined when none wait. */
+  writeAllPending(): Promise<unknown> | undefined {
+    const ids = [...this.pending.keys()];
+    return ids.length === 0 ? undefined : Promise.all(ids.map((id) => this.flush(id)));
   }
 
   /** Forgets the note's pending changes (it is being deleted). */
