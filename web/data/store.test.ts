@@ -15,7 +15,6 @@ import {
   nextDefaultNotebookTitle,
   queueObjectsOfPagesUpdate,
   queuePageObjectsUpdate,
-  replacePageTextIf,
   restoreNotebook,
   setPageBookmarked,
   trashNotebook,
@@ -248,20 +247,6 @@ describe('opening, trash and deletion', () => {
     await emptyTrash();
     expect((await db.notebooks.toArray()).map((n) => n.id)).toEqual([kept.nb.id]);
     expect(await db.pages.count()).toBe(1);
-  });
-});
-
-describe('replacePageTextIf', () => {
-  it('writes only while the page still holds the text it was given, and never a missing page', async () => {
-    const { pages } = await seedNotebook({}, 1, { contentHTML: '<p>old</p>' });
-    const id = pages[0].id;
-    expect(await replacePageTextIf(id, '<p>old</p>', '<p>new</p>')).toBe(true);
-    expect((await db.pages.get(id))!.contentHTML).toBe('<p>new</p>');
-    // A newer write came in between: the stale replacement is refused, the newer words stay.
-    expect(await replacePageTextIf(id, '<p>old</p>', '<p>stale</p>')).toBe(false);
-    expect((await db.pages.get(id))!.contentHTML).toBe('<p>new</p>');
-    expect(await replacePageTextIf('no-such-page', '', '<p>x</p>')).toBe(false);
-    expect(await db.pages.get('no-such-page')).toBeUndefined();
   });
 });
 

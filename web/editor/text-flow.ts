@@ -19,7 +19,7 @@ import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { StepMap } from '@tiptap/pm/transform';
 import type { Transaction } from '@tiptap/pm/state';
 import type { Page } from '../data/records';
-import { replacePageTextIf } from '../data/store';
+import { replacePageTextIf } from '../data/flow-store';
 import { insertTypedText, settleEndOfPage } from './caret';
 import { docToHtml, htmlToDoc } from './content';
 import { hasRoomForBlock, measurePage, type FlowGeometry } from './flow-measure';

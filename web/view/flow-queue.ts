@@ -12,7 +12,8 @@
 import type { Editor } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import type { Page } from '../data/records';
-import { getPage, insertPage, listPages, placeCarriedPages, replacePageTextIf, type CarriedPlacement } from '../data/store';
+import { placeCarriedPages, replacePageTextIf, type CarriedPlacement } from '../data/flow-store';
+import { getPage, insertPage, listPages } from '../data/store';
 import { insertTypedText, placeCaret } from '../editor/caret';
 import { prependOverflowRecord } from '../editor/flow-plan';
 import { prependOverflow } from '../editor/text-flow';
