@@ -34,6 +34,7 @@ import { BulkTrashDialog, MergeDialog, PrintNotebooksDialog, PrintRoot, SelectBa
 import { readHomeSort, shelfList, storeHomeSort, trashList, type HomeSort } from './shelf-rules';
 import { TopBanner } from './TopBanner';
 import { TrashView, type TrashConfirm } from './TrashView';
+import { pushWhenShownMarks } from '../view/push-when-shown';
 
 interface Target {
   id: string;
@@ -161,7 +162,20 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   const printSelected = async () => {
     try {
       const entries: PrintEntry[] = [];
-      for (const nb of picked) entries.push({ nb, pages: await listPages(nb.id) });
+      for (const nb of picked) {
+        // Pages the flow wrote to while they were not on show pass their overflow on first.
+        const marks = pushWhenShownMarks(nb.id);
+        let pages = await listPages(nb.id);
+        if (pages.some((p) => marks.has(p.id))) {
+          const { settleNotebookPages } = await import('../view/settle-pages');
+          await settleNotebookPages(
+            nb,
+            pages.map((p) => p.id),
+          );
+          pages = await listPages(nb.id);
+        }
+        entries.push({ nb, pages });
+      }
       setPrintList(entries);
     } catch (err) {
       showError(messageOf(err, 'Something went wrong'));

@@ -67,6 +67,7 @@ import {
   type TurnDir,
 } from './notebook-rules';
 import { pushWhenShownMarks, type PageMarks } from './push-when-shown';
+import { settleMarkedPages } from './settle-pages';
 import { installSpreadPointerSelection } from './spread-pointer';
 import { createTurner, type Turner } from './spread-turn';
 import { StaticPage } from './StaticPage';
@@ -279,36 +280,57 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         appendedCount.current = Math.max(appendedCount.current, placed.count);
         return placed;
       },
-      written: async (target, item, caretPos) => {
-        const onShow = spreadOfPage(target.pageNumber) === spreadRef.current && !turner.current!.turning;
-        // No turn brings this page in: it is on show already, its editor
-        // mounting as the text was written.
-        if (onShow && (await takeInWritten(target, item))) return;
-        if (!item.caretMoved) {
-          // Words pushed on from a page the caret is not on (the page
-          // facing the one being written on, say): the writer stays where
-          // they type. Turning there would take the caret and the keys
-          // typed meanwhile with it. The page pushes on what it cannot hold
-          // once it is shown.
-          if (onShow && isLive(liveEditors.current.get(target.id))) {
-            // Shown already, maybe reading the written record when it mounted: nothing else makes it push.
-            window.dispatchEvent(new CustomEvent(PUSH_OVERFLOW_EVENT, { detail: { pageId: target.id } }));
-          } else {
-            pushWhenShown.current!.add(target.id);
-          }
-          return;
-        }
-        setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd) });
-        // The pause after each turn outlasts it only while frames come on
-        // time; a turn still running would drop this one and leave the
-        // carried text on a page nobody sees, so it is waited for (2 s at most).
-        for (let i = 0; i < 40 && turner.current!.turning; i++) await sleep(50);
-        await turnRefFn.current(spreadOfPage(target.pageNumber));
-        if (!reduceMotionRef.current) await sleep(FLOW_TURN_PAUSE_MS);
-      },
+      written: (target, item, caretPos) => flowWritten(target, item, caretPos),
       ended: ensureEvenPageCount,
     });
   }
+
+  /** After the flow wrote carried text to `target`: the page shows it, and the caret lands there when it went along. */
+  async function flowWritten(target: Page, item: FlowItem, caretPos: number): Promise<void> {
+    const onShow = spreadOfPage(target.pageNumber) === spreadRef.current && !turner.current!.turning;
+    // No turn brings this page in: it is on show already, its editor
+    // mounting as the text was written.
+    if (onShow && (await takeInWritten(target, item))) return;
+    if (!item.caretMoved) {
+      // Words pushed on from a page the caret is not on (the page
+      // facing the one being written on, say): the writer stays where
+      // they type. Turning there would take the caret and the keys
+      // typed meanwhile with it. The page pushes on what it cannot hold
+      // once it is shown.
+      if (onShow && isLive(liveEditors.current.get(target.id))) {
+        // Shown already, maybe reading the written record when it mounted: nothing else makes it push.
+        window.dispatchEvent(new CustomEvent(PUSH_OVERFLOW_EVENT, { detail: { pageId: target.id } }));
+      } else {
+        pushWhenShown.current!.add(target.id);
+      }
+      return;
+    }
+    setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd) });
+    // The pause after each turn outlasts it only while frames come on
+    // time; a turn still running would drop this one and leave the
+    // carried text on a page nobody sees, so it is waited for (2 s at most).
+    for (let i = 0; i < 40 && turner.current!.turning; i++) await sleep(50);
+    await turnRefFn.current(spreadOfPage(target.pageNumber));
+    if (!reduceMotionRef.current) await sleep(FLOW_TURN_PAUSE_MS);
+  }
+
+  /** Before a print or a PDF: the chosen pages that hold more than fits pass it on, the view staying where it is. */
+  const settlePages = async (pageIds: readonly string[]): Promise<Page[]> => {
+    // Overflow still queued goes first: it is in front of what the pages hold.
+    await flow.current!.run().catch(() => {});
+    await settleMarkedPages(pageIds, {
+      notebook: notebookRef.current!,
+      marks: pushWhenShown.current!,
+      isShown: (id) => isLive(liveEditors.current.get(id)),
+      trackSave,
+      passedOn: async (from, target, passed, placed) => {
+        appendedCount.current = Math.max(appendedCount.current, placed.count);
+        const item: FlowItem = { ...passed, fromPage: from, caretMoved: false, caretFromEnd: 0 };
+        await flowWritten(target, item, placed.caretPos);
+      },
+    });
+    return listPages(notebookId);
+  };
 
   const pageAfter = useCallback((page: Page, step: 1 | -1) => {
     const list = pagesRef.current ?? [];
@@ -717,6 +739,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
           }}
           onClose={() => setOpenPanel(null)}
           onCloseNotebook={onClose}
+          settlePages={settlePages}
         />
       )}
     </main>
@@ -744,6 +767,7 @@ interface PanelProps {
   onGo: (pageNumber: number) => void;
   onClose: () => void;
   onCloseNotebook: () => void;
+  settlePages: (pageIds: readonly string[]) => Promise<Page[]>;
 }
 
 // The panels and dialogs opened over the view.
@@ -759,11 +783,11 @@ const PANELS: Partial<Record<PanelName, (props: PanelProps) => ReactElement>> = 
 };
 
 /** Print & Export over the view; its current page is the active page when it is one of this notebook's, else the left page. */
-function PrintPanel({ notebook, pages, leftPage, onClose }: PanelProps) {
+function PrintPanel({ notebook, pages, leftPage, onClose, settlePages }: PanelProps) {
   const { activePageId } = useApp();
   const active = pages.find((p) => p.id === activePageId) ?? leftPage;
   const Dialog = services.PrintExportPanel;
-  return <Dialog notebook={notebook} pages={pages} currentPage={active?.pageNumber ?? 1} onClose={onClose} />;
+  return <Dialog notebook={notebook} pages={pages} currentPage={active?.pageNumber ?? 1} onClose={onClose} settlePages={settlePages} />;
 }
 
 function NotebookPanel(props: PanelProps) {
