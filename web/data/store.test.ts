@@ -25,6 +25,7 @@ import {
   updatePageObjects,
 } from './store';
 import { newPlacedImage, newPlacedShape, type Page } from './records';
+import { pushWhenShownMarks } from './push-when-shown';
 import { setUndoRecorder, type UndoRecorder } from './undo-recorder';
 import { clearDatabase, memoryStorage, notebook, page, seedNotebook } from './test-support/fixtures';
 
@@ -209,12 +210,18 @@ describe('opening, trash and deletion', () => {
     expect(await db.notebooks.count()).toBe(0);
   });
 
-  it('deleting for good removes the notebook and only its pages, and queues the Drive copy', async () => {
+  it('deleting for good removes the notebook and only its pages and their marks, and queues the Drive copy', async () => {
     vi.stubGlobal('localStorage', memoryStorage());
     localStorage.setItem('qv:drive:deleteRemote', '1');
-    const { nb } = await seedNotebook({}, 3);
+    const { nb, pages } = await seedNotebook({}, 3);
     const other = await seedNotebook({}, 2);
+    pushWhenShownMarks(nb.id).add(pages[2].id);
+    pushWhenShownMarks(other.nb.id).add(other.pages[1].id);
+    await trashNotebook(nb.id);
+    expect(pushWhenShownMarks(nb.id).has(pages[2].id)).toBe(true);
     await deleteNotebookForever(nb.id);
+    expect(localStorage.getItem(`qv:pushWhenShown:${nb.id}`)).toBeNull();
+    expect(pushWhenShownMarks(other.nb.id).has(other.pages[1].id)).toBe(true);
     expect(await db.notebooks.get(nb.id)).toBeUndefined();
     expect(await db.pages.count()).toBe(2);
     expect(await listPages(other.nb.id)).toHaveLength(2);

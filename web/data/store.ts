@@ -26,6 +26,7 @@ import {
 import { rebaseObjectChanges, type ObjectListChanges } from './object-changes';
 import { collapseWhiteSpace, htmlToText, snippetAround } from './page-text';
 import { queueDriveRemoval } from '../cloud/drive-flags';
+import { forgetPushWhenShown } from './push-when-shown';
 import { undoRecorder, type PageObjectsSnapshot } from './undo-recorder';
 
 export { htmlToText } from './page-text';
@@ -220,13 +221,14 @@ export async function emptyTrash(): Promise<void> {
   for (const n of trashed) await deleteNotebookForever(n.id);
 }
 
-/** Queues the Drive copy for removal (when chosen), then deletes the notebook and its pages at once. */
+/** Queues the Drive copy for removal (when chosen), then deletes the notebook and its pages at once, and its pages' marks. */
 export async function deleteNotebookForever(id: string): Promise<void> {
   queueDriveRemoval(id);
   await db.transaction('rw', db.notebooks, db.pages, async () => {
     await db.pages.where('notebookId').equals(id).delete();
     await db.notebooks.delete(id);
   });
+  forgetPushWhenShown(id);
 }
 
 /** Adds a notebook and its pages at once (a restored backup); nothing is added if either fails. */

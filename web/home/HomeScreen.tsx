@@ -34,7 +34,7 @@ import { BulkTrashDialog, MergeDialog, PrintNotebooksDialog, PrintRoot, SelectBa
 import { readHomeSort, shelfList, storeHomeSort, trashList, type HomeSort } from './shelf-rules';
 import { TopBanner } from './TopBanner';
 import { TrashView, type TrashConfirm } from './TrashView';
-import { pushWhenShownMarks } from '../view/push-when-shown';
+import { pushWhenShownMarks } from '../data/push-when-shown';
 
 interface Target {
   id: string;

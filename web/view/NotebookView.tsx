@@ -66,7 +66,7 @@ import {
   wheelTurn,
   type TurnDir,
 } from './notebook-rules';
-import { pushWhenShownMarks, type PageMarks } from './push-when-shown';
+import { pushWhenShownMarks, type PageMarks } from '../data/push-when-shown';
 import { settleMarkedPages } from './settle-pages';
 import { installSpreadPointerSelection } from './spread-pointer';
 import { createTurner, type Turner } from './spread-turn';

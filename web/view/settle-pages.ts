@@ -20,7 +20,7 @@ import { prependOverflowRecord } from '../editor/flow-plan';
 import { lineUnit } from '../editor/page-geometry';
 import { pageExtensions } from '../editor/page-extensions';
 import { pushOverflow } from '../editor/text-flow';
-import { pushWhenShownMarks, type PageMarks } from './push-when-shown';
+import { pushWhenShownMarks, type PageMarks } from '../data/push-when-shown';
 import { StaticPage } from './StaticPage';
 
 /** What a page passes on: the carried text, the whole pages cut ahead of it, and what the page keeps. */
