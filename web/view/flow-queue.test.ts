@@ -74,7 +74,7 @@ describe('flow queue', () => {
     expect(run.queue.isRunning).toBe(false);
     expect(run.ends).toBe(1);
     fail = false;
-    await run.queue.run();
+    await run.queue.runFlowQueue();
     expect(await texts(nb.id)).toEqual(['', '<p>only copy</p>']);
     expect(run.queue.pending).toHaveLength(0);
   });
@@ -166,7 +166,7 @@ describe('flow queue', () => {
       },
     });
     await expect(run.queue.push(item(pages[0], '<p>once</p>'))).rejects.toThrow('turn failed');
-    await run.queue.run();
+    await run.queue.runFlowQueue();
     expect(await texts(nb.id)).toEqual(['', '<p>once</p>']);
   });
 });
