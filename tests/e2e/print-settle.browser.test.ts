@@ -181,4 +181,20 @@ describe('print and PDF of words pushed past the spread', () => {
     expect(errors).toEqual([]);
     await page.context().close();
   }, 240_000);
+
+  it('prints the notebook chosen on the shelf with every word, no page cut off', async () => {
+    const { page, expected, errors } = await notebookWithWordsPastTheSpread();
+    await page.click('.top-bar .link-btn');
+    await page.click('.cover-stage .link-btn.back');
+    // The page after the spread is still marked to pass its overflow on.
+    expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('qv:pushWhenShown:')).length)).toBe(1);
+    await page.getByRole('button', { name: 'Select' }).click();
+    await page.click('.shelf .mini-cover:not(.new)');
+    await page.getByRole('toolbar', { name: 'Selected notebooks' }).getByRole('button', { name: 'Print…' }).click();
+    await page.getByRole('dialog', { name: 'Print notebooks' }).getByRole('button', { name: 'Print…' }).click();
+    await page.waitForFunction(() => !!(window as any).__printed, undefined, { timeout: 60_000 });
+    expectEveryWordWithinItsPage(await page.evaluate(() => (window as any).__printed as Sheet[]), expected);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 240_000);
 });
