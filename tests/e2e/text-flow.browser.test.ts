@@ -234,6 +234,38 @@ describe('text flow in Chromium', () => {
     await context.close();
   });
 
+  it('gives pulled words back once when the following page cannot be written, and tries again only on the next edit', async () => {
+    const { context, page, errors } = await openWithText('?live=2', 5, 480);
+    const stored = (await host.htmls(page))[2];
+    expect(words(stored.replace(/<[^>]+>/g, ' '))).not.toBe('');
+    await page.evaluate(() => (window as any).__host.failTextWrites(2));
+
+    // Deleting the first lines of page 2 makes room for words of the stored page 3, whose write then fails.
+    await host.place(page, 1, 0, 0.2);
+    const before = await host.stream(page);
+    const range = before.caret!;
+    await page.keyboard.press('Backspace');
+    await page.waitForFunction(() => (window as any).__host.failedWrites() > 0);
+    const rested = await page.evaluate(() => (window as any).__host.settle(30_000) as Promise<boolean>);
+    // The page's one pull after it is shown may come after the deletion and be a second try.
+    const attempts = await page.evaluate(() => (window as any).__host.failedWrites() as number);
+    expect(attempts, 'writes tried on the failing page').toBeLessThanOrEqual(2);
+    expect(rested, 'the flow comes to rest').toBe(true);
+    const after = await host.stream(page);
+    expect(letters(after.text)).toBe(letters(before.text.slice(0, range.from) + before.text.slice(range.to)));
+    expect((await host.htmls(page))[2]).toBe(stored);
+    expect(await page.evaluate(() => (window as any).__host.banner() as string)).not.toBe('');
+
+    // Once the page can be written again, the next edit pulls the words back.
+    await page.evaluate(() => (window as any).__host.failTextWrites(null));
+    await page.keyboard.press('Backspace');
+    await settle(page);
+    await checkInvariants(page, 'after the disk has room again', [1]);
+    expect((await host.htmls(page))[2]).not.toBe(stored);
+    expect(errors.filter((e) => !e.includes('The disk is full.'))).toEqual([]);
+    await context.close();
+  });
+
   // With stored pages after the live ones, text goes in on page 1 only: a caret pushed on to a page
   // that is not on show needs the notebook view's page turn, which the host does not have.
   it.each([

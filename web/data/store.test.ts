@@ -15,7 +15,6 @@ import {
   nextDefaultNotebookTitle,
   queueObjectsOfPagesUpdate,
   queuePageObjectsUpdate,
-  replacePageTextIf,
   restoreNotebook,
   setPageBookmarked,
   trashNotebook,
@@ -26,6 +25,7 @@ import {
   updatePageObjects,
 } from './store';
 import { newPlacedImage, newPlacedShape, type Page } from './records';
+import { pushWhenShownMarks } from './push-when-shown';
 import { setUndoRecorder, type UndoRecorder } from './undo-recorder';
 import { clearDatabase, memoryStorage, notebook, page, seedNotebook } from './test-support/fixtures';
 
@@ -210,12 +210,18 @@ describe('opening, trash and deletion', () => {
     expect(await db.notebooks.count()).toBe(0);
   });
 
-  it('deleting for good removes the notebook and only its pages, and queues the Drive copy', async () => {
+  it('deleting for good removes the notebook and only its pages and their marks, and queues the Drive copy', async () => {
     vi.stubGlobal('localStorage', memoryStorage());
     localStorage.setItem('qv:drive:deleteRemote', '1');
-    const { nb } = await seedNotebook({}, 3);
+    const { nb, pages } = await seedNotebook({}, 3);
     const other = await seedNotebook({}, 2);
+    pushWhenShownMarks(nb.id).add(pages[2].id);
+    pushWhenShownMarks(other.nb.id).add(other.pages[1].id);
+    await trashNotebook(nb.id);
+    expect(pushWhenShownMarks(nb.id).has(pages[2].id)).toBe(true);
     await deleteNotebookForever(nb.id);
+    expect(localStorage.getItem(`qv:pushWhenShown:${nb.id}`)).toBeNull();
+    expect(pushWhenShownMarks(other.nb.id).has(other.pages[1].id)).toBe(true);
     expect(await db.notebooks.get(nb.id)).toBeUndefined();
     expect(await db.pages.count()).toBe(2);
     expect(await listPages(other.nb.id)).toHaveLength(2);
@@ -248,20 +254,6 @@ describe('opening, trash and deletion', () => {
     await emptyTrash();
     expect((await db.notebooks.toArray()).map((n) => n.id)).toEqual([kept.nb.id]);
     expect(await db.pages.count()).toBe(1);
-  });
-});
-
-describe('replacePageTextIf', () => {
-  it('writes only while the page still holds the text it was given, and never a missing page', async () => {
-    const { pages } = await seedNotebook({}, 1, { contentHTML: '<p>old</p>' });
-    const id = pages[0].id;
-    expect(await replacePageTextIf(id, '<p>old</p>', '<p>new</p>')).toBe(true);
-    expect((await db.pages.get(id))!.contentHTML).toBe('<p>new</p>');
-    // A newer write came in between: the stale replacement is refused, the newer words stay.
-    expect(await replacePageTextIf(id, '<p>old</p>', '<p>stale</p>')).toBe(false);
-    expect((await db.pages.get(id))!.contentHTML).toBe('<p>new</p>');
-    expect(await replacePageTextIf('no-such-page', '', '<p>x</p>')).toBe(false);
-    expect(await db.pages.get('no-such-page')).toBeUndefined();
   });
 });
 

@@ -26,6 +26,7 @@ import {
 import { rebaseObjectChanges, type ObjectListChanges } from './object-changes';
 import { collapseWhiteSpace, htmlToText, snippetAround } from './page-text';
 import { queueDriveRemoval } from '../cloud/drive-flags';
+import { forgetPushWhenShown } from './push-when-shown';
 import { undoRecorder, type PageObjectsSnapshot } from './undo-recorder';
 
 export { htmlToText } from './page-text';
@@ -85,7 +86,8 @@ function withoutId<T extends object>(changes: T): T {
   return copy as T;
 }
 
-function withShapes(page: Page): Page {
+/** The page with its shapes list filled in. */
+export function withShapes(page: Page): Page {
   return page.shapes ? page : { ...page, shapes: [] };
 }
 
@@ -219,13 +221,14 @@ export async function emptyTrash(): Promise<void> {
   for (const n of trashed) await deleteNotebookForever(n.id);
 }
 
-/** Queues the Drive copy for removal (when chosen), then deletes the notebook and its pages at once. */
+/** Queues the Drive copy for removal (when chosen), then deletes the notebook and its pages at once, and its pages' marks. */
 export async function deleteNotebookForever(id: string): Promise<void> {
   queueDriveRemoval(id);
   await db.transaction('rw', db.notebooks, db.pages, async () => {
     await db.pages.where('notebookId').equals(id).delete();
     await db.notebooks.delete(id);
   });
+  forgetPushWhenShown(id);
 }
 
 /** Adds a notebook and its pages at once (a restored backup); nothing is added if either fails. */
@@ -246,7 +249,7 @@ export async function listPages(notebookId: string): Promise<Page[]> {
 }
 
 /** A new empty page record numbered `at` in a notebook that has `count` pages so far. */
-function newPageRecord(notebookId: string, at: number, count: number, now: Millis): Page {
+export function newPageRecord(notebookId: string, at: number, count: number, now: Millis): Page {
   const first = at === 1;
   return {
     id: newId(),
@@ -284,80 +287,6 @@ async function insertPageAt(notebookId: string, position: number | undefined, no
   });
 }
 
-/** A page that shows nothing a carried page of text could collide with: no text, no header rows, no shapes to wrap around. */
-function isBlankPage(page: Page): boolean {
-  const text = (page.contentHTML ?? '').replace(/\s+/g, '');
-  return (
-    (text === '' || text === '<p></p>') &&
-    (page.shapes ?? []).length === 0 &&
-    !pageFieldVisible.date(page) &&
-    !pageFieldVisible.title(page) &&
-    !pageFieldVisible.tags(page)
-  );
-}
-
-/** Where `placeCarriedPages` put the carried text that followed the whole pages. */
-export interface CarriedPlacement {
-  /** The page that received it in front of its own text, as now stored. */
-  target: Page;
-  /** The position just after the carried text on that page. */
-  caretPos: number;
-  /** The notebook's page count after the write. */
-  count: number;
-}
-
-/**
- * Writes text pushed off the page `fromPageId` that fills whole pages and
- * more, in one transaction, so a failure stores none of it and nothing is
- * ever on two pages: each of `pages` goes onto the next page after it while
- * that page is blank, and onto a page inserted there once one is not (later
- * pages move up); then `prependRest` puts the rest in front of the text of
- * the page that follows them (appended when there is none).
- */
-export async function placeCarriedPages(
-  notebookId: string,
-  fromPageId: string,
-  fromPageNumber: number,
-  pages: readonly string[],
-  prependRest: (stored: string) => { html: string; caretPos: number },
-): Promise<CarriedPlacement> {
-  return db.transaction('rw', db.pages, async () => {
-    const all = await db.pages.where('notebookId').equals(notebookId).toArray();
-    const byNumber = new Map(all.map((p) => [p.pageNumber, p]));
-    const now = Date.now();
-    let at = (all.find((p) => p.id === fromPageId)?.pageNumber ?? fromPageNumber) + 1;
-    let i = 0;
-    for (; i < pages.length; i++, at++) {
-      const blank = byNumber.get(at);
-      if (!blank || !isBlankPage(blank)) break;
-      await db.pages.update(blank.id, { contentHTML: pages[i], updatedAt: now });
-    }
-    const inserted = pages.length - i;
-    const following = byNumber.get(at);
-    if (following && inserted > 0) {
-      for (const p of all) {
-        if (p.pageNumber >= at) await db.pages.update(p.id, { pageNumber: p.pageNumber + inserted });
-      }
-    }
-    let count = all.length;
-    for (; i < pages.length; i++, at++) {
-      await db.pages.add({ ...newPageRecord(notebookId, at, count, now), contentHTML: pages[i] });
-      count++;
-    }
-    let target: Page;
-    if (following) {
-      target = { ...withShapes(following), pageNumber: at };
-    } else {
-      target = newPageRecord(notebookId, at, count, now);
-      await db.pages.add(target);
-      count++;
-    }
-    const { html, caretPos } = prependRest(target.contentHTML ?? '');
-    await db.pages.update(target.id, { contentHTML: html, updatedAt: now });
-    return { target: { ...target, contentHTML: html, updatedAt: now }, caretPos, count };
-  });
-}
-
 /**
  * Adds an empty page at `position` (from 1; default after the last page),
  * moving later pages up by one. Insertions made at the same time are done
@@ -370,21 +299,6 @@ export function insertPage(notebookId: string, position?: number): Promise<Page>
 /** Writes the changes and a new page `updatedAt`. */
 export async function updatePage(pageId: string, changes: PageChanges): Promise<void> {
   await db.pages.update(pageId, { ...withoutId(changes), updatedAt: Date.now() });
-}
-
-/**
- * Replaces a page's text only while it still holds `expected`, in one
- * transaction; false (nothing written) when it changed meanwhile or the page
- * is gone. Text pulled off a page that is not on show is written this way,
- * so a pull computed from an older copy never overwrites newer words.
- */
-export async function replacePageTextIf(pageId: string, expected: string, html: string): Promise<boolean> {
-  return db.transaction('rw', db.pages, async () => {
-    const page = await db.pages.get(pageId);
-    if (!page || (page.contentHTML ?? '') !== expected) return false;
-    await db.pages.update(pageId, { contentHTML: html, updatedAt: Date.now() });
-    return true;
-  });
 }
 
 /** Sets the bookmark ribbon without touching the change stamp. */

@@ -19,7 +19,7 @@ import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { StepMap } from '@tiptap/pm/transform';
 import type { Transaction } from '@tiptap/pm/state';
 import type { Page } from '../data/records';
-import { replacePageTextIf } from '../data/store';
+import { replacePageTextIf } from '../data/flow-store';
 import { insertTypedText, settleEndOfPage } from './caret';
 import { docToHtml, htmlToDoc } from './content';
 import { hasRoomForBlock, measurePage, type FlowGeometry } from './flow-measure';
@@ -40,7 +40,7 @@ import {
 } from './flow-plan';
 import { startTypingHold } from './typing-hold';
 
-/** Meta on the push's deletion: the shrinking it causes must not start a pull. */
+/** Meta on the push's deletion and on a failed pull's rollback: the shrinking they cause must not start a pull. */
 export const NO_PULL_META = 'noPull';
 /** Most blocks one pull takes back. */
 export const MAX_PULL_PASSES = 30;
@@ -357,8 +357,10 @@ function writeBackOrUndoPull(editor: Editor, ctx: FlowContext, write: Promise<vo
   };
   ctx.trackSave(write).then(stop, (err: unknown) => {
     stop();
+    // The removal frees the room the pull filled: without noPull it would pull the same words
+    // again, fail to write them again, and so on for as long as the disk stays full.
     if (!editor.isDestroyed && end > start) {
-      editor.view.dispatch(editor.state.tr.delete(start, end).setMeta('addToHistory', false));
+      editor.view.dispatch(editor.state.tr.delete(start, end).setMeta('addToHistory', false).setMeta(NO_PULL_META, true));
     }
     // A stale read is no failure of the user's: the words stay where they are.
     if (!(err instanceof StalePull)) ctx.onWriteError?.(err);

@@ -4,6 +4,7 @@
 // the print styles can hide everything else), always matching the count line.
 
 import { useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import type { Notebook, Page } from '../data/records';
 import { Panel } from '../home/panels/Panel';
 import { DEFAULT_PRINT_OPTIONS, type BookletPrinter, type PaperSize, type PrintOptions, type ReadingDirection } from './booklet';
@@ -30,6 +31,11 @@ export interface PrintExportPanelProps {
   /** The page number the "Current page" choice means. */
   currentPage: number;
   onClose: () => void;
+  /**
+   * Before an action: passes on the overflow of chosen pages that hold more
+   * than fits until they are shown; answers all pages as then stored.
+   */
+  settlePages?: (pageIds: readonly string[]) => Promise<Page[]>;
 }
 
 const PRINTERS: readonly [BookletPrinter, string][] = [
@@ -69,10 +75,10 @@ function Select<T extends string>(props: {
 }
 
 /** The dialog; it reports in its own message line and changes no page. */
-export function PrintExportPanel({ notebook, pages, currentPage, onClose }: PrintExportPanelProps) {
+export function PrintExportPanel({ notebook, pages: givenPages, currentPage, onClose, settlePages }: PrintExportPanelProps) {
   const [choice, setChoice] = useState<PageChoice>('current');
   const [from, setFrom] = useState('1');
-  const [to, setTo] = useState(String(pages.length));
+  const [to, setTo] = useState(String(givenPages.length));
   const [list, setList] = useState('');
   const [skipBlank, setSkipBlank] = useState(false);
   const [plain, setPlain] = useState(false);
@@ -81,6 +87,9 @@ export function PrintExportPanel({ notebook, pages, currentPage, onClose }: Prin
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState('');
   const root = useRef<HTMLDivElement>(null);
+  // The pages as settled for the running action: the sheets show them until it ends.
+  const [settled, setSettled] = useState<Page[] | null>(null);
+  const pages = settled ?? givenPages;
 
   const chosen = useMemo(
     () => chosenPages(pages, currentPage, { choice, from, to, list, skipBlank }),
@@ -96,6 +105,10 @@ export function PrintExportPanel({ notebook, pages, currentPage, onClose }: Prin
     setBusy(true);
     setMessage('');
     try {
+      if (settlePages) {
+        const fresh = await settlePages(chosen.map((p) => p.id));
+        flushSync(() => setSettled(fresh));
+      }
       if (action === 'print') {
         await printPages(sheets);
         setMessage('');
@@ -107,6 +120,7 @@ export function PrintExportPanel({ notebook, pages, currentPage, onClose }: Prin
     } catch (err) {
       setMessage(failureMessage(err));
     } finally {
+      setSettled(null);
       setBusy(false);
     }
   };

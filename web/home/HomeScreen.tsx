@@ -36,6 +36,7 @@ import { readHomeSort, setHomeSort, shelfList, trashList, type HomeSort } from '
 import { TopBanner } from './TopBanner';
 import { TrashView, type TrashConfirm } from './TrashView';
 import { useInFlight } from './useInFlight';
+import { pushWhenShownMarks } from '../data/push-when-shown';
 
 interface Target {
   id: string;
@@ -181,7 +182,20 @@ export function HomeScreen({ onOpen }: { onOpen: (id: string) => void }) {
   const printSelected = async () => {
     try {
       const entries: PrintEntry[] = [];
-      for (const nb of picked) entries.push({ nb, pages: await listPages(nb.id) });
+      for (const nb of picked) {
+        // Pages the flow wrote to while they were not on show pass their overflow on first.
+        const marks = pushWhenShownMarks(nb.id);
+        let pages = await listPages(nb.id);
+        if (pages.some((p) => marks.has(p.id))) {
+          const { settleNotebookPages } = await import('../view/settle-pages');
+          await settleNotebookPages(
+            nb,
+            pages.map((p) => p.id),
+          );
+          pages = await listPages(nb.id);
+        }
+        entries.push({ nb, pages });
+      }
       setPrintList(entries);
     } catch (err) {
       showError(messageOf(err, 'Something went wrong'));

@@ -63,7 +63,13 @@ export interface QuilletServices {
   exportPdf(root: HTMLElement, name: string): Promise<boolean>;
   saveFileWithDialog(blob: Blob, name: string, extension: string): Promise<boolean>;
   saveBackupsToFolder(files: BackupFile[]): Promise<number>;
-  PrintExportPanel: ComponentType<{ notebook: Notebook; pages: Page[]; currentPage: number; onClose: () => void }>;
+  PrintExportPanel: ComponentType<{
+    notebook: Notebook;
+    pages: Page[];
+    currentPage: number;
+    onClose: () => void;
+    settlePages?: (pageIds: readonly string[]) => Promise<Page[]>;
+  }>;
 
   // Drive backup.
   driveConnected(): boolean;

@@ -2,7 +2,7 @@
 // paper of fixed size, the book scaled as a whole to the window. The view
 // owns what concerns more than one page: the page count kept even, the
 // spread on show and its turn, the text flow to pages that are not on show
-// (through FlowQueue), the journal's page opener, the two-page selection,
+// (useNotebookFlow), the journal's page opener, the two-page selection,
 // and navigation by keys, wheel and swipe.
 //
 // Only the two pages on show have editors; while a turn runs, none do: every
@@ -21,17 +21,15 @@ import {
   type WheelEvent as ReactWheelEvent,
 } from 'react';
 import { useLiveQuery } from 'dexie-react-hooks';
-import { getSchema, type Editor } from '@tiptap/core';
-import type { Schema } from '@tiptap/pm/model';
+import type { Editor } from '@tiptap/core';
 import type { Notebook, Page } from '../data/records';
 import { getNotebook, insertPage, listPages, setLastPage } from '../data/store';
-import { JOIN_FROM_NEXT_EVENT, PUSH_OVERFLOW_EVENT, PageEditor, type BackKey } from '../editor/PageEditor';
+import { JOIN_FROM_NEXT_EVENT, PageEditor, type BackKey } from '../editor/PageEditor';
 import { NOTEBOOK_FLUSH_EVENT } from '../editor/notebook-flush';
 import { SAVE_ERROR_EVENT, type SaveErrorDetail } from '../editor/autosave';
 import { insertTypedText, settleEndOfPage } from '../editor/caret';
 import { clearJournal, setPageOpener } from '../editor/journal';
 import { lineUnit } from '../editor/page-geometry';
-import { pageExtensions } from '../editor/page-extensions';
 import { holdBackspace, holdText, typingHold } from '../editor/typing-hold';
 import {
   deleteSpreadSelection,
@@ -48,13 +46,11 @@ import { services } from '../shell/services';
 import { Toolbar } from '../toolbar/Toolbar';
 import { runUndoRedo } from '../toolbar/undo-redo';
 import { MENU_UNDO_REDO_EVENT, type UndoRedo } from '../shell/menu-undo-redo';
-import { FlowQueue, prependIntoLiveEditor, storeFlowPorts, type FlowItem } from './flow-queue';
 import { forgetInkSteps } from './ink-steps';
 import { LIVE_PAGE_LAYERS } from './live-page-layers';
 import {
   BOOK_HEIGHT,
   BOOK_WIDTH,
-  FLOW_TURN_PAUSE_MS,
   PAGE_TURN_MS,
   createUndoFilter,
   firstSpread,
@@ -68,7 +64,7 @@ import {
   wheelTurn,
   type TurnDir,
 } from './notebook-rules';
-import { pushWhenShownMarks, type PageMarks } from './push-when-shown';
+import { useNotebookFlow, type FocusRequest } from './useNotebookFlow';
 import { installSpreadPointerSelection } from './spread-pointer';
 import { createTurner, type Turner } from './spread-turn';
 import { StaticPage } from './StaticPage';
@@ -76,17 +72,6 @@ import { StaticPage } from './StaticPage';
 export interface NotebookViewProps {
   notebookId: string;
   onClose: () => void;
-}
-
-/** The page to focus once its editor is mounted. */
-interface FocusRequest {
-  id: string;
-  blocks: number;
-  /** The caret's document position, where the flow knows it exactly. */
-  pos?: number;
-  end?: boolean;
-  backspace?: boolean;
-  join?: boolean;
 }
 
 interface PageTurn {
@@ -97,14 +82,6 @@ interface PageTurn {
 export type PanelName = 'contents' | 'bookmarks' | 'search' | 'goto' | 'print' | 'menu';
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
-
-let fallbackSchema: Schema | null = null;
-/** The page editor's schema, for overflow that arrives when no editor is left to lend its own. */
-function pageSchema(): Schema {
-  fallbackSchema ??= getSchema(pageExtensions({ unit: () => 32, onFix: null }));
-  return fallbackSchema;
-}
 
 /**
  * Keys typed while a turn carries the caret to a page not yet mounted: the
@@ -239,79 +216,6 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
 
   // ------------------------------------------------------------ text flow
 
-  /**
-   * Text the flow wrote to a page on show whose editor was still mounting:
-   * the editor may have read the page before the write, and a page with
-   * the caret does not take a newer record in, so its next save would drop
-   * the carried words. Once the editor is there it shows the record as
-   * written; one the user is already typing in gets the carried text put
-   * in front instead, as live overflow. True when the text is in the
-   * editor (with the caret placed, when it went with the text); false
-   * leaves the rest to the caller.
-   */
-  const takeInWritten = async (target: Page, item: FlowItem): Promise<boolean> => {
-    for (let i = 0; i < 120 && !isLive(liveEditors.current.get(target.id)); i++) await nextFrame();
-    const editor = liveEditors.current.get(target.id);
-    if (!isLive(editor) || turnRef.current) return false;
-    if (editor.isFocused) {
-      prependIntoLiveEditor(editor, item.html, item.caretMoved, item.caretFromEnd);
-      return true;
-    }
-    if (editor.getHTML() !== target.contentHTML) {
-      editor
-        .chain()
-        .setMeta('addToHistory', false)
-        .setContent(target.contentHTML ?? '')
-        .run();
-    }
-    return false;
-  };
-
-  /** Pages the flow wrote to off the spread without the caret; each pushes on once shown. */
-  const pushWhenShown = useRef<PageMarks | null>(null);
-  pushWhenShown.current ??= pushWhenShownMarks(notebookId);
-  const flow = useRef<FlowQueue | null>(null);
-  if (!flow.current) {
-    flow.current = new FlowQueue({
-      ...storeFlowPorts(notebookId),
-      appendPage,
-      replaceTextIf: (id, expected, html) => trackSave(storeFlowPorts(notebookId).replaceTextIf(id, expected, html)),
-      placePages: async (item, from) => {
-        const placed = await trackSave(storeFlowPorts(notebookId).placePages(item, from));
-        appendedCount.current = Math.max(appendedCount.current, placed.count);
-        return placed;
-      },
-      written: async (target, item, caretPos) => {
-        const onShow = spreadOfPage(target.pageNumber) === spreadRef.current && !turner.current!.turning;
-        // No turn brings this page in: it is on show already, its editor
-        // mounting as the text was written.
-        if (onShow && (await takeInWritten(target, item))) return;
-        if (!item.caretMoved) {
-          // Words pushed on from a page the caret is not on (the page
-          // facing the one being written on, say): the writer stays where
-          // they type. Turning there would take the caret and the keys
-          // typed meanwhile with it. The page pushes on what it cannot hold
-          // once it is shown.
-          if (onShow && isLive(liveEditors.current.get(target.id))) {
-            // Shown already, maybe reading the written record when it mounted: nothing else makes it push.
-            window.dispatchEvent(new CustomEvent(PUSH_OVERFLOW_EVENT, { detail: { pageId: target.id } }));
-          } else {
-            pushWhenShown.current!.add(target.id);
-          }
-          return;
-        }
-        setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd) });
-        // The pause after each turn outlasts it only while frames come on
-        // time; a turn still running would drop this one and leave the
-        // carried text on a page nobody sees, so it is waited for (2 s at most).
-        for (let i = 0; i < 40 && turner.current!.turning; i++) await sleep(50);
-        await turnRefFn.current(spreadOfPage(target.pageNumber));
-        if (!reduceMotionRef.current) await sleep(FLOW_TURN_PAUSE_MS);
-      },
-      ended: ensureEvenPageCount,
-    });
-  }
-
   const pageAfter = useCallback((page: Page, step: 1 | -1) => {
     const list = pagesRef.current ?? [];
     const at = list.find((p) => p.id === page.id)?.pageNumber ?? page.pageNumber;
@@ -328,22 +232,22 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     [pageAfter],
   );
 
-  const receiveOverflow = useCallback(
-    (page: Page, html: string, blocks: number, caretMoved: boolean, caretFromEnd: number, pages: string[]) => {
-      const nextPage = pageAfter(page, 1);
-      const editor = nextPage ? liveEditors.current.get(nextPage.id) : undefined;
-      // Whole pages cut ahead are for pages off the spread, written together.
-      if (isLive(editor) && !turnRef.current && pages.length === 0) {
-        prependIntoLiveEditor(editor, html, caretMoved, caretFromEnd);
-        return;
-      }
-      const from = liveEditors.current.get(page.id);
-      const schema = isLive(from) ? from.schema : pageSchema();
-      // A failed write keeps its item queued; the next overflow's run retries it.
-      void flow.current!.push({ fromPage: page, html, blocks, caretMoved, caretFromEnd, schema, pages }).catch(() => {});
-    },
-    [pageAfter],
-  );
+  const flow = useNotebookFlow({
+    notebookId,
+    notebook: notebookRef,
+    liveEditors,
+    turning: () => turnRef.current !== null,
+    spread: spreadRef,
+    turner,
+    turnTo: turnRefFn,
+    reduceMotion: reduceMotionRef,
+    appendedCount,
+    appendPage,
+    ensureEvenPageCount,
+    trackSave,
+    setFocusRequest,
+    pageAfter,
+  });
 
   const handleBackAtStart = useCallback(
     (page: Page, key: BackKey) => {
@@ -371,19 +275,20 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
 
   // ------------------------------------------------------------ opening
 
+  const { queue: flowQueue, marks: flowMarks } = flow;
   useEffect(() => {
-    if (!pages || flow.current!.isRunning) return;
+    if (!pages || flowQueue.isRunning) return;
     if (pages.length === 0 || pages.length % 2 === 1) void ensureEvenPageCount();
-  }, [pages, ensureEvenPageCount]);
+  }, [pages, ensureEvenPageCount, flowQueue]);
 
   const hasData = !!notebook && !!pages && pages.length >= 2;
   useEffect(() => {
     if (!hasData || ready) return;
     setSpreadIndex(firstSpread(notebook!.lastPage, pages!.length));
     // Marks of pages deleted since go.
-    pushWhenShown.current!.keepOnly(pages!.map((p) => p.id));
+    flowMarks.keepOnly(pages!.map((p) => p.id));
     setReady(true);
-  }, [hasData, ready, notebook, pages, setSpreadIndex]);
+  }, [hasData, ready, notebook, pages, setSpreadIndex, flowMarks]);
 
   // The spread on show is remembered without touching the change stamp, so
   // neither the folder sync nor the Drive backup writes the notebook for it.
@@ -411,7 +316,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
   // ------------------------------------------------------------ undo opener
 
   useEffect(() => {
-    setPageOpener(async (pageId: string) => {
+    /** The undo journal's page opener: turns to the page a step is about to change, after a running turn (2 s at most). */
+    async function showPageForUndo(pageId: string): Promise<void> {
       const page = pagesRef.current?.find((p) => p.id === pageId);
       if (!page) return;
       const r = spreadOfPage(page.pageNumber);
@@ -420,7 +326,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
       void turnRefFn.current(r);
       for (let i = 0; i < 60 && spreadRef.current !== r; i++) await sleep(50);
       await sleep(80);
-    });
+    }
+    setPageOpener(showPageForUndo);
     return () => {
       setPageOpener(null);
       clearJournal();
@@ -595,7 +502,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         notebook={notebook}
         facingPage={facing ?? null}
         layers={LIVE_PAGE_LAYERS}
-        onOverflow={receiveOverflow}
+        onOverflow={flow.receiveOverflow}
         onEditor={onEditor}
         getNext={nextPageOf}
         onBackAtStart={handleBackAtStart}
@@ -606,8 +513,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         focusBackspace={focusRequest?.id === page.id ? focusRequest.backspace : undefined}
         focusJoin={focusRequest?.id === page.id ? focusRequest.join : undefined}
         onAutoFocused={() => setFocusRequest(null)}
-        pushOnShow={pushWhenShown.current!.has(page.id)}
-        onPushedOnShow={() => pushWhenShown.current!.delete(page.id)}
+        pushOnShow={flow.marks.has(page.id)}
+        onPushedOnShow={() => flow.marks.delete(page.id)}
       />
     ) : null;
   const still = (page: Page | undefined, side: 'left' | 'right') =>
@@ -720,6 +627,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
           }}
           onClose={() => setOpenPanel(null)}
           onCloseNotebook={onClose}
+          settlePages={flow.settlePages}
         />
       )}
     </main>
@@ -747,6 +655,7 @@ interface PanelProps {
   onGo: (pageNumber: number) => void;
   onClose: () => void;
   onCloseNotebook: () => void;
+  settlePages: (pageIds: readonly string[]) => Promise<Page[]>;
 }
 
 // The panels and dialogs opened over the view.
@@ -762,11 +671,11 @@ const PANELS: Partial<Record<PanelName, (props: PanelProps) => ReactElement>> = 
 };
 
 /** Print & Export over the view; its current page is the active page when it is one of this notebook's, else the left page. */
-function PrintPanel({ notebook, pages, leftPage, onClose }: PanelProps) {
+function PrintPanel({ notebook, pages, leftPage, onClose, settlePages }: PanelProps) {
   const { activePageId } = useApp();
   const active = pages.find((p) => p.id === activePageId) ?? leftPage;
   const Dialog = services.PrintExportPanel;
-  return <Dialog notebook={notebook} pages={pages} currentPage={active?.pageNumber ?? 1} onClose={onClose} />;
+  return <Dialog notebook={notebook} pages={pages} currentPage={active?.pageNumber ?? 1} onClose={onClose} settlePages={settlePages} />;
 }
 
 function NotebookPanel(props: PanelProps) {

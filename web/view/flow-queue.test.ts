@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { getSchema } from '@tiptap/core';
 import { db } from '../data/db';
 import type { Page } from '../data/records';
-import { listPages, placeCarriedPages } from '../data/store';
+import { placeCarriedPages } from '../data/flow-store';
+import { listPages } from '../data/store';
 import { pageExtensions } from '../editor/page-extensions';
 import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
 import { FlowQueue, storeFlowPorts, type FlowItem, type FlowPorts } from './flow-queue';
@@ -73,7 +74,7 @@ describe('flow queue', () => {
     expect(run.queue.isRunning).toBe(false);
     expect(run.ends).toBe(1);
     fail = false;
-    await run.queue.run();
+    await run.queue.runFlowQueue();
     expect(await texts(nb.id)).toEqual(['', '<p>only copy</p>']);
     expect(run.queue.pending).toHaveLength(0);
   });
@@ -165,7 +166,7 @@ describe('flow queue', () => {
       },
     });
     await expect(run.queue.push(item(pages[0], '<p>once</p>'))).rejects.toThrow('turn failed');
-    await run.queue.run();
+    await run.queue.runFlowQueue();
     expect(await texts(nb.id)).toEqual(['', '<p>once</p>']);
   });
 });

@@ -12,7 +12,8 @@
 import type { Editor } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import type { Page } from '../data/records';
-import { getPage, insertPage, listPages, placeCarriedPages, replacePageTextIf, type CarriedPlacement } from '../data/store';
+import { placeCarriedPages, replacePageTextIf, type CarriedPlacement } from '../data/flow-store';
+import { getPage, insertPage, listPages } from '../data/store';
 import { insertTypedText, placeCaret } from '../editor/caret';
 import { prependOverflowRecord } from '../editor/flow-plan';
 import { prependOverflow } from '../editor/text-flow';
@@ -85,7 +86,7 @@ export class FlowQueue {
   /** Queues an overflow and starts a run unless one is going. Resolves when that run ends. */
   push(item: FlowItem): Promise<void> {
     this.items.push(item);
-    return this.run();
+    return this.runFlowQueue();
   }
 
   /**
@@ -93,7 +94,7 @@ export class FlowQueue {
    * itself; the promise of that run is returned. A failure ends the run
    * (it is reported through the promise) and keeps the item in the queue.
    */
-  run(): Promise<void> {
+  runFlowQueue(): Promise<void> {
     if (this.running) return this.running;
     const run = (async () => {
       try {

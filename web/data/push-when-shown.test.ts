@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pushWhenShownMarks } from './push-when-shown';
+import { forgetPushWhenShown, pushWhenShownMarks } from './push-when-shown';
 
 function memoryStorage(fail = false) {
   const items = new Map<string, string>();
@@ -27,7 +27,7 @@ describe('pages marked to push on when shown', () => {
     again.delete('p7');
     again.delete('p9');
     expect(pushWhenShownMarks('nb1', storage).has('p9')).toBe(false);
-    expect([...storage.items.keys()]).toEqual(['quillet.pushWhenShown.nb2']);
+    expect([...storage.items.keys()]).toEqual(['qv:pushWhenShown:nb2']);
   });
 
   it('forget pages deleted since', () => {
@@ -53,8 +53,24 @@ describe('pages marked to push on when shown', () => {
 
   it.each(['not json', '{"p1":true}', '[1, "p2", null]'])('read a damaged record %s as the pages it names', (stored) => {
     const storage = memoryStorage();
-    storage.items.set('quillet.pushWhenShown.nb', stored);
+    storage.items.set('qv:pushWhenShown:nb', stored);
     const marks = pushWhenShownMarks('nb', storage);
     expect([marks.has('p1'), marks.has('p2')]).toEqual([false, stored.startsWith('[')]);
+  });
+
+  it('take over the marks kept under the old key once, and go with the notebook', () => {
+    const storage = memoryStorage();
+    storage.items.set('quillet.pushWhenShown.nb', '["p1"]');
+    storage.items.set('quillet.pushWhenShown.other', '["q1"]');
+    expect(pushWhenShownMarks('nb', storage).has('p1')).toBe(true);
+    expect([...storage.items.entries()]).toEqual([
+      ['quillet.pushWhenShown.other', '["q1"]'],
+      ['qv:pushWhenShown:nb', '["p1"]'],
+    ]);
+    expect(pushWhenShownMarks('nb', storage).has('p1')).toBe(true);
+
+    forgetPushWhenShown('nb', storage);
+    forgetPushWhenShown('other', storage);
+    expect(storage.items.size).toBe(0);
   });
 });
