@@ -11,11 +11,10 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Person, SHOTS } from './desktop-person';
-import { BINARY, DesktopSession, ensureWindowManager, makeHome, png, seedDatabase, sleep, waitForDialog, x } from './desktop-harness';
+import { DesktopSession, ensureWindowManager, makeHome, png, seedDatabase, sleep, waitForDialog, x } from './desktop-harness';
 import { darkPoints, isDark, onA4, pagePixels, pdfInfo } from './pdf-pages';
 
 const KEY = { Enter: '\uE007', Right: '\uE014', Escape: '\uE00C' } as const;
-const haveApp = existsSync(BINARY) && !!process.env.DISPLAY;
 
 const home = makeHome();
 // The GTK file printer writes to the documents folder unless told otherwise.
@@ -59,7 +58,6 @@ let person: Person;
 let wm: ReturnType<typeof ensureWindowManager> = null;
 
 beforeAll(async () => {
-  if (!haveApp) return;
   mkdirSync(SHOTS, { recursive: true });
   mkdirSync(join(home.dir, 'config'), { recursive: true });
   mkdirSync(documents);
@@ -160,7 +158,7 @@ function notWhite(pixels: ReturnType<typeof pagePixels>, x0: number, y0: number,
   return n;
 }
 
-describe.skipIf(!haveApp)('Print & Export in the app window', () => {
+describe('Print & Export in the app window', () => {
   it('exports a written notebook through the Save dialog as a PDF that readers accept', async () => {
     await person.click(person.css('.mini-cover.new'));
     await person.type(person.css('.modal input'), 'Harbour log' + KEY.Enter);
