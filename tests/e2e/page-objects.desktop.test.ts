@@ -9,7 +9,7 @@ import type { Server } from 'node:http';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildObjectsHost, serveWebBuild } from './browser-harness';
-import { DesktopSession, REMOTE_TEST_BINARY, ensureWindowManager, makeHome, sleep } from './desktop-harness';
+import { DesktopSession, NEXT_FRAME, REMOTE_TEST_BINARY, ensureWindowManager, makeHome, sleep } from './desktop-harness';
 
 const APP = REMOTE_TEST_BINARY;
 const HOST_DIST = resolve('build/objects-host-webkit');
@@ -121,7 +121,7 @@ describe('placed objects and ink in WebKitGTK', () => {
       () => host<string>('saveState'),
       (s) => s === 'saved',
     );
-    await sleep(300);
+    await session!.runAsync(NEXT_FRAME);
     const shot = await command<string>('GET', '/screenshot');
     writeFileSync(resolve('build/objects-webkit.png'), Buffer.from(shot, 'base64'));
 

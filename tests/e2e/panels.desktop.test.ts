@@ -8,7 +8,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildPanelHost } from './browser-harness';
-import { DesktopSession, ensureWindowManager, makeHome, sleep, waitForDialog, x } from './desktop-harness';
+import { DesktopSession, ensureWindowManager, makeHome, waitForDialog, x } from './desktop-harness';
 
 const HOST_DIST = resolve('build/panel-host-webkit');
 const SHOTS = resolve('build/screenshots');
@@ -104,8 +104,7 @@ describe('panels in the app window', () => {
     expect(await openTopics()).toEqual(['Getting started']);
     await screenshot('desktop-help.png');
     await inPage(`[...document.querySelectorAll('.help-topic-head')].find((b) => b.textContent.startsWith('Tables')).click();`);
-    await sleep(100);
-    expect(await openTopics()).toEqual(['Tables']);
+    await expect.poll(openTopics, { timeout: 10_000 }).toEqual(['Tables']);
     await press(KEY.Escape);
     expect(await layers()).toEqual([]);
   });
