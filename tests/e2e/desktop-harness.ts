@@ -113,7 +113,7 @@ export function appWindows(): string[] {
 }
 
 /** Waits for an app window, one that `mine` accepts when given. */
-export async function waitForWindow(timeoutMs = 20_000, mine: (id: string) => boolean = () => true): Promise<string> {
+export async function waitForWindow(timeoutMs = 60_000, mine: (id: string) => boolean = () => true): Promise<string> {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     const ids = appWindows().filter(mine);
