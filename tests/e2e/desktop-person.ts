@@ -3,7 +3,7 @@
 // build/screenshots/ for a look.
 import { spawnSync } from 'node:child_process';
 import { join, resolve } from 'node:path';
-import { DesktopSession, sleep, x } from './desktop-harness';
+import { DesktopSession, NEXT_FRAME, sleep, x } from './desktop-harness';
 
 export const SHOTS = resolve('build/screenshots');
 
@@ -66,7 +66,7 @@ export class Person {
   async shot(name: string) {
     // Brought to the front first: X gives whatever covers the window.
     spawnSync('xdotool', ['windowactivate', '--sync', this.s.window], { timeout: 5000 });
-    await sleep(300);
+    await this.s.runAsync(NEXT_FRAME);
     x('import', '-window', this.s.window, join(SHOTS, `${name}.png`));
   }
 }

@@ -7,12 +7,12 @@
 // direction, and the PDFs' pixels are checked where those objects lie.
 // Screenshots of the dialogs go to build/screenshots/ for a look.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Person, SHOTS } from './desktop-person';
 import { DesktopSession, ensureWindowManager, makeHome, png, seedDatabase, sleep, waitForDialog, x } from './desktop-harness';
-import { darkPoints, isDark, onA4, pagePixels, pdfInfo } from './pdf-pages';
+import { darkPoints, isDark, onA4, pagePixels, pdfInfo, pdfPages } from './pdf-pages';
 
 const KEY = { Enter: '\uE007', Right: '\uE014', Escape: '\uE00C' } as const;
 
@@ -210,8 +210,9 @@ describe('Print & Export in the app window', () => {
     x('import', '-window', 'root', join(SHOTS, 'desktop-print-dialog.png'));
     x('xdotool', 'key', '--clearmodifiers', 'Return');
     const out = join(documents, 'output.pdf');
+    // The file shows before the printer has written all of it.
     const end = Date.now() + 60_000;
-    while (!existsSync(out) && Date.now() < end) await sleep(200);
+    while (pdfPages(out) === 0 && Date.now() < end) await sleep(200);
     expect(pdfInfo(out).pages).toBe(4);
     // The sheets reach the paper, one a page, and nothing of the window around them.
     const printed = execFileSync('pdftotext', ['-layout', out, '-'], { encoding: 'utf8' }).split('\f');
