@@ -3,7 +3,7 @@
 // build/screenshots/ for a look.
 import { spawnSync } from 'node:child_process';
 import { join, resolve } from 'node:path';
-import { DesktopSession, NEXT_FRAME, sleep, x } from './desktop-harness';
+import { DesktopSession, sleep, x } from './desktop-harness';
 
 export const SHOTS = resolve('build/screenshots');
 
@@ -66,7 +66,9 @@ export class Person {
   async shot(name: string) {
     // Brought to the front first: X gives whatever covers the window.
     spawnSync('xdotool', ['windowactivate', '--sync', this.s.window], { timeout: 5000 });
-    await this.s.runAsync(NEXT_FRAME);
+    // For the picture only: a moment to repaint what the raise uncovered
+    // (a frame wait can stall behind the print sheets' rendering).
+    await sleep(300);
     x('import', '-window', this.s.window, join(SHOTS, `${name}.png`));
   }
 }
