@@ -385,6 +385,11 @@ export function ensureWindowManager(): ChildProcess | null {
   const probe = spawnSync('wmctrl', ['-m'], { encoding: 'utf8' });
   if (probe.status === 0) return null;
   const wm = spawn('openbox', [], { stdio: 'ignore' });
-  spawnSync('sleep', ['1']);
+  // Running once it answers as the screen's window manager.
+  const end = Date.now() + 20_000;
+  while (spawnSync('wmctrl', ['-m']).status !== 0) {
+    if (Date.now() > end) throw new Error('the window manager did not start');
+    spawnSync('sleep', ['0.05']);
+  }
   return wm;
 }
