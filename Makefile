@@ -1,7 +1,10 @@
 # The user-facing commands; CMake and Vite do the building.
 BUILD := build/native
-SANITIZE_BUILD := build/native-asan
-FUZZ_BUILD := build/fuzz
+# One clang build with AddressSanitizer and UndefinedBehaviorSanitizer holds
+# both the sanitized test executables and the libFuzzer targets, so the core
+# library is compiled once for the two.
+SANITIZE_BUILD := build/fuzz
+FUZZ_BUILD := $(SANITIZE_BUILD)
 FUZZ_SECONDS ?= 600
 PREFIX ?= $(HOME)/.local
 DESTDIR ?=
@@ -53,9 +56,14 @@ native:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
+# The sanitizer build's configuration (clang; the fuzz targets' coverage
+# hooks are inert outside libFuzzer).
+SANITIZE_CONFIGURE := cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+
 # Only the test executables, with AddressSanitizer and UndefinedBehaviorSanitizer.
 native-sanitize:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON >/dev/null
+	$(SANITIZE_CONFIGURE)
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS) --target quillet_tests $(if $(wildcard tests/native/gtk/*.test.cpp),quillet_shell_tests)
 
 # The app on the Drive test web build, for the desktop Drive tests.
@@ -83,10 +91,9 @@ test-native: native-sanitize
 	scripts/test-native.sh $(SANITIZE_BUILD)
 
 # The libFuzzer targets (clang, with AddressSanitizer and
-# UndefinedBehaviorSanitizer) in a build folder of their own.
+# UndefinedBehaviorSanitizer), beside the sanitized test executables.
 fuzz-build:
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	$(SANITIZE_CONFIGURE)
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
 
 # A few seconds per target; the property fuzzers' short runs are in test-web.

@@ -54,8 +54,20 @@ export function launchChromium(): Promise<Browser> {
   });
 }
 
-/** Builds one test host page of tests/e2e/fixtures into `outDir`. Not shipped. */
-export async function buildFixtureHost(fixture: string, outDir: string): Promise<void> {
+const fixtureBuilds = new Map<string, Promise<void>>();
+
+/** Builds one test host page of tests/e2e/fixtures into `outDir`, once per test file. Not shipped. */
+export function buildFixtureHost(fixture: string, outDir: string): Promise<void> {
+  const key = `${fixture}\n${resolve(outDir)}`;
+  let built = fixtureBuilds.get(key);
+  if (!built) {
+    built = buildFixture(fixture, outDir);
+    fixtureBuilds.set(key, built);
+  }
+  return built;
+}
+
+async function buildFixture(fixture: string, outDir: string): Promise<void> {
   const { build } = await import('vite');
   const { default: react } = await import('@vitejs/plugin-react');
   await build({

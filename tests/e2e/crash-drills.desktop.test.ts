@@ -16,6 +16,7 @@ import {
   seedDatabase,
   sleep,
   waitForWindow,
+  waitUntil,
   x,
 } from './desktop-harness';
 import { Person, SHOTS } from './desktop-person';
@@ -155,8 +156,7 @@ describe('the app killed while typing', () => {
     await again.click(again.css('.half.left .ProseMirror'));
     await press(session, 'again');
     await session.waitFor(`document.querySelector('.save-state')?.textContent === 'Saved'`);
-    await sleep(600);
-    expect((await storedTexts(session))[0]).toContain('again');
+    await waitUntil('the words stored', async () => (await storedTexts(session))[0].includes('again'));
   }, 180_000);
 });
 
@@ -303,7 +303,6 @@ describe('a notebook database made by the previous version', () => {
     await p.click(p.css('.half.right .ProseMirror'));
     await press(session, ' More.');
     await session.waitFor(`document.querySelector('.save-state')?.textContent === 'Saved'`);
-    await sleep(600);
-    expect((await storedTexts(session))[1]).toBe(`${SECOND} More.`);
+    await waitUntil('the words stored', async () => (await storedTexts(session))[1] === `${SECOND} More.`);
   }, 120_000);
 });

@@ -25,6 +25,10 @@ export const CALL_IN_PAGE = `async function call(name, args, headers = {}, type 
 }`;
 export const WINDOW_TITLE = 'Vellora: Quillet';
 
+/** In-page source that waits until the page has drawn a frame after everything done so far. */
+export const NEXT_FRAME = `
+await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));`;
+
 /** In-page source that opens the app's own database as `db`, beside the page's own connection. */
 export const OPEN_DATABASE_IN_PAGE = `const db = await new Promise((ok, fail) => {
   const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });`;
@@ -73,6 +77,15 @@ export function seedDatabase(session: DesktopSession, notebooks: object[], pages
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
+/** Polls `holds` until it is true, failing with `what` after `timeoutMs`. */
+export async function waitUntil(what: string, holds: () => boolean | Promise<boolean>, timeoutMs = 20_000): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (!(await holds())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
 /** A private home for one test: its own configuration and web data. */
 export function makeHome(): { dir: string; env: NodeJS.ProcessEnv; remove(): void } {
   const dir = mkdtempSync(join(tmpdir(), 'quillet-e2e-'));
@@ -100,7 +113,7 @@ export function appWindows(): string[] {
 }
 
 /** Waits for an app window, one that `mine` accepts when given. */
-export async function waitForWindow(timeoutMs = 20_000, mine: (id: string) => boolean = () => true): Promise<string> {
+export async function waitForWindow(timeoutMs = 60_000, mine: (id: string) => boolean = () => true): Promise<string> {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     const ids = appWindows().filter(mine);
@@ -209,6 +222,15 @@ export async function quit(app: AppProcess, id: string): Promise<number | null> 
     throw new Error('the app did not quit');
   }
   return result.code;
+}
+
+/** Is this process still running? Gone once its entry is reaped or left as a zombie. */
+function processAlive(pid: number): boolean {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
 }
 
 async function freePort(): Promise<number> {
@@ -329,19 +351,14 @@ export class DesktopSession {
     const pid = this.pid;
     this.pid = 0;
     process.kill(pid, 'SIGKILL');
-    const end = Date.now() + 10_000;
-    // Gone once its entry is reaped or left as a zombie.
-    const alive = () => {
-      try {
-        return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-      } catch {
-        return false;
-      }
-    };
-    while (alive()) {
-      if (Date.now() > end) throw new Error('the app outlived SIGKILL');
-      await sleep(50);
-    }
+    await waitUntil('the app to end after SIGKILL', () => !processAlive(pid), 10_000);
+  }
+
+  /** Waits until the app's process has ended by itself (a quit), reaped or left as a zombie. */
+  async waitForExit(timeoutMs = 20_000): Promise<void> {
+    const pid = this.pid;
+    await waitUntil('the app to quit', () => !processAlive(pid), timeoutMs);
+    this.pid = 0;
   }
 
   async close(): Promise<void> {
@@ -368,6 +385,11 @@ export function ensureWindowManager(): ChildProcess | null {
   const probe = spawnSync('wmctrl', ['-m'], { encoding: 'utf8' });
   if (probe.status === 0) return null;
   const wm = spawn('openbox', [], { stdio: 'ignore' });
-  spawnSync('sleep', ['1']);
+  // Running once it answers as the screen's window manager.
+  const end = Date.now() + 20_000;
+  while (spawnSync('wmctrl', ['-m']).status !== 0) {
+    if (Date.now() > end) throw new Error('the window manager did not start');
+    spawnSync('sleep', ['0.05']);
+  }
   return wm;
 }

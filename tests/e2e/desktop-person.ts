@@ -66,6 +66,8 @@ export class Person {
   async shot(name: string) {
     // Brought to the front first: X gives whatever covers the window.
     spawnSync('xdotool', ['windowactivate', '--sync', this.s.window], { timeout: 5000 });
+    // For the picture only: a moment to repaint what the raise uncovered
+    // (a frame wait can stall behind the print sheets' rendering).
     await sleep(300);
     x('import', '-window', this.s.window, join(SHOTS, `${name}.png`));
   }

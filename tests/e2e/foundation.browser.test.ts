@@ -119,7 +119,12 @@ describe('database', () => {
       const text = htmlToText(
         '<img src=x onerror="window.hit=\'img\'"><svg onload="window.hit=\'svg\'"></svg><script>window.hit="script"</script><p>safe</p>',
       );
-      await new Promise((r) => setTimeout(r, 300));
+      // A picture of the same address, loaded here, fails no sooner than one the text would have made.
+      const probe = new Image();
+      await new Promise((r) => {
+        probe.onerror = r;
+        probe.src = 'x';
+      });
       return { text, hit: w.hit ?? null, imgs: document.images.length };
     });
     expect(result.hit).toBeNull();

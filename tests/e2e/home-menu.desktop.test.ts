@@ -9,6 +9,7 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { pdfPages } from './pdf-pages';
 import { Person, SHOTS } from './desktop-person';
 import {
   answerFolderChooser,
@@ -75,12 +76,6 @@ const pageTitlesOf = (s: DesktopSession, title: string) =>
      return out;`,
     title,
   );
-
-/** The page count pdfinfo reads, or 0 while the file is missing or still being written. */
-function pdfPages(path: string): number {
-  const info = spawnSync('pdfinfo', [path], { encoding: 'utf8' });
-  return info.status === 0 ? Number(/Pages:\s+(\d+)/.exec(info.stdout)?.[1] ?? 0) : 0;
-}
 
 /** Waits until the Menu button's gold shows in the window (the shelf is drawn) or stops showing. */
 async function waitForMenuButton(win: string, shown: boolean) {

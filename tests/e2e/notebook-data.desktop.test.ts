@@ -6,7 +6,16 @@ import type { Server } from 'node:http';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { buildFlowHost, serveWebBuild } from './browser-harness';
-import { DesktopSession, REMOTE_TEST_BINARY, ensureWindowManager, keys, makeHome, sleep, waitForWindow } from './desktop-harness';
+import {
+  DesktopSession,
+  OPEN_DATABASE_IN_PAGE,
+  REMOTE_TEST_BINARY,
+  ensureWindowManager,
+  keys,
+  makeHome,
+  waitForWindow,
+  waitUntil,
+} from './desktop-harness';
 
 const HOST_DIST = resolve('build/flow-host-data');
 let served: { url: string; server: Server };
@@ -38,9 +47,17 @@ it('keeps a notebook and what was written on it from one run to the next', async
     const id = await waitForWindow();
     await keys(id, 'W', 'r', 'i', 't', 't', 'e', 'n', 'space', 'o', 'n', 'c', 'e');
     await session.waitFor(`window.__host.htmls()[0].includes('Written once')`);
-    await sleep(1200); // past the autosave pause
+    // The autosave has stored the words before the app quits.
+    await waitUntil('the page stored', () =>
+      session.runAsync<boolean>(
+        `${OPEN_DATABASE_IN_PAGE}
+         const pages = await new Promise((ok, fail) => { const q = db.transaction('pages').objectStore('pages').getAll(); q.onsuccess = () => ok(q.result); q.onerror = () => fail(q.error); });
+         db.close();
+         return pages.some((p) => (p.contentHTML ?? '').includes('Written once'));`,
+      ),
+    );
     await keys(id, 'ctrl+q');
-    await sleep(1500);
+    await session.waitForExit();
     await session.close();
 
     session = await openHost(home.env);

@@ -7,7 +7,7 @@
 // before left the notebook.
 import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BINARY, DesktopSession, ensureWindowManager, makeHome, seedDatabase, sleep } from './desktop-harness';
+import { BINARY, DesktopSession, ensureWindowManager, makeHome, NEXT_FRAME, seedDatabase, sleep } from './desktop-harness';
 import { letters, random } from './flow-text';
 import { BookWindow, KEY } from './notebook-window';
 
@@ -112,7 +112,9 @@ describe('an open notebook in the app window', () => {
     // A drag from the text selects text and does not turn.
     const text = await book.rect('.half.right .ProseMirror > p');
     await book.drag(text.left + text.width / 2, text.top + text.height / 2, -160, 0);
-    await sleep(400);
+    // The drag's own effect, then a drawn frame in which a turn would show.
+    await session.waitFor(`getSelection().toString().trim() !== ''`);
+    await session.runAsync(NEXT_FRAME);
     expect(await session.run<boolean>(`return !!document.querySelector('.flipper');`)).toBe(false);
     expect(await book.pageInfo()).toBe('Page 1–2 / 4');
   }, 60_000);

@@ -52,7 +52,7 @@ async function until<T>(what: string, probe: () => T | Promise<T>, ok: (v: T) =>
 }
 
 // Root passes every permission check, so for root the folder is made
-// immutable instead; where neither holds the write-failure step is skipped.
+// immutable instead; where neither holds the write-failure step fails.
 let lockedBy: 'chmod' | 'chattr' | null = null;
 function lock(): boolean {
   chmodSync(folder, 0o555);
@@ -266,9 +266,9 @@ describe('the first computer', () => {
     await pc.closeFolderDialog();
   });
 
-  it('reports a folder it cannot write to and loses nothing', async (ctx) => {
+  it('reports a folder it cannot write to and loses nothing', async () => {
     const before = snapshot();
-    if (!lock()) ctx.skip();
+    expect(lock(), 'the folder could not be made unwritable (chmod, or chattr for root)').toBe(true);
     try {
       await pc.p.click(
         pc.p.xpath(`//div[contains(@class, "shelf-item")][.//*[@title="Open Recipes"]]//button[normalize-space()="Rename"]`),

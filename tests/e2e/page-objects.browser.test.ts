@@ -78,6 +78,9 @@ async function drag(
 }
 
 /** Polls `fn` until it gives a value `ok` accepts; the last value fails the test otherwise. */
+/** Waits until the page has drawn a frame after everything done so far. */
+const drawn = (page: Page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
 async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms = 5000): Promise<T> {
   const end = Date.now() + ms;
   let v = await fn();
@@ -151,7 +154,8 @@ describe('placed pictures and shapes', () => {
     expect(img.rotation).toBe(90);
     await saved(o);
     await o.page.mouse.click(centre.x, centre.y);
-    await o.page.waitForTimeout(200);
+    await o.page.locator('.placed-image.selected').waitFor();
+    await drawn(o.page);
     expect((await objects(o, 0)).images[0]).toMatchObject({ x: 300, rotation: 90 });
     expect(await o.page.locator('.placed-image.selected').count()).toBe(1);
     expect(o.errors).toEqual([]);
@@ -430,7 +434,8 @@ describe('sticky notes', () => {
       )
     ).shapes[0];
     expect([note.height, note.fill, note.wrap]).toEqual([300, '#ffc9dd', false]);
-    expect(await o.page.getByRole('button', { name: 'Wrap text: off' }).count()).toBe(1);
+    // The bar draws the stored change a moment after the record has it.
+    await expect.poll(() => o.page.getByRole('button', { name: 'Wrap text: off' }).count(), { timeout: 10_000 }).toBe(1);
     expect(await o.page.getByRole('button', { name: 'Pink note' }).getAttribute('class')).toContain('on');
     await o.context.close();
   });
@@ -628,7 +633,7 @@ describe('ink', () => {
     ]);
     await r.page.waitForFunction(() => (document.querySelector('canvas.ink-layer') as HTMLElement).dataset.ready === 'true');
     await saved(r);
-    await r.page.waitForTimeout(300);
+    await drawn(r.page);
     expect(await host(r, 'inkAlpha', 0, 300, 200)).toBe(255);
     expect(await host(r, 'inkAlpha', 0, 300, 800)).toBe(0);
     expect(await host(r, 'canvasAlpha', 0, 300, 200)).toBe(255);
@@ -673,7 +678,7 @@ describe('ink', () => {
     ]);
     expect(await host(o, 'saveState')).toBe('saving');
     await saved(o);
-    await o.page.waitForTimeout(200);
+    await drawn(o.page);
     expect([await host(o, 'inkAlpha', 0, 300, 200), await host(o, 'inkAlpha', 0, 300, 600)]).toEqual([255, 255]);
     await o.context.close();
   });
@@ -696,7 +701,7 @@ describe('a page with everything on it', () => {
     await host(o, 'setPen', { tool: 'off' });
     await saved(o);
     await o.page.locator('.placed-image').click();
-    await o.page.waitForTimeout(300);
+    await drawn(o.page);
     await o.page.screenshot({ path: resolve('build/objects-host-spread.png') });
     expect(o.errors).toEqual([]);
     await o.context.close();

@@ -4,12 +4,12 @@
 // WebDriver pointer actions. A picture moved and a stroke drawn must still be
 // there after the app is closed and started again on the same data. The
 // app's own notebook view will host these pages later.
-import { existsSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import type { Server } from 'node:http';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildObjectsHost, serveWebBuild } from './browser-harness';
-import { DesktopSession, REMOTE_TEST_BINARY, ensureWindowManager, makeHome, sleep } from './desktop-harness';
+import { DesktopSession, NEXT_FRAME, REMOTE_TEST_BINARY, ensureWindowManager, makeHome, sleep } from './desktop-harness';
 
 const APP = REMOTE_TEST_BINARY;
 const HOST_DIST = resolve('build/objects-host-webkit');
@@ -17,7 +17,6 @@ const HOST_DIST = resolve('build/objects-host-webkit');
 let served: { url: string; server: Server };
 let session: DesktopSession | undefined;
 const home = makeHome();
-const haveWebKit = existsSync(APP) && !!process.env.DISPLAY;
 let wm: ReturnType<typeof ensureWindowManager> = null;
 
 function command<T>(method: string, path: string, payload?: unknown): Promise<T> {
@@ -81,7 +80,6 @@ async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms = 8000):
 type Objects = { images: { id: string; x: number; y: number }[]; shapes: unknown[]; hasInk: boolean };
 
 beforeAll(async () => {
-  if (!haveWebKit) return;
   await buildObjectsHost(HOST_DIST);
   served = await serveWebBuild(HOST_DIST);
   wm = ensureWindowManager();
@@ -94,7 +92,7 @@ afterAll(async () => {
   home.remove();
 });
 
-describe.skipIf(!haveWebKit)('placed objects and ink in WebKitGTK', () => {
+describe('placed objects and ink in WebKitGTK', () => {
   it('keeps a moved picture and a drawn stroke over closing and starting the app again', async () => {
     await start();
     const id = await host<string>('addImage', 0, { x: 100, y: 100, width: 200, height: 120 });
@@ -123,7 +121,7 @@ describe.skipIf(!haveWebKit)('placed objects and ink in WebKitGTK', () => {
       () => host<string>('saveState'),
       (s) => s === 'saved',
     );
-    await sleep(300);
+    await session!.runAsync(NEXT_FRAME);
     const shot = await command<string>('GET', '/screenshot');
     writeFileSync(resolve('build/objects-webkit.png'), Buffer.from(shot, 'base64'));
 

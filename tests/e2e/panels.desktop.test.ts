@@ -4,23 +4,21 @@
 // script, is put into the app's start page through WebDriver (the shipped
 // stylesheet already holds the panels' rules). The notebook view and the
 // Home menu will open these panels themselves later.
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildPanelHost } from './browser-harness';
-import { BINARY, DesktopSession, ensureWindowManager, makeHome, sleep, waitForDialog, x } from './desktop-harness';
+import { DesktopSession, ensureWindowManager, makeHome, waitForDialog, x } from './desktop-harness';
 
 const HOST_DIST = resolve('build/panel-host-webkit');
 const SHOTS = resolve('build/screenshots');
 const KEY = { Escape: '\uE00C', Enter: '\uE007', Backspace: '\uE003' } as const;
-const haveApp = existsSync(BINARY) && !!process.env.DISPLAY;
 
 const home = makeHome();
 let session: DesktopSession | undefined;
 let wm: ReturnType<typeof ensureWindowManager> = null;
 
 beforeAll(async () => {
-  if (!haveApp) return;
   await buildPanelHost(HOST_DIST);
   wm = ensureWindowManager();
   session = await DesktopSession.start(home.env);
@@ -59,7 +57,7 @@ async function screenshot(name: string): Promise<void> {
   writeFileSync(join(SHOTS, name), Buffer.from(png, 'base64'));
 }
 
-describe.skipIf(!haveApp)('panels in the app window', () => {
+describe('panels in the app window', () => {
   it('finds a word on three pages as it is typed', async () => {
     await open('search');
     await session!.waitFor(`document.activeElement?.getAttribute('aria-label') === 'Search notebook'`);
@@ -106,8 +104,7 @@ describe.skipIf(!haveApp)('panels in the app window', () => {
     expect(await openTopics()).toEqual(['Getting started']);
     await screenshot('desktop-help.png');
     await inPage(`[...document.querySelectorAll('.help-topic-head')].find((b) => b.textContent.startsWith('Tables')).click();`);
-    await sleep(100);
-    expect(await openTopics()).toEqual(['Tables']);
+    await expect.poll(openTopics, { timeout: 10_000 }).toEqual(['Tables']);
     await press(KEY.Escape);
     expect(await layers()).toEqual([]);
   });

@@ -1,11 +1,17 @@
 // Reads exported PDF files back the way a person's PDF reader would: poppler's
 // pdfinfo for the pages and their size, pdftoppm for what a page shows.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 
 /** The page count and the first page's size in points ("595.28 x 841.89"). */
 export function pdfInfo(file: string): { pages: number; size: string } {
   const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
   return { pages: Number(/Pages:\s+(\d+)/.exec(info)![1]), size: /Page size:\s+(.*?) pts/.exec(info)![1] };
+}
+
+/** The page count of a PDF, 0 while it is missing or not yet whole (a printer still writing it). */
+export function pdfPages(file: string): number {
+  const info = spawnSync('pdfinfo', [file], { encoding: 'utf8' });
+  return info.status === 0 ? Number(/Pages:\s+(\d+)/.exec(info.stdout)?.[1] ?? 0) : 0;
 }
 
 /** One page of the PDF as RGB pixels at 72 dpi: one pixel per point, counted from the top-left corner. */

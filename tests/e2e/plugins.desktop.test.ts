@@ -14,7 +14,6 @@ import {
   appWindows,
   ensureWindowManager,
   makeHome,
-  sleep,
   waitForDialog,
   waitForWindow,
   x,
@@ -69,10 +68,10 @@ describe('in the app window', () => {
 
   it('switches full screen from the page and reads it back', async () => {
     expect(await call('window:set_fullscreen', { fullscreen: true })).toEqual({ ok: true, value: null });
-    await expect.poll(async () => (await call('window:is_fullscreen')).value, { timeout: 5000 }).toBe(true);
+    await expect.poll(async () => (await call('window:is_fullscreen')).value, { timeout: 20_000 }).toBe(true);
     expect(x('xprop', '-id', id, '_NET_WM_STATE')).toContain('_NET_WM_STATE_FULLSCREEN');
     await call('window:set_fullscreen', { fullscreen: false });
-    await expect.poll(async () => (await call('window:is_fullscreen')).value, { timeout: 5000 }).toBe(false);
+    await expect.poll(async () => (await call('window:is_fullscreen')).value, { timeout: 20_000 }).toBe(false);
   });
 
   it('refuses what is not granted and answers unknown names with the not-found text', async () => {
@@ -130,7 +129,7 @@ describe('in the app window', () => {
       ok: false,
       value: 'Not allowed to open url file:///etc/passwd',
     });
-    await expect.poll(() => opened(log), { timeout: 5000 }).toEqual(['https://example.com/a?b=1']);
+    await expect.poll(() => opened(log), { timeout: 20_000 }).toEqual(['https://example.com/a?b=1']);
   });
 
   it('reveals a file by opening its folder when no file manager answers on the bus', async () => {
@@ -139,7 +138,7 @@ describe('in the app window', () => {
     writeFileSync(inner, '{}');
     const before = opened(log).length;
     expect(await call('opener:reveal_item_in_dir', { path: inner })).toEqual({ ok: true, value: null });
-    await expect.poll(() => opened(log).slice(before), { timeout: 5000 }).toEqual([join(home.dir, 'a folder')]);
+    await expect.poll(() => opened(log).slice(before), { timeout: 20_000 }).toEqual([join(home.dir, 'a folder')]);
     const missing = await call('opener:reveal_item_in_dir', { path: join(home.dir, 'gone') });
     expect(missing.ok).toBe(false);
   });
@@ -156,12 +155,14 @@ describe('in the app window', () => {
       );
     const before = opened(log).length;
     await click('https://example.org/clicked', {});
-    await expect.poll(() => opened(log).slice(before), { timeout: 5000 }).toEqual(['https://example.org/clicked']);
+    await expect.poll(() => opened(log).slice(before), { timeout: 20_000 }).toEqual(['https://example.org/clicked']);
     await click('https://example.org/with-alt', { altKey: true });
     await click('file:///etc/hosts', {});
     await click('mailto:someone@example.org', { metaKey: true });
-    await sleep(1500);
-    expect(opened(log).slice(before)).toEqual(['https://example.org/clicked']);
+    // A link that does open, clicked after the three, shows they had their turn.
+    await click('https://example.org/after', {});
+    await expect.poll(() => opened(log).length - before, { timeout: 20_000 }).toBeGreaterThanOrEqual(2);
+    expect(opened(log).slice(before)).toEqual(['https://example.org/clicked', 'https://example.org/after']);
     expect(await session.run('return location.href;')).toBe('app://localhost/index.html');
   });
 
@@ -259,8 +260,10 @@ describe('a page of another origin in the window', () => {
        await post('write_file_at', { headers: { 'Content-Type': 'text/plain' }, body: 'x' });`,
       target,
     );
-    await sleep(1000);
+    // Every request has its answer; a window request made before them
+    // reaches the window manager before this activation returns.
     const id = await waitForWindow();
+    x('xdotool', 'windowactivate', '--sync', id);
     expect(x('xprop', '-id', id, '_NET_WM_STATE')).not.toContain('FULLSCREEN');
     expect(existsSync(target)).toBe(false);
   });

@@ -7,15 +7,14 @@
 // direction, and the PDFs' pixels are checked where those objects lie.
 // Screenshots of the dialogs go to build/screenshots/ for a look.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Person, SHOTS } from './desktop-person';
-import { BINARY, DesktopSession, ensureWindowManager, makeHome, png, seedDatabase, sleep, waitForDialog, x } from './desktop-harness';
-import { darkPoints, isDark, onA4, pagePixels, pdfInfo } from './pdf-pages';
+import { DesktopSession, ensureWindowManager, makeHome, png, seedDatabase, sleep, waitForDialog, x } from './desktop-harness';
+import { darkPoints, isDark, onA4, pagePixels, pdfInfo, pdfPages } from './pdf-pages';
 
 const KEY = { Enter: '\uE007', Right: '\uE014', Escape: '\uE00C' } as const;
-const haveApp = existsSync(BINARY) && !!process.env.DISPLAY;
 
 const home = makeHome();
 // The GTK file printer writes to the documents folder unless told otherwise.
@@ -59,7 +58,6 @@ let person: Person;
 let wm: ReturnType<typeof ensureWindowManager> = null;
 
 beforeAll(async () => {
-  if (!haveApp) return;
   mkdirSync(SHOTS, { recursive: true });
   mkdirSync(join(home.dir, 'config'), { recursive: true });
   mkdirSync(documents);
@@ -160,7 +158,7 @@ function notWhite(pixels: ReturnType<typeof pagePixels>, x0: number, y0: number,
   return n;
 }
 
-describe.skipIf(!haveApp)('Print & Export in the app window', () => {
+describe('Print & Export in the app window', () => {
   it('exports a written notebook through the Save dialog as a PDF that readers accept', async () => {
     await person.click(person.css('.mini-cover.new'));
     await person.type(person.css('.modal input'), 'Harbour log' + KEY.Enter);
@@ -212,8 +210,9 @@ describe.skipIf(!haveApp)('Print & Export in the app window', () => {
     x('import', '-window', 'root', join(SHOTS, 'desktop-print-dialog.png'));
     x('xdotool', 'key', '--clearmodifiers', 'Return');
     const out = join(documents, 'output.pdf');
+    // The file shows before the printer has written all of it.
     const end = Date.now() + 60_000;
-    while (!existsSync(out) && Date.now() < end) await sleep(200);
+    while (pdfPages(out) === 0 && Date.now() < end) await sleep(200);
     expect(pdfInfo(out).pages).toBe(4);
     // The sheets reach the paper, one a page, and nothing of the window around them.
     const printed = execFileSync('pdftotext', ['-layout', out, '-'], { encoding: 'utf8' }).split('\f');

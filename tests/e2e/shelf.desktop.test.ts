@@ -16,6 +16,7 @@ import {
   keys,
   launch,
   makeHome,
+  NEXT_FRAME,
   quit,
   sleep,
   waitForWindow,
@@ -193,7 +194,7 @@ describe('the shelf in the app window', () => {
     await create(p, 'Harbour', 'forest');
     await backToShelf(p);
     await keys(await waitForWindow(), 'ctrl+q');
-    await sleep(1500);
+    await session.waitForExit();
     await session.close();
 
     // Under WebDriver the engine answers file choosers itself, so this part
@@ -324,7 +325,8 @@ describe('the shelf, the Trash and a cover on screen', () => {
     [960, 640],
   ])('fits at %i × %i', async (width, height) => {
     x('xdotool', 'windowsize', win, String(width), String(height));
-    await sleep(800);
+    await session.waitFor(`window.innerWidth === ${width}`);
+    await session.runAsync(NEXT_FRAME);
 
     await session.run('window.scrollTo(0, 0);');
     await p.shot(`shelf-${width}x${height}`);

@@ -54,30 +54,26 @@ describe('the window', () => {
     try {
       let app = launch(home.env);
       let id = await waitForWindow();
-      await sleep(400);
+      await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: 1360, height: 900 });
       x('xdotool', 'windowsize', '--sync', id, '1100', '760');
       x('xdotool', 'windowmove', '--sync', id, '130', '90');
-      await sleep(500);
+      await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: 1100, height: 760 });
       const moved = geometry(id);
       expect(await quit(app, id)).toBe(0);
 
       app = launch(home.env);
       id = await waitForWindow();
-      await sleep(600);
-      expect(geometry(id)).toEqual(moved);
+      await expect.poll(() => geometry(id), { timeout: 20_000 }).toEqual(moved);
       x('wmctrl', '-i', '-r', id, '-b', 'add,maximized_vert,maximized_horz');
-      await sleep(600);
-      expect(isMaximized(id)).toBe(true);
+      await expect.poll(() => isMaximized(id), { timeout: 20_000 }).toBe(true);
       expect(await quit(app, id)).toBe(0);
 
       app = launch(home.env);
       id = await waitForWindow();
-      await sleep(800);
-      expect(isMaximized(id)).toBe(true);
+      await expect.poll(() => isMaximized(id), { timeout: 20_000 }).toBe(true);
       // Un-maximizing gives back the size it had before.
       x('wmctrl', '-i', '-r', id, '-b', 'remove,maximized_vert,maximized_horz');
-      await sleep(600);
-      expect(geometry(id)).toMatchObject({ width: moved.width, height: moved.height });
+      await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: moved.width, height: moved.height });
       expect(await quit(app, id)).toBe(0);
     } finally {
       home.remove();
@@ -91,9 +87,9 @@ describe('the window', () => {
     try {
       let app = launch(env);
       let id = await waitForWindow();
-      await sleep(400);
+      await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: 1360, height: 900 });
       x('xdotool', 'windowsize', '--sync', id, '1050', '720');
-      await sleep(500);
+      await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: 1050, height: 720 });
       const sized = geometry(id);
       await keys(id, 'ctrl+w');
       const closed = await Promise.race([app.exited, sleep(15_000).then(() => null)]);
@@ -103,8 +99,7 @@ describe('the window', () => {
 
       app = launch(env);
       id = await waitForWindow();
-      await sleep(600);
-      expect(geometry(id)).toMatchObject({ width: sized.width, height: sized.height });
+      await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: sized.width, height: sized.height });
       expect(await quit(app, id)).toBe(0);
     } finally {
       home.remove();
@@ -120,12 +115,8 @@ describe('the window', () => {
       const app = launch(home.env);
       try {
         const id = await waitForWindow();
-        await sleep(500);
-        const g = geometry(id);
-        expect(g.x).toBeGreaterThanOrEqual(0);
-        expect(g.y).toBeGreaterThanOrEqual(0);
-        expect(g.x + 100).toBeLessThan(1920);
-        expect(g.y + 100).toBeLessThan(1080);
+        const onScreen = ({ x, y }: { x: number; y: number }) => x >= 0 && y >= 0 && x + 100 < 1920 && y + 100 < 1080;
+        await expect.poll(() => onScreen(geometry(id)), { timeout: 20_000 }).toBe(true);
         expect(await quit(app, id)).toBe(0);
       } finally {
         app.child.kill();
@@ -209,7 +200,7 @@ describe('the page in the window', () => {
       const p = document.createElement('p');
       p.setAttribute('style', 'color: rgb(1, 2, 3)');
       document.body.append(p);
-      await new Promise((r) => setTimeout(r, 100));
+      // An inline script that may run does so as it is inserted.
       const out = { ran: window.__inlineRan === true, color: getComputedStyle(p).color };
       s.remove(); p.remove();
       return out;`);
@@ -222,22 +213,20 @@ describe('the page in the window', () => {
       for (const name of ['vl-undo', 'vl-redo']) window.__quillet.listen(name, (p) => window.__menuEvents.push([name, p]));`);
     const events = () => session.run<[string, unknown][]>('return window.__menuEvents;');
 
+    const poll = { timeout: 20_000 };
     await keys(id, 'ctrl+z');
-    await sleep(300);
-    expect(await events()).toEqual([['vl-undo', null]]);
+    await expect.poll(events, poll).toEqual([['vl-undo', null]]);
     await keys(id, 'ctrl+shift+z');
-    await sleep(300);
-    expect(await events()).toEqual([
+    await expect.poll(events, poll).toEqual([
       ['vl-undo', null],
       ['vl-redo', null],
     ]);
 
     // Through the menu itself: open Edit with its mnemonic and pick items.
     await keys(id, 'alt+e', 'Return');
-    await sleep(300);
+    await expect.poll(async () => (await events()).length, poll).toBe(3);
     await keys(id, 'alt+e', 'Down', 'Return');
-    await sleep(300);
-    expect(await events()).toEqual([
+    await expect.poll(events, poll).toEqual([
       ['vl-undo', null],
       ['vl-redo', null],
       ['vl-undo', null],
@@ -314,7 +303,7 @@ describe('web data', () => {
         db.close();`);
       const id = await waitForWindow();
       await keys(id, 'ctrl+q');
-      await sleep(1500);
+      await session.waitForExit();
       await session.close();
 
       session = await DesktopSession.start(home.env);

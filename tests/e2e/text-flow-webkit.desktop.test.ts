@@ -3,7 +3,6 @@
 // is put into the window by the test executable's start-page hook and driven
 // through WebKitWebDriver with real key presses. The app's own notebook view
 // will host these pages later.
-import { existsSync } from 'node:fs';
 import type { Server } from 'node:http';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -72,11 +71,9 @@ async function checkInvariants(step: string, pulled: number[] = [0, 1, 2]): Prom
     expect(await inPage<boolean>(`return window.__host.nextWordFits(args[0]);`, i), `${step}: page ${i + 1} full`).toBe(false);
 }
 
-const haveWebKit = existsSync(APP) && !!process.env.DISPLAY;
 let wm: ReturnType<typeof ensureWindowManager> = null;
 
 beforeAll(async () => {
-  if (!haveWebKit) return;
   await buildFlowHost(HOST_DIST);
   served = await serveWebBuild(HOST_DIST);
   wm = ensureWindowManager();
@@ -91,7 +88,7 @@ afterAll(async () => {
   home.remove();
 });
 
-describe.skipIf(!haveWebKit)('text flow in WebKitGTK', () => {
+describe('text flow in WebKitGTK', () => {
   it('types on to the next page with the caret, pulls back on delete, joins on Backspace and keeps it over a reload', async () => {
     await open();
     const filler = Array.from(

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildFixtureHost } from './browser-harness';
-import { CALL_IN_PAGE, DesktopSession, makeHome, sleep, x } from './desktop-harness';
+import { CALL_IN_PAGE, DesktopSession, makeHome, NEXT_FRAME, waitUntil, x } from './desktop-harness';
 import { DiskFull } from './support/disk-full';
 
 const UPDATE_TEST_BINARY = resolve('build/native/quillet-update-test');
@@ -81,7 +81,10 @@ let server: Server;
 let base = '';
 let feed: Record<string, unknown> = {};
 let feedDown = false;
+let feedRequests = 0;
 let signature = '';
+/** Lets the rest of the /slow package go, once the test has seen its first part arrive. */
+let releaseSlow = () => {};
 
 beforeAll(async () => {
   makeTestAuthority();
@@ -93,6 +96,7 @@ beforeAll(async () => {
 
   server = createServer({ key: readFileSync(at('server.key')), cert: readFileSync(at('server.pem')) }, (req, res) => {
     if (req.url === '/vellora/latest.json') {
+      feedRequests++;
       if (feedDown) return void res.socket?.destroy();
       res.writeHead(200, { 'Content-Type': 'application/json' });
       return void res.end(JSON.stringify(feed));
@@ -104,15 +108,13 @@ beforeAll(async () => {
       return void setTimeout(() => res.socket?.destroy(), 50);
     }
     if (req.url === '/slow') {
-      // The signed package in four parts, so the dialog's percent steps show.
+      // The signed package's first quarter, then the rest once the test has
+      // seen the dialog's percent step, so that step is there to be seen.
       res.writeHead(200, { 'Content-Length': Buffer.byteLength(PACKAGE) });
       const quarter = Math.ceil(PACKAGE.length / 4);
-      const send = (i: number) => {
-        if (i === 4) return void res.end();
-        res.write(PACKAGE.slice(i * quarter, (i + 1) * quarter));
-        setTimeout(() => send(i + 1), 700);
-      };
-      return send(0);
+      res.write(PACKAGE.slice(0, quarter));
+      releaseSlow = () => res.end(PACKAGE.slice(quarter));
+      return;
     }
     const body = req.url === '/package' ? PACKAGE : req.url === '/tampered' ? tampered : null;
     if (body === null) return void res.writeHead(404).end();
@@ -159,10 +161,9 @@ async function startCopy(home: ReturnType<typeof makeHome>, marker: string, extr
   return { program, session };
 }
 
-async function waitForFile(path: string) {
-  const end = Date.now() + 15_000;
-  while (!existsSync(path) && Date.now() < end) await sleep(100);
-  return readFileSync(path, 'utf8');
+/** Waits for the restarted package's marker line, whole: the shell creates the file before it writes it. */
+async function waitForMarker(path: string, line: RegExp) {
+  await expect.poll(() => (existsSync(path) ? readFileSync(path, 'utf8') : ''), { timeout: 20_000 }).toMatch(line);
 }
 
 describe('the updater plug-in in the app', () => {
@@ -183,18 +184,24 @@ describe('the updater plug-in in the app', () => {
   const call = (name: string, args?: unknown) =>
     session.runAsync<{ ok: boolean; value: any }>(`${CALL_IN_PAGE}\nreturn call(args[0], args[1]);`, name, args);
 
-  /** Downloads and installs, collecting the progress events the page receives. */
-  const install = (rid: number) =>
+  /**
+   * Downloads and installs, collecting the progress events the page
+   * receives; with `until`, also waits for that event, which may reach the
+   * page after the answer.
+   */
+  const install = (rid: number, until?: string) =>
     session.runAsync<{ answer: { ok: boolean; value: unknown }; events: any[] }>(
       `${CALL_IN_PAGE}
        const events = [];
        await call('event:listen', { event: 'updater://download' });
-       const stop = window.__quillet.listen('updater://download', (p) => events.push(p));
+       let seen = () => {};
+       const stop = window.__quillet.listen('updater://download', (p) => { events.push(p); seen(); });
        const answer = await call('updater:download_and_install', { rid: args[0] });
-       await new Promise((r) => setTimeout(r, 200));
+       if (args[1]) await new Promise((r) => { seen = () => events.some((e) => e.event === args[1]) && r(); seen(); });
        stop();
        return { answer, events };`,
       rid,
+      until,
     );
 
   it('offers a newer version from the feed, with the feed as read', async () => {
@@ -225,7 +232,8 @@ describe('the updater plug-in in the app', () => {
     const before = sha(program);
     feed = offer('/tampered');
     const { value } = await call('updater:check');
-    const { answer, events } = await install(value.id);
+    // The signature is checked once the whole file is in.
+    const { answer, events } = await install(value.id, 'Finished');
     expect(answer).toEqual({ ok: false, value: "The update's signature does not match the downloaded file." });
     expect(events.map((e) => e.event)).toContain('Progress');
 
@@ -251,7 +259,7 @@ describe('the updater plug-in in the app', () => {
   it('installs the signed package with progress and restarts into it', async () => {
     feed = offer('/package');
     const { value } = await call('updater:check');
-    const { answer, events } = await install(value.id);
+    const { answer, events } = await install(value.id, 'Finished');
     expect(answer).toEqual({ ok: true, value: null });
     const size = Buffer.byteLength(PACKAGE);
     expect(events[0]).toEqual({ id: value.id, event: 'Started', data: { contentLength: size } });
@@ -261,7 +269,7 @@ describe('the updater plug-in in the app', () => {
     expect(readFileSync(program, 'utf8')).toBe(PACKAGE);
 
     void call('process:restart').catch(() => {});
-    expect(await waitForFile(marker)).toMatch(/^started .*--automation/);
+    await waitForMarker(marker, /^started .*--automation.*\n$/);
   });
 });
 
@@ -277,9 +285,12 @@ describe('the Update dialog in the app', () => {
     await buildFixtureHost('update-app', hostDir);
     mkdirSync(shots, { recursive: true });
     feedDown = true;
+    const asked = feedRequests;
     ({ program, session } = await startCopy(home, marker, { QUILLET_TEST_ASSET_DIR: hostDir }));
     await session.waitFor('!!window.updateApp');
     await session.runAsync('await window.updateApp.seed(["Trip", "Trip", "Été"]);');
+    // The start's own check, 5 s after the page loads, is over before the tests remount the dialog.
+    await waitUntil('the check at start', () => feedRequests > asked, 30_000);
   }, 180_000);
   afterAll(async () => {
     feedDown = false;
@@ -295,13 +306,16 @@ describe('the Update dialog in the app', () => {
   const manualCheck = () => session.run(`window.dispatchEvent(new Event('qv:check-updates'));`);
   const heading = () => text('.modal h2');
   const waitHeading = async (want: string | null) => {
-    await expect.poll(heading, { timeout: 10_000 }).toBe(want);
+    await expect.poll(heading, { timeout: 20_000 }).toBe(want);
   };
   const shot = (name: string) => x('import', '-window', 'root', join(shots, name));
 
   it('stays silent on an unreachable automatic check and says so on a manual one', async () => {
+    const asked = feedRequests;
     await session.run('window.updateApp.remount();');
-    await sleep(6000);
+    await expect.poll(() => feedRequests, { timeout: 20_000 }).toBeGreaterThan(asked);
+    // A check of the page's own, asked after the automatic one, answers after it.
+    await session.runAsync(`${CALL_IN_PAGE}\nawait call('updater:check');${NEXT_FRAME}`);
     expect(await heading()).toBeNull();
     await manualCheck();
     await waitHeading('Updates');
@@ -332,7 +346,7 @@ describe('the Update dialog in the app', () => {
     await manualCheck();
     await waitHeading('Update required');
     await click('.modal-backdrop');
-    await sleep(300);
+    await session.runAsync(NEXT_FRAME);
     expect(await heading()).toBe('Update required');
     await button('Update now');
     await expect
@@ -354,14 +368,15 @@ describe('the Update dialog in the app', () => {
   });
 
   it('tries again with the signed package, with percent steps, and restarts into it', async () => {
-    feed = offer('/slow', { required: true });
+    feed = offer('/slow', { required: true, notes: 'Faster pages, in parts' });
     await manualCheck();
-    await sleep(500);
+    await expect.poll(() => text('.modal .update-notes'), { timeout: 10_000 }).toBe('Faster pages, in parts');
     await button('Try again');
-    await expect.poll(() => text('[role=status]'), { timeout: 10_000 }).toMatch(/^Downloading the update… [1-9]\d%$/);
+    await expect.poll(() => text('[role=status]'), { timeout: 15_000 }).toMatch(/^Downloading the update… [1-9]\d%$/);
     expect(await text('.modal .btn.primary')).toBe('Updating…');
     await shot('desktop-update-installing.png');
-    expect(await waitForFile(marker)).toMatch(/^started /);
+    releaseSlow();
+    await waitForMarker(marker, /^started .*\n$/);
     expect(readFileSync(program, 'utf8')).toBe(PACKAGE);
   });
 });

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Page } from '../data/records';
 import { page as fixturePage } from '../data/test-support/fixtures';
 import {
@@ -50,9 +50,18 @@ describe('parsePageList', () => {
   });
 
   it('visits only the pages that exist of a huge range', () => {
-    const started = performance.now();
-    expect(parsePageList('1-99999999999, 99999999999-3', 40)).toHaveLength(40);
-    expect(performance.now() - started).toBeLessThan(50);
+    // Each page visited is added once: 40 for the first range, 38 for the second.
+    const add = vi.spyOn(Set.prototype, 'add');
+    let chosen: number[];
+    let visits: number;
+    try {
+      chosen = parsePageList('1-99999999999, 99999999999-3', 40);
+    } finally {
+      visits = add.mock.calls.length;
+      add.mockRestore();
+    }
+    expect(chosen).toHaveLength(40);
+    expect(visits).toBe(78);
   });
 });
 

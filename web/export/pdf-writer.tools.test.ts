@@ -27,8 +27,6 @@ const TOOLS: ReadonlyArray<readonly [string, string]> = [
   ['pdftoppm', '-v'],
 ];
 const missing = TOOLS.filter(([tool, flag]) => spawnSync(tool, [flag]).error !== undefined).map(([tool]) => tool);
-const skipNote = missing.length > 0 ? ` (SKIPPED: ${missing.join(', ')} not installed)` : '';
-if (missing.length > 0) console.warn(`PDF reader checks skipped: ${missing.join(', ')} not installed`);
 
 /** Marker colours of pages 1 to 9, far apart from each other and from white. */
 const COLOURS: ReadonlyArray<readonly [number, number, number]> = [
@@ -114,12 +112,14 @@ function readHalf(raster: Raster, left: number, right: number): string {
 }
 
 // Each case runs outside readers side by side; on a busy machine they queue.
-describe.skipIf(missing.length > 0)(`written PDFs in real readers${skipNote}`, { timeout: 60_000 }, () => {
+describe('written PDFs in real readers', { timeout: 60_000 }, () => {
   let dir = '';
   let markers: RenderedSheet[] = [];
   let fileCount = 0;
 
   beforeAll(async () => {
+    // The test set-up installs them (scripts/setup.sh); a missing one fails here rather than passing unseen.
+    expect(missing, 'PDF tools not installed').toEqual([]);
     dir = mkdtempSync(join(tmpdir(), 'quillet-pdf-'));
     markers = await Promise.all(
       COLOURS.map(async (colour, i) => {

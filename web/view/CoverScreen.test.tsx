@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from '../data/db';
 import { clearDatabase, notebook } from '../data/test-support/fixtures';
 import { AppProvider } from '../shell/AppContext';
-import { CoverScreen } from './CoverScreen';
+import { COVER_OPEN_MS, CoverScreen } from './CoverScreen';
 
 const encode = vi.hoisted(() => vi.fn());
 vi.mock('../editor/picture-data', () => ({
@@ -124,11 +124,16 @@ describe('opening', () => {
 
   it('otherwise swings the cover open for 900 ms first', async () => {
     const { onOpen } = await showCover();
-    const started = Date.now();
-    fireEvent.click(screen.getByText('Open Notebook'));
-    expect(document.querySelector('.cover-book.opening')).not.toBeNull();
-    expect(onOpen).not.toHaveBeenCalled();
-    await waitFor(() => expect(onOpen).toHaveBeenCalledTimes(1), { timeout: 3000 });
-    expect(Date.now() - started).toBeGreaterThanOrEqual(880);
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      fireEvent.click(screen.getByText('Open Notebook'));
+      expect(document.querySelector('.cover-book.opening')).not.toBeNull();
+      act(() => vi.advanceTimersByTime(COVER_OPEN_MS - 1));
+      expect(onOpen).not.toHaveBeenCalled();
+      act(() => vi.advanceTimersByTime(1));
+      expect(onOpen).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
