@@ -29,17 +29,19 @@ void fail(std::unique_ptr<BodyReader> reader, std::string sentence) {
 }
 
 void join_chunks(std::unique_ptr<BodyReader> reader) {
-  GObjectPtr<GTask> task(g_task_new(
-                             nullptr, nullptr,
-                             [](GObject*, GAsyncResult* result, gpointer) {
-                               auto* r = static_cast<BodyReader*>(g_task_get_task_data(G_TASK(result)));
-                               BodyRead read;
-                               read.bytes =
-                                   std::move(*static_cast<RawBody*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
-                               r->done(std::move(read));
-                             },
-                             nullptr),
-                         adopt);
+  GObjectPtr<GTask> task(
+      g_task_new(
+          nullptr, nullptr,
+          [](GObject*, GAsyncResult* result, gpointer) {
+            auto* r = static_cast<BodyReader*>(g_task_get_task_data(G_TASK(result)));
+            // The task hands its bytes over: the holder is ours to free.
+            std::unique_ptr<RawBody> bytes(static_cast<RawBody*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+            BodyRead read;
+            read.bytes = std::move(*bytes);
+            r->done(std::move(read));
+          },
+          nullptr),
+      adopt);
   g_task_set_task_data(task.get(), reader.release(), [](gpointer data) { delete static_cast<BodyReader*>(data); });
   g_task_run_in_thread(task.get(), [](GTask* t, gpointer, gpointer data, GCancellable*) {
     auto* r = static_cast<BodyReader*>(data);
