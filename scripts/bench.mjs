@@ -31,6 +31,7 @@ const MINUTE = 60_000;
 export const BENCH_SCRIPTS = [
   { script: 'bench-startup.mjs', command: [...X, 'node'], timeout: 6 * MINUTE },
   { script: 'bench-channel.mjs', command: [...X, 'node'], timeout: 8 * MINUTE },
+  { script: 'bench-key-echo.mjs', command: [...X, 'node'], timeout: 8 * MINUTE },
   { script: 'bench-restore.mjs', command: ['node'], timeout: 3 * MINUTE },
   { script: 'bench-restore.mjs', args: ['--webkit'], command: [...X, 'node'], timeout: 3 * MINUTE },
   { script: 'bench-view.mjs', command: [...X, 'node'], timeout: 5 * MINUTE },

@@ -99,6 +99,12 @@ void serve_oauth_redirect(int listener, int stop_fd, EmitEvent emit, std::chrono
     }
   };
 
+  // After an accept that failed for another reason than "nothing waiting"
+  // (out of descriptors), the connection stays queued and the listener
+  // stays readable: it is left out of the poll until then, so the thread
+  // waits rather than spins.
+  auto accept_again = Clock::time_point::min();
+
   for (;;) {
     auto now = Clock::now();
     if (now >= deadline) {
@@ -114,14 +120,19 @@ void serve_oauth_redirect(int listener, int stop_fd, EmitEvent emit, std::chrono
       waiting.pop_front();
     }
 
+    const bool accepting = now >= accept_again;
     std::vector<pollfd> fds;
-    fds.push_back({listener, POLLIN, 0});
+    fds.push_back({accepting ? listener : -1, POLLIN, 0});
     fds.push_back({stop_fd, POLLIN, 0});
     for (const auto& c : waiting) fds.push_back({c.fd, POLLIN, 0});
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
     if (!waiting.empty()) {
       const auto first = std::chrono::duration_cast<std::chrono::milliseconds>(waiting.front().read_deadline - now);
       wait = std::min<long long>(wait, first.count() + 1);
+    }
+    if (!accepting) {
+      const auto paused = std::chrono::duration_cast<std::chrono::milliseconds>(accept_again - now);
+      wait = std::min<long long>(wait, paused.count() + 1);
     }
     wait = std::min<long long>(wait, ACCEPT_POLL_MS);
     const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait));
@@ -167,7 +178,11 @@ void serve_oauth_redirect(int listener, int stop_fd, EmitEvent emit, std::chrono
     if (fds[0].revents & POLLIN) {
       for (;;) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) break;  // normally: nobody else is waiting
+        if (fd < 0) {
+          if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            accept_again = Clock::now() + std::chrono::milliseconds(ACCEPT_POLL_MS);
+          break;  // normally: nobody else is waiting
+        }
         const timeval send_limit{2, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
         if (waiting.size() >= MAX_WAITING_CONNECTIONS) {

@@ -23,6 +23,9 @@ mode_t current_umask() {
   return 022;
 }
 
+// EOPNOTSUPP is also ENOTSUP on Linux.
+bool refuses_modes(int err) { return err == EPERM || err == EOPNOTSUPP; }
+
 int write_all(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -38,7 +41,7 @@ int write_all(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-int replace_file_contents(const std::string& path, std::span<const std::uint8_t> bytes) {
+int replace_file_contents(const std::string& path, std::span<const std::uint8_t> bytes, FileMode mode_rule) {
   if (path.empty()) return ENOENT;
   if (path.back() == '/') return EISDIR;
   const auto slash = path.rfind('/');
@@ -63,7 +66,8 @@ int replace_file_contents(const std::string& path, std::span<const std::uint8_t>
   const mode_t mode = had_file ? old.st_mode & 07777 : 0666 & ~current_umask();
 
   int err = 0;
-  if (::fchmod(fd, mode) != 0) err = errno;
+  // The temporary file is our own, so a refusal here is the file system's.
+  if (::fchmod(fd, mode) != 0 && !(mode_rule == FileMode::WhereAllowed && refuses_modes(errno))) err = errno;
   if (!err) err = write_all(fd, bytes);
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;

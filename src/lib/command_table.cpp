@@ -183,21 +183,28 @@ std::string string_arg(const CommandRequest& request, const char* key) {
 
 // Calls on one file, or on one secret, must keep the order they came in: a
 // later write must not land first, a read must see the write before it.
-std::string order_key(const CommandRequest& request) {
+// The key is nothing when it comes with the body (the JSON arguments).
+std::optional<std::string> order_key_before_body(const CommandRequest& request) {
   const std::string& name = request.name;
-  if (name == "read_diary" || name == "remove_diary") {
-    const std::string dir = string_arg(request, "dir");
-    const std::string file = string_arg(request, "name");
-    return dir.empty() || file.empty() ? "" : file_key(dir + "/" + file);
-  }
   if (name == "write_file_at") {
     const auto header = readable_header(request, "x-path");
     return header ? file_key(urlencoding_decode(*header)) : "";
   }
   if (name == "write_update_backup") return "update-backup";
   if (name == "create_shortcut") return "shortcut";
-  if (name.rfind("secret_", 0) == 0) return "secret:" + string_arg(request, "name");
+  if (name == "read_diary" || name == "remove_diary" || name.rfind("secret_", 0) == 0) return std::nullopt;
   return "";
+}
+
+std::string order_key(const CommandRequest& request) {
+  if (auto known = order_key_before_body(request)) return *known;
+  const std::string& name = request.name;
+  if (name == "read_diary" || name == "remove_diary") {
+    const std::string dir = string_arg(request, "dir");
+    const std::string file = string_arg(request, "name");
+    return dir.empty() || file.empty() ? "" : file_key(dir + "/" + file);
+  }
+  return "secret:" + string_arg(request, "name");
 }
 
 }  // namespace
@@ -208,7 +215,12 @@ std::optional<CommandAnswer> dispatch_command(const CommandRequest& request, Com
   return run_entry(*entry, request, host);
 }
 
-bool start_command(CommandRequest request, CommandHost host, CommandRunner& runner, Finish done) {
+CommandPlace take_command_place(const CommandRequest& request, CommandRunner& runner) {
+  if (!find_entry(request.name)) return {};
+  return runner.take_place(order_key_before_body(request));
+}
+
+bool start_command(CommandRequest request, CommandHost host, CommandRunner& runner, Finish done, CommandPlace place) {
   const Entry* entry = find_entry(request.name);
   if (!entry) return false;
   std::string key = order_key(request);
@@ -220,7 +232,7 @@ bool start_command(CommandRequest request, CommandHost host, CommandRunner& runn
           [start = entry->start, request = std::move(request)](Finish finish) {
             start(request, [finish](CommandAnswer answer) { finish(as_json_text(std::move(answer))); });
           },
-          std::move(done));
+          std::move(done), std::move(place));
       break;
     case Runs::Worker:
       runner.run_blocking(
@@ -230,7 +242,7 @@ bool start_command(CommandRequest request, CommandHost host, CommandRunner& runn
             encode_ahead(answer);
             return answer;
           },
-          std::move(done));
+          std::move(done), std::move(place));
       break;
   }
   return true;

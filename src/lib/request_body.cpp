@@ -1,5 +1,6 @@
 #include "lib/request_body.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct BodyReader {
   GObjectPtr<GInputStream> stream;
   std::size_t max_bytes;
   std::function<void(BodyRead)> done;
+  BodySentences sentences;
   std::vector<GBytesPtr> chunks;
   std::size_t total = 0;
 };
@@ -27,17 +29,19 @@ void fail(std::unique_ptr<BodyReader> reader, std::string sentence) {
 }
 
 void join_chunks(std::unique_ptr<BodyReader> reader) {
-  GObjectPtr<GTask> task(g_task_new(
-                             nullptr, nullptr,
-                             [](GObject*, GAsyncResult* result, gpointer) {
-                               auto* r = static_cast<BodyReader*>(g_task_get_task_data(G_TASK(result)));
-                               BodyRead read;
-                               read.bytes =
-                                   std::move(*static_cast<RawBody*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
-                               r->done(std::move(read));
-                             },
-                             nullptr),
-                         adopt);
+  GObjectPtr<GTask> task(
+      g_task_new(
+          nullptr, nullptr,
+          [](GObject*, GAsyncResult* result, gpointer) {
+            auto* r = static_cast<BodyReader*>(g_task_get_task_data(G_TASK(result)));
+            // The task hands its bytes over: the holder is ours to free.
+            std::unique_ptr<RawBody> bytes(static_cast<RawBody*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+            BodyRead read;
+            read.bytes = std::move(*bytes);
+            r->done(std::move(read));
+          },
+          nullptr),
+      adopt);
   g_task_set_task_data(task.get(), reader.release(), [](gpointer data) { delete static_cast<BodyReader*>(data); });
   g_task_run_in_thread(task.get(), [](GTask* t, gpointer, gpointer data, GCancellable*) {
     auto* r = static_cast<BodyReader*>(data);
@@ -59,10 +63,16 @@ void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyReader> reader(static_cast<BodyReader*>(data));
   GErrorGuard error;
   GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, error.out()));
-  if (!chunk) return fail(std::move(reader), std::string("The request could not be read: ") + error.message());
+  if (!chunk) {
+    std::string sentence = reader->sentences.broken + error.message();
+    return fail(std::move(reader), std::move(sentence));
+  }
   const gsize size = g_bytes_get_size(chunk.get());
   if (size == 0) return join_chunks(std::move(reader));
-  if (reader->total + size > reader->max_bytes) return fail(std::move(reader), kBodyTooLargeText);
+  if (reader->total + size > reader->max_bytes) {
+    std::string sentence = reader->sentences.too_large;
+    return fail(std::move(reader), std::move(sentence));
+  }
   reader->total += size;
   reader->chunks.push_back(std::move(chunk));
   read_next(std::move(reader));
@@ -70,15 +80,18 @@ void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
 
 void read_next(std::unique_ptr<BodyReader> reader) {
   GInputStream* stream = reader->stream.get();
-  g_input_stream_read_bytes_async(stream, kChunk, G_PRIORITY_DEFAULT, nullptr, on_chunk, reader.release());
+  // One byte past the limit is enough to know the body is too large.
+  const gsize want = std::min<std::size_t>(kChunk, reader->max_bytes - reader->total + 1);
+  g_input_stream_read_bytes_async(stream, want, G_PRIORITY_DEFAULT, nullptr, on_chunk, reader.release());
 }
 
 }  // namespace
 
-void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done) {
+void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done,
+                     BodySentences sentences) {
   if (!stream) return done(BodyRead{});
   auto reader = std::make_unique<BodyReader>(
-      BodyReader{GObjectPtr<GInputStream>(stream, ref), max_bytes, std::move(done), {}, 0});
+      BodyReader{GObjectPtr<GInputStream>(stream, ref), max_bytes, std::move(done), std::move(sentences), {}, 0});
   read_next(std::move(reader));
 }
 

@@ -85,18 +85,26 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     };
     // A refused caller's body is never read.
     if (!local) return route_page_call(*shell, std::move(call), false, answer);
+    // The call keeps its order from here: a large body that takes long to
+    // read is not overtaken by a small one sent after it.
+    auto place = std::make_shared<CommandPlace>(take_command_place(call, shell->commands));
     GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), adopt);
-    read_body_async(body.get(), kMaxBody, [shell, call = std::move(call), answer](BodyRead read) mutable noexcept {
-      try {
-        // A body that broke off is a failed call: handing on what came would
-        // let a write replace a good file with a cut one.
-        if (read.error) return answer(CommandAnswer::failure(*read.error));
-        set_args_from_body(call, std::move(read.bytes));
-        route_page_call(*shell, std::move(call), true, answer);
-      } catch (const std::exception& e) {
-        answer(CommandAnswer::failure(e.what()));
-      }
-    });
+    read_body_async(body.get(), kMaxBody,
+                    [shell, call = std::move(call), answer, place](BodyRead read) mutable noexcept {
+                      try {
+                        // A body that broke off is a failed call: handing on what came would
+                        // let a write replace a good file with a cut one. Its place goes with
+                        // it, so the calls behind it go on.
+                        if (read.error) {
+                          *place = CommandPlace();
+                          return answer(CommandAnswer::failure(*read.error));
+                        }
+                        set_args_from_body(call, std::move(read.bytes));
+                        route_page_call(*shell, std::move(call), true, answer, std::move(*place));
+                      } catch (const std::exception& e) {
+                        answer(CommandAnswer::failure(e.what()));
+                      }
+                    });
   } catch (const std::exception& e) {
     respond_answer(request, CommandAnswer::failure(e.what()));
   }

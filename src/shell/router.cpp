@@ -38,7 +38,7 @@ CommandHost make_host(Shell& shell) {
 
 }  // namespace
 
-void route_page_call(Shell& shell, CommandRequest request, bool local, Responder respond) {
+void route_page_call(Shell& shell, CommandRequest request, bool local, Responder respond, CommandPlace place) {
   const std::string name = request.name;
   if (!local) return respond(CommandAnswer::failure(acl_refusal_text(name)));
   if (is_plugin_key(name)) {
@@ -49,8 +49,9 @@ void route_page_call(Shell& shell, CommandRequest request, bool local, Responder
     if (!run_plugin_command(shell, request, respond)) respond(CommandAnswer::failure(command_not_found_text(name)));
     return;
   }
-  if (start_command(std::move(request), make_host(shell), shell.commands,
-                    [respond](CommandAnswer answer) { respond(answer); })) {
+  if (start_command(
+          std::move(request), make_host(shell), shell.commands, [respond](CommandAnswer answer) { respond(answer); },
+          std::move(place))) {
     return;
   }
   respond(CommandAnswer::failure(command_not_found_text(name)));

@@ -75,8 +75,9 @@ using Responder = std::function<void(const CommandAnswer&)>;
 
 /// Routes one page call: shell plug-in commands ("area:command") through
 /// the grant check, then the application's own commands. `local` tells
-/// whether the caller is the start page's own content in window "main".
-void route_page_call(Shell& shell, CommandRequest request, bool local, Responder respond);
+/// whether the caller is the start page's own content in window "main";
+/// `place` is the call's place in the command order, taken on its arrival.
+void route_page_call(Shell& shell, CommandRequest request, bool local, Responder respond, CommandPlace place = {});
 
 /// The shell's plug-in commands. False when this shell does not implement
 /// the key (the caller then answers the not-found text).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/glib_ptr.h"
+#include "lib/request_body.h"
 #include "updates/program_install.h"
 #include "updates/update_feed.h"
 
@@ -23,6 +24,7 @@ using nlohmann::json;
 constexpr const char* kProgressEvent = "updater://download";
 constexpr gsize kChunk = 64 * 1024;
 constexpr goffset kMaxFeedBytes = 1024 * 1024;
+constexpr const char* kFeedTooLargeText = "The update feed is too large.";
 constexpr std::size_t kMaxPackageBytes = 1024u * 1024u * 1024u;
 
 struct PendingUpdate {
@@ -120,22 +122,9 @@ struct CheckJob {
   Request request;
 };
 
-void on_feed_read(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<CheckJob> job(static_cast<CheckJob*>(data));
-  GErrorGuard err;
-  GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, err.out());
-  SoupMessage* msg = job->request.msg.get();
-  if (!body || !SOUP_STATUS_IS_SUCCESSFUL(soup_message_get_status(msg))) {
-    if (body) g_bytes_unref(body);
-    return job->respond(CommandAnswer::failure(http_failure(msg, err.get())));
-  }
-  gsize size = 0;
-  const auto* data_ptr = static_cast<const char*>(g_bytes_get_data(body, &size));
-  const std::string text(data_ptr ? data_ptr : "", size);
-  g_bytes_unref(body);
-  if (static_cast<goffset>(size) > kMaxFeedBytes)
-    return job->respond(CommandAnswer::failure("The update feed is too large."));
-
+void answer_feed(std::unique_ptr<CheckJob> job, BodyRead read) {
+  if (read.error) return job->respond(CommandAnswer::failure(*read.error));
+  const std::string text(read.bytes.begin(), read.bytes.end());
   const std::string& running = job->shell->config->version;
   FeedReading reading = read_update_feed(text, running, update_platform_key());
   if (auto* failed = std::get_if<std::string>(&reading)) return job->respond(CommandAnswer::failure(*failed));
@@ -148,6 +137,26 @@ void on_feed_read(GObject* source, GAsyncResult* result, gpointer data) {
   job->respond(CommandAnswer::success(answer));
 }
 
+// The feed is read no further than its limit: a server that sends more
+// (or never stops) costs a megabyte, not the memory it could fill.
+void on_feed_response(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<CheckJob> job(static_cast<CheckJob*>(data));
+  GErrorGuard err;
+  GObjectPtr<GInputStream> stream(soup_session_send_finish(SOUP_SESSION(source), result, err.out()), adopt);
+  SoupMessage* msg = job->request.msg.get();
+  if (!stream || !SOUP_STATUS_IS_SUCCESSFUL(soup_message_get_status(msg)))
+    return job->respond(CommandAnswer::failure(http_failure(msg, err.get())));
+  SoupMessageHeaders* headers = soup_message_get_response_headers(msg);
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+      soup_message_headers_get_content_length(headers) > kMaxFeedBytes)
+    return job->respond(CommandAnswer::failure(kFeedTooLargeText));
+  CheckJob* held = job.release();
+  read_body_async(
+      stream.get(), static_cast<std::size_t>(kMaxFeedBytes),
+      [held](BodyRead read) { answer_feed(std::unique_ptr<CheckJob>(held), std::move(read)); },
+      BodySentences{kFeedTooLargeText, "The update service could not be reached: "});
+}
+
 void check(Shell& shell, const Responder& respond) {
   // A copy the user cannot replace (installed for the whole system) is
   // never offered an update it could not install.
@@ -157,8 +166,8 @@ void check(Shell& shell, const Responder& respond) {
   auto request = start_request(settings.feed_url, error);
   if (!request) return respond(CommandAnswer::failure(error));
   auto* job = new CheckJob{&shell, respond, std::move(*request)};
-  soup_session_send_and_read_async(session_for(settings), job->request.msg.get(), G_PRIORITY_DEFAULT,
-                                   job->request.cancellable.get(), on_feed_read, job);
+  soup_session_send_async(session_for(settings), job->request.msg.get(), G_PRIORITY_DEFAULT,
+                          job->request.cancellable.get(), on_feed_response, job);
 }
 
 // --- download and install -------------------------------------------------------

@@ -45,7 +45,7 @@ std::optional<std::string> install_program_update(const std::string& program_pat
   if (auto refused = verify_minisign(package, signature, key)) return refused;
   if (package.empty()) return std::string("The downloaded update is empty.");
   if (program_path.empty()) return std::string("The program's own file could not be found.");
-  if (const int err = replace_file_contents(program_path, package))
+  if (const int err = replace_file_contents(program_path, package, FileMode::Required))
     return "Could not replace " + program_path + ": " + os_error_text(err);
   return std::nullopt;
 }

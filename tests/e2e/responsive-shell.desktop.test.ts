@@ -5,6 +5,7 @@ import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, statSync, writeSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { echoesBetween, READ_THEN_WRITE, TYPING_FIELD, typeUntilDone } from '../../scripts/key-echo.mjs';
 import { CALL_IN_PAGE, DesktopSession, ensureWindowManager, makeHome, waitForWindow, x } from './desktop-harness';
 
 const MIB = 1024 * 1024;
@@ -15,58 +16,6 @@ beforeAll(() => {
   wm = ensureWindowManager();
 });
 afterAll(() => wm?.kill());
-
-/** Puts a focused text field into the page that notes the time of every echo. */
-async function typingField(session: DesktopSession): Promise<void> {
-  await session.run(`
-    const field = document.createElement('input');
-    field.id = 'typing';
-    field.style = 'position:fixed;top:8px;left:8px;z-index:99999;width:600px';
-    document.body.append(field);
-    window.__echoes = [];
-    field.addEventListener('input', () => window.__echoes.push(performance.now()));
-    field.focus();`);
-}
-
-/**
- * Types steadily into the window until the page's `window.__work` has
- * settled (WebDriver runs one command at a time, so the work is started
- * in the page and only looked at between bursts of keys); answers the
- * echo times of each burst and the work's result.
- */
-async function typeUntilDone<T>(
-  session: DesktopSession,
-  windowId: string,
-  limitMs = 300_000,
-): Promise<{ bursts: number[][]; result: T; steps?: unknown }> {
-  x('xdotool', 'windowactivate', '--sync', windowId);
-  const end = Date.now() + limitMs;
-  const bursts: number[][] = [];
-  let seen = 0;
-  for (;;) {
-    // 40 keys 25 ms apart, as a fast typist would.
-    spawnSync('xdotool', ['type', '--delay', '25', 'a'.repeat(40)], { timeout: 20_000 });
-    const state = await session.run<{ done: boolean; result: T; echoes: number[]; steps?: unknown }>(
-      'return { done: window.__work.done, result: window.__work.result, echoes: window.__echoes, steps: window.__work.steps };',
-    );
-    bursts.push(state.echoes.slice(seen));
-    seen = state.echoes.length;
-    if (state.done) return { bursts, result: state.result, steps: state.steps };
-    if (Date.now() > end) throw new Error(`the calls did not end: ${JSON.stringify(state.steps)}`);
-  }
-}
-
-/** When (page time) the longest wait ended. */
-const worstGapAt = (bursts: number[][]) => {
-  let worst = 0;
-  let at = 0;
-  for (const times of bursts) times.forEach((t, i) => i > 0 && t - times[i - 1] > worst && ((worst = t - times[i - 1]), (at = t)));
-  return at;
-};
-
-/** The longest wait between two echoes of one burst of keys. */
-const largestGap = (bursts: number[][]) =>
-  Math.max(0, ...bursts.map((times) => times.slice(1).reduce((most, t, i) => Math.max(most, t - times[i]), 0)));
 
 describe('while a call waits on the disk', () => {
   const home = makeHome();
@@ -84,7 +33,7 @@ describe('while a call waits on the disk', () => {
     closeSync(fd);
     session = await DesktopSession.start(home.env);
     id = await waitForWindow();
-    await typingField(session);
+    await session.run(TYPING_FIELD);
   }, 120_000);
   afterAll(async () => {
     await session?.close();
@@ -93,45 +42,17 @@ describe('while a call waits on the disk', () => {
 
   it('keeps echoing keys while read_diary reads and write_file_at writes 200 MiB', async () => {
     const target = join(folder, 'Written.diary');
-    // The page's own share of the work (making 200 MiB, taking the answer
-    // in) is kept small, so the gaps measure the window, not the page.
-    await session.run('window.__payload = new Uint8Array(arguments[0]).fill(98);', BIG);
-    await session.run(
-      `${CALL_IN_PAGE}
-       window.__echoes = [];
-       window.__work = { done: false, steps: [] };
-       const step = (what) => window.__work.steps.push([what, Math.round(performance.now())]);
-       (async () => {
-         step('start');
-         const raw = await fetch('ipc://localhost/read_diary', { method: 'POST', headers: { 'Content-Type': 'application/json' },
-           body: JSON.stringify({ dir: arguments[0], name: 'Big one.diary' }) });
-         step('read answered');
-         const reader = raw.body.getReader();
-         let bytes = 0;
-         for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) bytes += chunk.value.byteLength;
-         const read = { ok: raw.ok, bytes };
-         step('read body');
-         const write = await call('write_file_at', window.__payload,
-           { 'x-path': encodeURIComponent(arguments[1]) }, 'application/octet-stream');
-         step('written');
-         return { read, write };
-       })().then((result) => { window.__payload = null; window.__work = { done: true, result, steps: window.__work.steps }; },
-                 (e) => (window.__work = { done: true, result: String(e), steps: window.__work.steps }));`,
-      folder,
-      target,
-    );
-    const { bursts, result, steps } = await typeUntilDone<{ read: unknown; write: unknown }>(session, id);
+    await session.run(READ_THEN_WRITE, folder, 'Big one.diary', target, BIG);
+    const { bursts, result, steps } = await typeUntilDone<{ read: unknown; write: unknown }>((script) => session.run(script), id);
     expect(result.read).toEqual({ ok: true, bytes: BIG }); // the text itself, not a JSON string
     expect(result.write).toEqual({ ok: true, value: null });
     expect(statSync(target).size).toBe(BIG);
-    const gap = largestGap(bursts);
-    const echoes = bursts.flat().length;
-    console.log(
-      `typing during a 200 MiB read and write: ${echoes} echoes in ${bursts.length} bursts, largest gap ${gap.toFixed(0)} ms at ${worstGapAt(bursts).toFixed(0)}; steps ${JSON.stringify(steps)}`,
-    );
-    expect(echoes).toBeGreaterThan(20);
-    // Generous, so a loaded machine does not make it flaky; the aim is far below.
-    expect(gap).toBeLessThan(1000);
+    // Keys typed while a call runs are echoed while it runs, not held until
+    // it ends. How long the longest wait is, is a bench figure.
+    expect({
+      whileReading: echoesBetween(bursts, steps.read, steps.write) > 0,
+      whileWriting: echoesBetween(bursts, steps.write, steps.end) > 0,
+    }).toEqual({ whileReading: true, whileWriting: true });
   }, 360_000);
 });
 
@@ -211,10 +132,9 @@ describe('with a locked keyring whose unlock prompt nobody answers', () => {
     // The keyring's own unlock prompt comes up and stays.
     await expect.poll(prompts, { timeout: 20_000, interval: 200 }).not.toEqual([]);
 
-    const started = Date.now();
+    // Other calls are answered while the secret call waits on the prompt.
     expect(await call('list_diaries', { dir: home.dir })).toEqual({ ok: true, value: [] });
     expect(await call('event:listen', { event: 'x' })).toMatchObject({ ok: true });
-    expect(Date.now() - started).toBeLessThan(2000);
     expect(await session.run('return window.__secret;')).toBeNull();
 
     for (const prompt of prompts()) x('xdotool', 'windowactivate', '--sync', prompt, 'key', 'Escape');

@@ -82,6 +82,10 @@ let base = '';
 let feed: Record<string, unknown> = {};
 let feedDown = false;
 let feedRequests = 0;
+/** Set: the feed is this many bytes of blanks, sent without a length as fast as the reader takes them. */
+let feedFlood = 0;
+/** Bytes of the flooding feed that the reader took before it hung up. */
+let floodTaken = 0;
 let signature = '';
 /** Lets the rest of the /slow package go, once the test has seen its first part arrive. */
 let releaseSlow = () => {};
@@ -98,6 +102,20 @@ beforeAll(async () => {
     if (req.url === '/vellora/latest.json') {
       feedRequests++;
       if (feedDown) return void res.socket?.destroy();
+      if (feedFlood) {
+        res.writeHead(200, { 'Content-Type': 'application/json' });
+        floodTaken = 0;
+        const chunk = Buffer.alloc(64 * 1024, ' ');
+        const pour = () => {
+          // Only what the reader has made room for is counted.
+          while (floodTaken < feedFlood && !res.destroyed) {
+            floodTaken += chunk.length;
+            if (!res.write(chunk)) return void res.once('drain', pour);
+          }
+          res.end();
+        };
+        return pour();
+      }
       res.writeHead(200, { 'Content-Type': 'application/json' });
       return void res.end(JSON.stringify(feed));
     }
@@ -226,6 +244,15 @@ describe('the updater plug-in in the app', () => {
       ok: false,
       value: "The update's address is not a secure (https) address.",
     });
+  });
+
+  it('stops reading a feed at its 1 MiB limit', async () => {
+    feedFlood = 256 * 1024 * 1024;
+    const flooded = await call('updater:check');
+    feedFlood = 0;
+    expect(flooded).toEqual({ ok: false, value: 'The update feed is too large.' });
+    // The reader's limit and what the sockets buffer on the way, not the feed.
+    expect(floodTaken).toBeLessThan(32 * 1024 * 1024);
   });
 
   it('refuses a tampered, a truncated and a redirected package and leaves the program as it was', async () => {

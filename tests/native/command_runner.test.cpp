@@ -152,6 +152,46 @@ TEST(CommandRunner, CloseWaitsForTheRunningBodyAndAnswersNothingMore) {
   EXPECT_EQ(answers, 0);
 }
 
+// A call's place is taken when it arrives, before its body is read: the
+// later call waits for it, whether its key was known on arrival or came
+// with its body.
+TEST(CommandRunner, RunsCallsOfOneKeyInTheOrderTheyArrivedNotTheOrderTheyWereReady) {
+  for (const auto& known : {std::optional<std::string>("k"), std::optional<std::string>()}) {
+    CommandRunner runner;
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    int answers = 0;
+    auto body = [&](std::string tag) {
+      return [&, tag] {
+        std::lock_guard lock(mutex);
+        ran.push_back(tag);
+        return CommandAnswer::success(nullptr);
+      };
+    };
+    CommandPlace first = runner.take_place(known);  // its body is still on its way
+    runner.run_blocking("k", body("second"), [&](CommandAnswer) { ++answers; });
+    runner.run_blocking("", body("free"), [&](CommandAnswer) { ++answers; });  // keeps no order: not held
+    ASSERT_TRUE(spin_until([&] { return answers == 1; }));
+    runner.run_blocking(
+        "k", body("first"), [&](CommandAnswer) { ++answers; }, std::move(first));
+    ASSERT_TRUE(spin_until([&] { return answers == 3; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"free", "first", "second"})) << known.value_or("(key with the body)");
+  }
+}
+
+TEST(CommandRunner, AGivenUpPlaceLetsTheCallsBehindItRun) {
+  for (const auto& known : {std::optional<std::string>("k"), std::optional<std::string>()}) {
+    CommandRunner runner;
+    std::optional<CommandAnswer> answer;
+    CommandPlace broken = runner.take_place(known);
+    runner.run_blocking(
+        "k", [] { return CommandAnswer::success("behind"); }, [&](CommandAnswer a) { answer = std::move(a); });
+    broken = CommandPlace();  // its body failed to read
+    ASSERT_TRUE(spin_until([&] { return answer.has_value(); })) << known.value_or("(key with the body)");
+    EXPECT_EQ(answer->value, "behind");
+  }
+}
+
 // Two writes of one file through the command table: the later one lands
 // last, whatever the sizes, so the file holds what the page wrote last.
 TEST(StartCommand, KeepsTwoWritesToOneFileInTheirOrder) {

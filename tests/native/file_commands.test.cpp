@@ -10,10 +10,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 
 #include "files/file_commands.h"
+#include "files/replace_file.h"
 #include "test_support.h"
+
+// A file system that refuses to set modes, as FUSE and network mounts do:
+// while set, fchmod fails with this error. This definition stands in for
+// the C library's within the test program.
+namespace {
+int g_fchmod_refusal = 0;
+}  // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  if (g_fchmod_refusal) {
+    errno = g_fchmod_refusal;
+    return -1;
+  }
+  using Fchmod = int (*)(int, mode_t);
+  static const auto real = reinterpret_cast<Fchmod>(::dlsym(RTLD_NEXT, "fchmod"));
+  return real(fd, mode);
+}
 
 namespace quillet {
 namespace {
@@ -308,6 +328,28 @@ TEST(WriteFileAt, GivesNewFilesTheUsualModeAndKeepsAnExistingFilesMode) {
   ::chmod((dir / "kept.diary").c_str(), 0600);
   ASSERT_TRUE(write_file_at(dir / "kept.diary", bytes_of("new")).ok);
   EXPECT_EQ(fs::status(dir / "kept.diary").permissions(), static_cast<fs::perms>(0600));
+}
+
+TEST(WriteFileAt, WritesWhereTheFileSystemRefusesToSetModes) {
+  struct Case {
+    int refusal;
+    bool written;
+  };
+  for (const auto [refusal, written] : {Case{EPERM, true}, Case{EOPNOTSUPP, true}, Case{EIO, false}}) {
+    TempFolder dir;
+    const std::string path = dir / "Mounted.diary";
+    write_text(path, "old");
+    g_fchmod_refusal = refusal;
+    const auto answer = write_file_at(path, bytes_of("new"));
+    // A program must keep its right to run: there a refusal still fails.
+    const int program = replace_file_contents(dir / "program", bytes_of("#!"), FileMode::Required);
+    g_fchmod_refusal = 0;
+    EXPECT_EQ(answer.ok, written) << refusal << answer.value;
+    EXPECT_EQ(read_text(path), written ? "new" : "old") << refusal;
+    EXPECT_EQ(program, refusal) << refusal;
+    EXPECT_FALSE(fs::exists(dir / "program")) << refusal;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no leftovers
+  }
 }
 
 TEST(WriteFileAt, ReplacesAPlantedLinkInsteadOfFollowingIt) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <netinet/in.h>
@@ -8,6 +12,27 @@
 #include <unistd.h>
 
 #include "cloud/oauth_listener.h"
+
+// Counts the accepts the listener makes: this definition stands in for
+// the C library's within the test program and passes every call on.
+namespace {
+std::atomic<int> g_accept_failures{0};
+std::atomic<std::chrono::steady_clock::rep> g_first_accept_failure{0};
+}  // namespace
+
+extern "C" int accept4(int fd, sockaddr* address, socklen_t* length, int flags) {
+  using Accept = int (*)(int, sockaddr*, socklen_t*, int);
+  static const auto real = reinterpret_cast<Accept>(::dlsym(RTLD_NEXT, "accept4"));
+  const int accepted = real(fd, address, length, flags);
+  if (accepted < 0 && errno == EMFILE) {
+    const int saved = errno;
+    std::chrono::steady_clock::rep none = 0;
+    g_first_accept_failure.compare_exchange_strong(none, std::chrono::steady_clock::now().time_since_epoch().count());
+    ++g_accept_failures;
+    errno = saved;
+  }
+  return accepted;
+}
 
 namespace quillet {
 namespace {
@@ -172,6 +197,43 @@ TEST(OauthListen, AnIdleConnectionDoesNotHoldUpTheRedirect) {
   char byte;
   EXPECT_EQ(::recv(idle, &byte, 1, 0), 0);
   ::close(idle);
+}
+
+// Out of descriptors, the waiting connection stays queued and the
+// listener stays readable; the thread must wait between accepts, not spin.
+TEST(OauthListen, WaitsBetweenAcceptsThatFailForWantOfDescriptors) {
+  EventLog log;
+  const int port = listen_port(oauth_listen(log.host()));
+  const int client = connect_to(port);
+  ASSERT_GE(client, 0);
+  g_accept_failures = 0;
+  g_first_accept_failure = 0;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = ::dup(0);
+  ::close(lowest_free);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  while (g_accept_failures < 4 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
+  const int failures = g_accept_failures;
+  const auto since_first = std::chrono::steady_clock::now().time_since_epoch() -
+                           std::chrono::steady_clock::duration(g_first_accept_failure.load());
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_GE(failures, 4);
+  // One attempt per pause at most, however slow the machine: a busy one
+  // only makes fewer.
+  EXPECT_LE(failures, since_first / std::chrono::milliseconds(ACCEPT_POLL_MS) + 1);
+
+  // With descriptors to spare again the queued browser is served.
+  const std::string hello = "GET /?code=late HTTP/1.1\r\n\r\n";
+  ::send(client, hello.data(), hello.size(), MSG_NOSIGNAL);
+  EXPECT_EQ(read_to_end(client), oauth_reply());
+  ::close(client);
+  const auto events = log.wait_for(1, 5s);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].second, "/?code=late");
 }
 
 TEST(OauthListen, AnswersASilentConnectionAfterItsReadLimit) {

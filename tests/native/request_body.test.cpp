@@ -80,11 +80,18 @@ TEST(RequestBody, ABodyThatBreaksOffHalfwayIsAnErrorAndNoBytes) {
   EXPECT_TRUE(read.bytes.empty());
 }
 
-TEST(RequestBody, RefusesMoreThanTheLimit) {
-  const auto read = read_all(body_stream(2 * 1024 * 1024).get(), 1024 * 1024);
+TEST(RequestBody, RefusesMoreThanTheLimitWithoutReadingOnPastIt) {
+  const gsize limit = 1024 * 1024 + 3;
+  auto stream = body_stream(8 * limit);
+  const auto read = read_all(stream.get(), limit);
   ASSERT_TRUE(read.error);
   EXPECT_EQ(*read.error, kBodyTooLargeText);
   EXPECT_TRUE(read.bytes.empty());
+  EXPECT_EQ(reinterpret_cast<BrokenStream*>(stream.get())->served, limit + 1);
+
+  const auto at_limit = read_all(body_stream(limit).get(), limit);
+  EXPECT_FALSE(at_limit.error);
+  EXPECT_EQ(at_limit.bytes.size(), limit);
 }
 
 TEST(RequestBody, NoStreamIsAnEmptyBody) {
