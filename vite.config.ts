@@ -40,5 +40,6 @@ export default defineConfig({
     // Suites that mount React in jsdom or spawn readers take seconds when
     // every core is busy; the default 5 s then fails tests that are sound.
     testTimeout: 20_000,
+    setupFiles: ['web/test-setup.ts'],
   },
 });
