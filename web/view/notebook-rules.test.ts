@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import type { Page } from '../data/records';
+import { page } from '../data/test-support/fixtures';
 import {
   createUndoFilter,
   firstSpread,
@@ -198,22 +198,8 @@ describe('notebook links', () => {
 });
 
 describe('keepUnchangedPages', () => {
-  const page = (id: string, pageNumber: number, more: Partial<Page> = {}): Page => ({
-    id,
-    notebookId: 'n',
-    pageNumber,
-    title: '',
-    date: '',
-    contentHTML: `<p>${id}</p>`,
-    images: [],
-    ink: null,
-    tags: [],
-    bookmarked: false,
-    createdAt: 1,
-    updatedAt: 1,
-    ...more,
-  });
-  const shown = [page('a', 1), page('b', 2)];
+  const at = (id: string, pageNumber: number) => page('n', pageNumber, { id, contentHTML: `<p>${id}</p>` });
+  const shown = [at('a', 1), at('b', 2)];
   const fresh = () => shown.map((p) => ({ ...p }));
 
   it('keeps the shown list when a fresh answer holds the same records', () => {
@@ -236,7 +222,7 @@ describe('keepUnchangedPages', () => {
   });
 
   it('follows added, removed and reordered pages', () => {
-    const added = [...fresh(), page('c', 3)];
+    const added = [...fresh(), at('c', 3)];
     expect(keepUnchangedPages(added, shown).map((p) => p.id)).toEqual(['a', 'b', 'c']);
     const removed = keepUnchangedPages([{ ...shown[1], pageNumber: 1 }], shown);
     expect(removed.map((p) => [p.id, p.pageNumber])).toEqual([['b', 1]]);
