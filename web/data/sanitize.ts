@@ -114,6 +114,9 @@ let purifier: ReturnType<typeof DOMPurify> | null = null;
 function getPurifier(): ReturnType<typeof DOMPurify> {
   if (purifier) return purifier;
   const p = DOMPurify(window);
+  // The profile is read once: handed to every call, it would be parsed into
+  // its tag and attribute sets again for each page of a restore.
+  p.setConfig(SANITIZE_PROFILE);
   p.addHook('afterSanitizeAttributes', (node) => {
     const el = node as Element;
     const style = el.getAttribute?.('style');
@@ -138,5 +141,5 @@ function getPurifier(): ReturnType<typeof DOMPurify> {
 /** `html` limited to the editor's vocabulary, as HTML text. */
 export function sanitizeHtml(html: string): string {
   if (!html) return '';
-  return getPurifier().sanitize(html, SANITIZE_PROFILE) as string;
+  return getPurifier().sanitize(html) as string;
 }

@@ -8,9 +8,10 @@
 // Handlers of the editor are created once; they read the latest props and
 // app state through refs, so they always act on the current page record.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { EditorContent, useEditor } from '@tiptap/react';
-import type { Editor } from '@tiptap/core';
+import { getHTMLFromFragment, type Editor } from '@tiptap/core';
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { Selection } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 import { pageFieldVisible, shapesOf, type Notebook, type Page, type PageHeaderFields } from '../data/records';
@@ -97,8 +98,16 @@ export function titleLines(scrollHeight: number, unit: number): number {
   return Math.min(TITLE_MAX_LINES, Math.max(1, Math.ceil(scrollHeight / unit - 0.05)));
 }
 
-/** One page of the spread on show, with its live editor. */
-export function PageEditor(props: PageEditorProps) {
+/** The HTML of `doc` as the editor's own getHTML gives it; works on an editor already destroyed. */
+function docHtml(doc: ProseMirrorNode | null, editor: Editor): string {
+  return doc ? getHTMLFromFragment(doc.content, editor.schema) : '';
+}
+
+/**
+ * One page of the spread on show, with its live editor. It draws again only
+ * when one of its props changes, not for every save elsewhere in the notebook.
+ */
+export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
   const { page, side, notebook, autoFocus } = props;
   const { WrapFloats, ShapeLayer, ImageLayer, InkLayer } = props.layers;
   const app = useApp();
@@ -115,6 +124,8 @@ export function PageEditor(props: PageEditorProps) {
   const justFocused = useRef(false);
   const lastSize = useRef(0);
   const seen = useRef(page.updatedAt);
+  /** The document at the last update, for the last save of an editor already destroyed. */
+  const lastDoc = useRef<ProseMirrorNode | null>(null);
 
   const [title, setTitle] = useState(page.title ?? '');
   const [date, setDate] = useState(page.date ?? '');
@@ -194,7 +205,9 @@ export function PageEditor(props: PageEditorProps) {
           requestAnimationFrame(() => pullBack(ed, flow));
         }
         lastSize.current = size;
-        autosave.schedule(ed.getHTML());
+        lastDoc.current = ed.state.doc;
+        // Serialised when the save runs, not on every key.
+        autosave.schedule(() => (ed.isDestroyed ? docHtml(lastDoc.current, ed) : ed.getHTML()));
         requestAnimationFrame(() => pushOverflow(ed, flow));
       },
     },
@@ -307,11 +320,7 @@ export function PageEditor(props: PageEditorProps) {
     window.addEventListener(PUSH_OVERFLOW_EVENT, onPush);
     const firstPull = setTimeout(() => pullBack(editor, flow), FIRST_PULL_MS);
     window.addEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
-    let lastHtml = editor.getHTML();
-    const keepHtml = () => {
-      lastHtml = editor.getHTML();
-    };
-    editor.on('update', keepHtml);
+    lastDoc.current = editor.state.doc;
     return () => {
       latest.current.onEditor(pageId, null);
       window.removeEventListener(NOTEBOOK_FLUSH_EVENT, onFlush);
@@ -319,8 +328,7 @@ export function PageEditor(props: PageEditorProps) {
       window.removeEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
       window.removeEventListener(PUSH_OVERFLOW_EVENT, onPush);
       cancelAnimationFrame(pushFrame);
-      editor.off('update', keepHtml);
-      autosave.flushOnLeave(editor.isDestroyed ? lastHtml : editor.getHTML());
+      autosave.flushOnLeave(editor.isDestroyed ? docHtml(lastDoc.current, editor) : editor.getHTML());
       clearTimeout(firstPull);
       detachEditor(pageId, editor);
     };
@@ -353,24 +361,27 @@ export function PageEditor(props: PageEditorProps) {
     ta.style.height = '0px';
     ta.style.height = `${titleLines(ta.scrollHeight, unitRef.current) * unitRef.current}px`;
   }, []);
-  useLayoutEffect(() => fitTitle(), [fitTitle, title, unit, showTitle, notebook.marginInset]);
+  // The top of the editor wrap follows the header rows above it. Reading it
+  // lays the page out, so it is read when those rows can have changed, not
+  // on every render.
+  const measureWrapTop = useCallback(() => {
+    const wrap = wrapRef.current;
+    if (wrap) setWrapTop(bodyMetrics(unitRef.current).top + wrap.offsetTop);
+  }, []);
+  useLayoutEffect(() => {
+    fitTitle();
+    measureWrapTop();
+  }, [fitTitle, measureWrapTop, title, unit, showTitle, showDate, notebook.marginInset]);
   useEffect(() => {
     const fonts = typeof document !== 'undefined' ? document.fonts : undefined;
     if (!fonts?.addEventListener) return;
-    fonts.addEventListener('loadingdone', fitTitle);
-    return () => fonts.removeEventListener('loadingdone', fitTitle);
-  }, [fitTitle]);
-
-  // The top of the editor wrap, before every paint: it follows the header rows above it.
-  // No dependency list on purpose: setWrapTop settles once equal.
-  // eslint-disable-next-line react-hooks/exhaustive-deps
-  useLayoutEffect(() => {
-    const wrap = wrapRef.current;
-    if (wrap) {
-      const top = bodyMetrics(unit).top + wrap.offsetTop;
-      if (top !== wrapTop) setWrapTop(top);
-    }
-  });
+    const refit = () => {
+      fitTitle();
+      measureWrapTop();
+    };
+    fonts.addEventListener('loadingdone', refit);
+    return () => fonts.removeEventListener('loadingdone', refit);
+  }, [fitTitle, measureWrapTop]);
 
   // Nothing in the page body ever stays scrolled.
   useEffect(() => {
@@ -501,7 +512,7 @@ export function PageEditor(props: PageEditorProps) {
       <div className="page-shade" />
     </div>
   );
-}
+});
 
 /** The × that hides a header row and clears its field. */
 function RemoveRowButton({ what, onClick }: { what: string; onClick: () => void }) {

@@ -24,9 +24,9 @@ afterEach(() => vi.useRealTimers());
 describe('autosave', () => {
   it('writes a burst of changes once, 400 ms after its first, with the text of that moment', async () => {
     const { autosave, writes } = setup();
-    autosave.schedule('<p>a</p>');
+    autosave.schedule(() => '<p>a</p>');
     await vi.advanceTimersByTimeAsync(300);
-    autosave.schedule('<p>ab</p>');
+    autosave.schedule(() => '<p>ab</p>');
     await vi.advanceTimersByTimeAsync(99);
     expect(writes).toEqual([]);
     expect(autosave.isPending()).toBe(true);
@@ -41,13 +41,25 @@ describe('autosave', () => {
     // A key every 150 ms for two seconds: the pause a plain debounce waits for never comes.
     for (let t = 0; t < 2000; t += 150) {
       text += 'x';
-      autosave.schedule(`<p>${text}</p>`);
+      autosave.schedule(() => `<p>${text}</p>`);
       await vi.advanceTimersByTimeAsync(150);
     }
     expect(writes.map((w) => w.length - 7)).toEqual([3, 6, 9, 12]);
     await vi.advanceTimersByTimeAsync(400);
     expect(writes.at(-1)).toBe(`<p>${text}</p>`);
     expect(autosave.isPending()).toBe(false);
+  });
+
+  it('reads the text once per write, not once per change', async () => {
+    const { autosave, writes } = setup();
+    let reads = 0;
+    for (let i = 0; i < 20; i++) {
+      const text = `<p>${'x'.repeat(i + 1)}</p>`;
+      autosave.schedule(() => (reads++, text));
+    }
+    await vi.advanceTimersByTimeAsync(400);
+    expect(writes).toEqual([`<p>${'x'.repeat(20)}</p>`]);
+    expect(reads).toBe(1);
   });
 
   it('stays pending while a write is under way, so a stored copy from before it is not taken for newer', async () => {
@@ -57,7 +69,7 @@ describe('autosave', () => {
       trackSave: (p) => p,
       onError: () => {},
     });
-    autosave.schedule('<p>a</p>');
+    autosave.schedule(() => '<p>a</p>');
     await vi.advanceTimersByTimeAsync(400);
     expect(autosave.isPending()).toBe(true);
     finish();
@@ -68,7 +80,7 @@ describe('autosave', () => {
   it('writes at once on a flush and not again later; a flush with nothing pending writes nothing', async () => {
     const { autosave, writes } = setup();
     autosave.flush('<p>x</p>');
-    autosave.schedule('<p>a</p>');
+    autosave.schedule(() => '<p>a</p>');
     await vi.advanceTimersByTimeAsync(100);
     autosave.flush('<p>abc</p>');
     await vi.advanceTimersByTimeAsync(1000);
@@ -78,7 +90,7 @@ describe('autosave', () => {
   it('keeps a failed save unsaved and announced until the next flush writes it', async () => {
     let failing = true;
     const { autosave, writes, errors, states, tracker } = setup(() => failing);
-    autosave.schedule('<p>a</p>');
+    autosave.schedule(() => '<p>a</p>');
     await vi.advanceTimersByTimeAsync(400);
     expect(errors).toHaveLength(1);
     expect(autosave.isPending()).toBe(true);
@@ -96,15 +108,15 @@ describe('autosave', () => {
   it('retries with the next change, and a page that goes away writes what it has without counting', async () => {
     let failing = true;
     const { autosave, writes, tracker } = setup(() => failing);
-    autosave.schedule('<p>a</p>');
+    autosave.schedule(() => '<p>a</p>');
     await vi.advanceTimersByTimeAsync(400);
     failing = false;
-    autosave.schedule('<p>ab</p>');
+    autosave.schedule(() => '<p>ab</p>');
     await vi.advanceTimersByTimeAsync(400);
     expect(writes).toEqual(['<p>a</p>', '<p>ab</p>']);
     expect(tracker.pending()).toBe(0);
 
-    autosave.schedule('<p>abc</p>');
+    autosave.schedule(() => '<p>abc</p>');
     autosave.flushOnLeave('<p>abcd</p>');
     expect(tracker.pending()).toBe(0);
     await vi.advanceTimersByTimeAsync(1000);

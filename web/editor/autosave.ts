@@ -32,8 +32,12 @@ export interface AutosaveOptions {
 }
 
 export interface Autosave {
-  /** A change: the text as it stands when the timer ends is written, 400 ms after the first change not yet written. */
-  schedule(html: string): void;
+  /**
+   * A change: the text as `read` gives it when the timer ends is written,
+   * 400 ms after the first change not yet written. The text is read once per
+   * write, not once per change: serialising a full page on every key costs.
+   */
+  schedule(read: () => string): void;
   /** Writes `html` at once when a save is pending or the last write failed. */
   flush(html: string): void;
   /** As `flush`, without counting the write as a pending save; for a page that goes away. */
@@ -47,8 +51,8 @@ export interface Autosave {
 /** The autosave of one page. */
 export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS }: AutosaveOptions): Autosave {
   let timer: ReturnType<typeof setTimeout> | null = null;
-  // The newest text of the changes the running timer will write.
-  let latest = '';
+  // Reads the newest text of the changes the running timer will write.
+  let latest: () => string = () => '';
   let seq = 0;
   let savedSeq = 0;
   let failedSeq = 0;
@@ -100,12 +104,12 @@ export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS 
   }
 
   return {
-    schedule(html) {
-      latest = html;
+    schedule(read) {
+      latest = read;
       if (timer !== null) return;
       timer = setTimeout(() => {
         timer = null;
-        run(latest, true);
+        run(latest(), true);
       }, delay);
     },
     flush(html) {

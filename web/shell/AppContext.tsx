@@ -2,6 +2,9 @@
 // view, the toolbar, the ink layer and the home screen. The value is rebuilt
 // only when one of its shown fields changes; `typingStyle` is a mutable
 // reference so the caret's style can change without re-rendering anything.
+// The save state has a context of its own: it flips twice for every save,
+// and only the label that shows it needs to draw again then, not the pages
+// and the toolbar.
 
 import { createContext, useCallback, useMemo, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
@@ -27,7 +30,6 @@ export interface TypingStyle {
 }
 
 export interface AppContextValue {
-  saveState: SaveState;
   trackSave: <T>(promise: Promise<T>) => Promise<T>;
   activeEditor: Editor | null;
   setActiveEditor: (editor: Editor | null) => void;
@@ -43,6 +45,7 @@ export interface AppContextValue {
 }
 
 export const AppContext = createContext<AppContextValue | null>(null);
+export const SaveStateContext = createContext<SaveState>('saved');
 
 /** Holds the app-wide state for its children. */
 export function AppProvider({ children }: { children?: ReactNode }) {
@@ -67,7 +70,6 @@ export function AppProvider({ children }: { children?: ReactNode }) {
 
   const value = useMemo<AppContextValue>(
     () => ({
-      saveState,
       trackSave,
       activeEditor,
       setActiveEditor,
@@ -81,8 +83,12 @@ export function AppProvider({ children }: { children?: ReactNode }) {
       requestInkClear,
       typingStyle,
     }),
-    [saveState, activeEditor, activePageId, reduceMotion, pen, inkClearSignal, trackSave, setReduceMotion, setPen, requestInkClear],
+    [activeEditor, activePageId, reduceMotion, pen, inkClearSignal, trackSave, setReduceMotion, setPen, requestInkClear],
   );
 
-  return <AppContext.Provider value={value}>{children}</AppContext.Provider>;
+  return (
+    <AppContext.Provider value={value}>
+      <SaveStateContext.Provider value={saveState}>{children}</SaveStateContext.Provider>
+    </AppContext.Provider>
+  );
 }

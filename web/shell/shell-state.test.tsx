@@ -2,8 +2,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { act, render, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import { AppProvider } from './AppContext';
-import { useApp } from './useApp';
+import { AppProvider, type AppContextValue } from './AppContext';
+import { useApp, useSaveState } from './useApp';
 import { createSaveTracker, type SaveState } from './save-tracker';
 import { errorText } from './errorText';
 import { APP_VERSION, versionLine } from './product';
@@ -49,7 +49,7 @@ describe('save tracking', () => {
   });
 
   it('the provider shows the state and keeps one trackSave', async () => {
-    const { result } = renderHook(() => useApp(), { wrapper });
+    const { result } = renderHook(() => ({ ...useApp(), saveState: useSaveState() }), { wrapper });
     const track = result.current.trackSave;
     const save = deferred<void>();
     let tracked!: Promise<void>;
@@ -63,6 +63,39 @@ describe('save tracking', () => {
     });
     expect(result.current.saveState).toBe('saved');
     expect(result.current.trackSave).toBe(track);
+  });
+
+  it('a save draws again only what shows the save state, not the other users of the app state', async () => {
+    let appRenders = 0;
+    const shown: string[] = [];
+    let track!: AppContextValue['trackSave'];
+    const User = () => {
+      appRenders++;
+      track = useApp().trackSave;
+      return null;
+    };
+    const Label = () => {
+      shown.push(useSaveState());
+      return null;
+    };
+    render(
+      <AppProvider>
+        <User />
+        <Label />
+      </AppProvider>,
+    );
+    const before = appRenders;
+    const save = deferred<void>();
+    let tracked!: Promise<void>;
+    act(() => {
+      tracked = track(save.promise);
+    });
+    await act(async () => {
+      save.resolve();
+      await tracked;
+    });
+    expect(shown).toEqual(['saved', 'saving', 'saved']);
+    expect(appRenders).toBe(before);
   });
 });
 
@@ -84,7 +117,6 @@ describe('app state', () => {
   it('starts with the documented values', () => {
     const { result } = renderHook(() => useApp(), { wrapper });
     expect(result.current).toMatchObject({
-      saveState: 'saved',
       activeEditor: null,
       activePageId: null,
       reduceMotion: false,

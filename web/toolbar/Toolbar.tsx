@@ -4,7 +4,7 @@
 // pictures on the page; and switches the pen and eraser. At most one popover
 // is open at a time.
 
-import { useEffect, useReducer, useRef, useState, type ChangeEvent, type MouseEvent, type ReactNode } from 'react';
+import { memo, useEffect, useReducer, useRef, useState, type ChangeEvent, type MouseEvent, type ReactNode } from 'react';
 import type { ChainedCommands, Editor } from '@tiptap/core';
 import { newPlacedImage, newPlacedShape, newStickyNote, NOTE_COLORS, shapesOf, type Page } from '../data/records';
 import { queuePageObjectsUpdate, updatePageMeta } from '../data/store';
@@ -96,7 +96,47 @@ function TbButton({
   );
 }
 
-export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
+// The menus' options never change: made once, React passes over them when the bar draws again.
+const TEXT_STYLE_OPTIONS = TEXT_STYLES.map((s) => (
+  <option key={s.value} value={s.value}>
+    {s.label}
+  </option>
+));
+const FONT_OPTIONS = FONT_GROUPS.map((g) => (
+  <optgroup key={g.id} label={g.label}>
+    {FONTS.filter((f) => f.group === g.id).map((f) => (
+      <option key={f.value} value={f.value} style={{ fontFamily: f.value }}>
+        {f.label}
+      </option>
+    ))}
+  </optgroup>
+));
+const FONT_SIZE_OPTIONS = FONT_SIZES.map((s) => (
+  <option key={s} value={s}>
+    {parseInt(s, 10)}
+  </option>
+));
+
+/** What the bar shows of the text at the caret: pressed buttons, menus' values, the table group. */
+function formatState(editor: Editor | null) {
+  const isOn = (name: string, attrs?: Record<string, unknown>) => !!editor?.isActive(name, attrs);
+  const textStyle = (editor?.getAttributes('textStyle') ?? {}) as { color?: string; fontFamily?: string; fontSize?: string };
+  return {
+    style: { color: textStyle.color, fontFamily: textStyle.fontFamily, fontSize: textStyle.fontSize },
+    level: editor ? ([1, 2, 3].find((l) => editor.isActive('heading', { level: l })) ?? 0) : 0,
+    bold: isOn('bold'),
+    italic: isOn('italic'),
+    underline: isOn('underline'),
+    align: (['left', 'center', 'right'] as const).find((a) => isOn('paragraph', { textAlign: a }) || isOn('heading', { textAlign: a })),
+    bulletList: isOn('bulletList'),
+    orderedList: isOn('orderedList'),
+    inTable: isOn('table'),
+    inLink: isOn('link'),
+  };
+}
+
+/** The bar draws again for a change of its pages, the app state or the text at the caret. */
+export const Toolbar = memo(function Toolbar({ pages, fallbackPage }: ToolbarProps) {
   const app = useApp();
   const editor = app.activeEditor && !app.activeEditor.isDestroyed ? app.activeEditor : null;
   const target = pages.find((p) => p.id === app.activePageId) ?? fallbackPage;
@@ -118,12 +158,20 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
   const [imageError, setImageError] = useState('');
   const fileInput = useRef<HTMLInputElement>(null);
 
-  // Pressed states and menus follow the caret.
+  // Pressed states and menus follow the caret. Most transactions (a typed
+  // key, the flow's pushes and pulls) change none of them, and drawing the
+  // whole bar again would cost every key its time.
+  const shown = formatState(editor);
+  const shownKey = useRef('');
+  shownKey.current = JSON.stringify(shown);
   useEffect(() => {
     if (!editor) return;
-    editor.on('transaction', rerender);
+    const follow = () => {
+      if (!editor.isDestroyed && JSON.stringify(formatState(editor)) !== shownKey.current) rerender();
+    };
+    editor.on('transaction', follow);
     return () => {
-      editor.off('transaction', rerender);
+      editor.off('transaction', follow);
     };
   }, [editor]);
 
@@ -150,12 +198,9 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
   const close = () => setOpen(null);
   const run = (fn: (chain: ChainedCommands) => ChainedCommands) => formatChain(editor, fn);
 
-  const style = editor?.getAttributes('textStyle') ?? {};
+  const style = shown.style;
   const currentColor: string = style.color || DEFAULT_TEXT_COLOR;
-  const level = editor ? ([1, 2, 3].find((l) => editor.isActive('heading', { level: l })) ?? 0) : 0;
-  const isOn = (name: string, attrs?: Record<string, unknown>) => !!editor?.isActive(name, attrs);
-  const inTable = isOn('table');
-  const inLink = isOn('link');
+  const { level, inTable, inLink } = shown;
 
   const applyColor = (hex: string) => {
     app.typingStyle.current.color = hex;
@@ -299,13 +344,13 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
   return (
     <div className="toolbar" role="toolbar" aria-label="Formatting" ref={barRef} onMouseDown={onMouseDown}>
       <div className="tb-group">
-        <TbButton title="Bold (Ctrl/Cmd+B)" label="Bold" on={isOn('bold')} disabled={noEditor} onClick={() => run((c) => c.toggleBold())}>
+        <TbButton title="Bold (Ctrl/Cmd+B)" label="Bold" on={shown.bold} disabled={noEditor} onClick={() => run((c) => c.toggleBold())}>
           <b>B</b>
         </TbButton>
         <TbButton
           title="Italic (Ctrl/Cmd+I)"
           label="Italic"
-          on={isOn('italic')}
+          on={shown.italic}
           disabled={noEditor}
           onClick={() => run((c) => c.toggleItalic())}
         >
@@ -314,7 +359,7 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
         <TbButton
           title="Underline (Ctrl/Cmd+U)"
           label="Underline"
-          on={isOn('underline')}
+          on={shown.underline}
           disabled={noEditor}
           onClick={() => run((c) => c.toggleUnderline())}
         >
@@ -333,11 +378,7 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
             run((c) => (l === 0 ? c.setParagraph() : c.setHeading({ level: l })));
           }}
         >
-          {TEXT_STYLES.map((s) => (
-            <option key={s.value} value={s.value}>
-              {s.label}
-            </option>
-          ))}
+          {TEXT_STYLE_OPTIONS}
         </select>
         <select
           className="tb-select tb-font"
@@ -350,15 +391,7 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
             run((c) => c.setFontFamily(value));
           }}
         >
-          {FONT_GROUPS.map((g) => (
-            <optgroup key={g.id} label={g.label}>
-              {FONTS.filter((f) => f.group === g.id).map((f) => (
-                <option key={f.value} value={f.value} style={{ fontFamily: f.value }}>
-                  {f.label}
-                </option>
-              ))}
-            </optgroup>
-          ))}
+          {FONT_OPTIONS}
         </select>
         <select
           className="tb-select"
@@ -371,11 +404,7 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
             run((c) => c.setFontSize(value));
           }}
         >
-          {FONT_SIZES.map((s) => (
-            <option key={s} value={s}>
-              {parseInt(s, 10)}
-            </option>
-          ))}
+          {FONT_SIZE_OPTIONS}
         </select>
       </div>
 
@@ -438,20 +467,14 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
 
       <div className="tb-group">
         {(['left', 'center', 'right'] as const).map((a, i) => (
-          <TbButton
-            key={a}
-            title={`Align ${a}`}
-            on={isOn('paragraph', { textAlign: a }) || isOn('heading', { textAlign: a })}
-            disabled={noEditor}
-            onClick={() => run((c) => c.setTextAlign(a))}
-          >
+          <TbButton key={a} title={`Align ${a}`} on={shown.align === a} disabled={noEditor} onClick={() => run((c) => c.setTextAlign(a))}>
             {['⇤', '↔', '⇥'][i]}
           </TbButton>
         ))}
-        <TbButton title="Bullet list" on={isOn('bulletList')} disabled={noEditor} onClick={() => run((c) => c.toggleBulletList())}>
+        <TbButton title="Bullet list" on={shown.bulletList} disabled={noEditor} onClick={() => run((c) => c.toggleBulletList())}>
           •≡
         </TbButton>
-        <TbButton title="Numbered list" on={isOn('orderedList')} disabled={noEditor} onClick={() => run((c) => c.toggleOrderedList())}>
+        <TbButton title="Numbered list" on={shown.orderedList} disabled={noEditor} onClick={() => run((c) => c.toggleOrderedList())}>
           1.
         </TbButton>
       </div>
@@ -626,4 +649,4 @@ export function Toolbar({ pages, fallbackPage }: ToolbarProps) {
       </div>
     </div>
   );
-}
+});

@@ -41,7 +41,7 @@ import {
 import { TopBanner } from '../home/TopBanner';
 import { BookmarksPanel, ContentsPanel, GoToPagePanel, NotebookMenu, SearchPanel } from '../home/panels';
 import { newBannerMessage, type BannerMessage } from '../home/banner';
-import { useApp } from '../shell/useApp';
+import { useApp, useSaveState } from '../shell/useApp';
 import { services } from '../shell/services';
 import { Toolbar } from '../toolbar/Toolbar';
 import { runUndoRedo } from '../toolbar/undo-redo';
@@ -56,6 +56,7 @@ import {
   firstSpread,
   isSwipeExempt,
   journalOwnsUndo,
+  keepUnchangedPages,
   keyAction,
   pageInfo,
   spreadOfPage,
@@ -107,7 +108,7 @@ function isLive(editor: Editor | null | undefined): editor is Editor {
 
 /** The open notebook as a book of two-page spreads. */
 export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
-  const { saveState, reduceMotion, pen, trackSave, setActiveEditor, setActivePageId } = useApp();
+  const { reduceMotion, pen, trackSave, setActiveEditor, setActivePageId } = useApp();
 
   // The last answer of each query stays in use while a query has none.
   const liveNotebook = useLiveQuery(() => getNotebook(notebookId), [notebookId]);
@@ -115,7 +116,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
   const lastNotebook = useRef<Notebook | undefined>(undefined);
   const lastPages = useRef<Page[] | undefined>(undefined);
   if (liveNotebook) lastNotebook.current = liveNotebook;
-  if (livePages) lastPages.current = livePages;
+  if (livePages) lastPages.current = keepUnchangedPages(livePages, lastPages.current);
   const notebook = lastNotebook.current;
   const pages = lastPages.current;
 
@@ -267,6 +268,18 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     },
     [pageAfter],
   );
+
+  // The page editors draw again only when their own props change: every callback they get stays the same.
+  const clearFocusRequest = useCallback(() => setFocusRequest(null), []);
+  const pushedOnShowCallbacks = useRef(new Map<string, () => void>());
+  const pushedOnShow = (pageId: string) => {
+    let done = pushedOnShowCallbacks.current.get(pageId);
+    if (!done) {
+      done = () => flow.marks.delete(pageId);
+      pushedOnShowCallbacks.current.set(pageId, done);
+    }
+    return done;
+  };
 
   const onEditor = useCallback((pageId: string, editor: Editor | null) => {
     if (editor) liveEditors.current.set(pageId, editor);
@@ -512,9 +525,9 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         focusEnd={focusRequest?.id === page.id ? focusRequest.end : undefined}
         focusBackspace={focusRequest?.id === page.id ? focusRequest.backspace : undefined}
         focusJoin={focusRequest?.id === page.id ? focusRequest.join : undefined}
-        onAutoFocused={() => setFocusRequest(null)}
+        onAutoFocused={clearFocusRequest}
         pushOnShow={flow.marks.has(page.id)}
-        onPushedOnShow={() => flow.marks.delete(page.id)}
+        onPushedOnShow={pushedOnShow(page.id)}
       />
     ) : null;
   const still = (page: Page | undefined, side: 'left' | 'right') =>
@@ -556,9 +569,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         <div className="toolbar-wrap">
           <Toolbar pages={pages} fallbackPage={left ?? null} />
         </div>
-        <span className={`save-state ${saveState}`} aria-live="polite">
-          {saveState === 'saving' ? 'Saving…' : 'Saved'}
-        </span>
+        <SaveStateLabel />
         <button type="button" className="icon-btn" title="Notebook menu" aria-label="Notebook menu" onClick={() => setOpenPanel('menu')}>
           ⋯
         </button>
@@ -681,4 +692,14 @@ function PrintPanel({ notebook, pages, leftPage, onClose, settlePages }: PanelPr
 function NotebookPanel(props: PanelProps) {
   const Panel = PANELS[props.panel];
   return Panel ? <Panel {...props} /> : null;
+}
+
+/** "Saving…" while a save is under way, else "Saved". */
+function SaveStateLabel() {
+  const saveState = useSaveState();
+  return (
+    <span className={`save-state ${saveState}`} aria-live="polite">
+      {saveState === 'saving' ? 'Saving…' : 'Saved'}
+    </span>
+  );
 }

@@ -1,10 +1,12 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
+import { page } from '../data/test-support/fixtures';
 import {
   createUndoFilter,
   firstSpread,
   isSwipeExempt,
   journalOwnsUndo,
+  keepUnchangedPages,
   keyAction,
   pageInfo,
   spreadScale,
@@ -192,5 +194,38 @@ describe('notebook links', () => {
     [null, null],
   ])('%j: %s', (urls, id) => {
     expect(notebookIdOfLinks(urls)).toBe(id);
+  });
+});
+
+describe('keepUnchangedPages', () => {
+  const at = (id: string, pageNumber: number) => page('n', pageNumber, { id, contentHTML: `<p>${id}</p>` });
+  const shown = [at('a', 1), at('b', 2)];
+  const fresh = () => shown.map((p) => ({ ...p }));
+
+  it('keeps the shown list when a fresh answer holds the same records', () => {
+    expect(keepUnchangedPages(fresh(), shown)).toBe(shown);
+    expect(keepUnchangedPages(fresh(), undefined)).not.toBe(shown);
+  });
+
+  it.each([
+    ['a write', { updatedAt: 2, contentHTML: '<p>b2</p>' }],
+    ['a bookmark', { bookmarked: true }],
+    ['a renumbering', { pageNumber: 3 }],
+    ['new text in the same millisecond', { contentHTML: '<p>b3</p>' }],
+  ])('takes the fresh record of a page changed by %s and keeps the other', (_, change) => {
+    const next = fresh();
+    Object.assign(next[1], change);
+    const list = keepUnchangedPages(next, shown);
+    expect(list).not.toBe(shown);
+    expect(list[0]).toBe(shown[0]);
+    expect(list[1]).toBe(next[1]);
+  });
+
+  it('follows added, removed and reordered pages', () => {
+    const added = [...fresh(), at('c', 3)];
+    expect(keepUnchangedPages(added, shown).map((p) => p.id)).toEqual(['a', 'b', 'c']);
+    const removed = keepUnchangedPages([{ ...shown[1], pageNumber: 1 }], shown);
+    expect(removed.map((p) => [p.id, p.pageNumber])).toEqual([['b', 1]]);
+    expect(keepUnchangedPages(fresh().reverse(), shown).map((p) => p.id)).toEqual(['b', 'a']);
   });
 });

@@ -1,8 +1,11 @@
 // The notebook view's decisions that need no React and no layout: which
 // spread opens first, how large the book is drawn, when a wheel or a swipe
 // turns, which rule of the keyboard table a key falls under and the repeat
-// filter for undo. NotebookView feeds them numbers and flags it read from
+// filter for undo, and which page records of a fresh answer are the ones it
+// already shows. NotebookView feeds them numbers and flags it read from
 // the page; everything here is tested without a browser.
+
+import type { Page } from '../data/records';
 
 /** Book size in page units: two pages of 560 × 760. */
 export const BOOK_WIDTH = 1120;
@@ -190,4 +193,32 @@ export function pageInfo(
 export function turnDestination(target: number, count: number): { to: number; append: boolean } {
   const last = Math.ceil(count / 2);
   return target >= last ? { to: last, append: true } : { to: target, append: false };
+}
+
+/**
+ * The page list to show for a fresh answer of the pages query: each record
+ * that is unchanged keeps the object shown before, and a list with nothing
+ * changed is the one shown before. Every write of a page moves its
+ * `updatedAt`, except the bookmark and the renumbering, which are compared
+ * themselves; so the pages and the toolbar draw again only for what did
+ * change, not for every save of any page.
+ */
+export function keepUnchangedPages(next: Page[], shown: Page[] | undefined): Page[] {
+  if (!shown) return next;
+  const before = new Map(shown.map((p) => [p.id, p]));
+  let same = next.length === shown.length;
+  const list = next.map((p, i) => {
+    const old = before.get(p.id);
+    const kept =
+      old &&
+      old.updatedAt === p.updatedAt &&
+      old.pageNumber === p.pageNumber &&
+      old.bookmarked === p.bookmarked &&
+      old.contentHTML === p.contentHTML
+        ? old
+        : p;
+    if (kept !== shown[i]) same = false;
+    return kept;
+  });
+  return same ? shown : list;
 }
