@@ -212,6 +212,12 @@ describe('keepUnchangedPages', () => {
     ['a bookmark', { bookmarked: true }],
     ['a renumbering', { pageNumber: 3 }],
     ['new text in the same millisecond', { contentHTML: '<p>b3</p>' }],
+    [
+      'a moved picture in the same millisecond',
+      { images: [{ id: 'i', blob: new Blob(['x']), x: 5, y: 5, width: 9, height: 9, rotation: 0 }] },
+    ],
+    ['a new title in the same millisecond', { title: 'Later' }],
+    ['a drawing in the same millisecond', { ink: new Blob(['ink']) }],
   ])('takes the fresh record of a page changed by %s and keeps the other', (_, change) => {
     const next = fresh();
     Object.assign(next[1], change);

@@ -195,13 +195,20 @@ export function turnDestination(target: number, count: number): { to: number; ap
   return target >= last ? { to: last, append: true } : { to: target, append: false };
 }
 
+/** The header, the placed objects and the drawing's size of a page, as one comparable text. */
+function restOfPage(p: Page): string {
+  return JSON.stringify([p.title, p.date, p.tags, p.showDate, p.showTitle, p.showTags, p.images, p.shapes ?? [], p.ink?.size ?? -1]);
+}
+
 /**
  * The page list to show for a fresh answer of the pages query: each record
  * that is unchanged keeps the object shown before, and a list with nothing
  * changed is the one shown before. Every write of a page moves its
  * `updatedAt`, except the bookmark and the renumbering, which are compared
  * themselves; so the pages and the toolbar draw again only for what did
- * change, not for every save of any page.
+ * change, not for every save of any page. Two writes of one page can share
+ * a millisecond, so the header and the objects are compared too: a moved
+ * picture is never hidden behind an unchanged stamp.
  */
 export function keepUnchangedPages(next: Page[], shown: Page[] | undefined): Page[] {
   if (!shown) return next;
@@ -214,7 +221,8 @@ export function keepUnchangedPages(next: Page[], shown: Page[] | undefined): Pag
       old.updatedAt === p.updatedAt &&
       old.pageNumber === p.pageNumber &&
       old.bookmarked === p.bookmarked &&
-      old.contentHTML === p.contentHTML
+      old.contentHTML === p.contentHTML &&
+      restOfPage(old) === restOfPage(p)
         ? old
         : p;
     if (kept !== shown[i]) same = false;
