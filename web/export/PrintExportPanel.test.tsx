@@ -151,6 +151,38 @@ describe('the actions', () => {
     expect(screen.getByText('Something went wrong')).toBeTruthy();
   });
 
+  it('prints the chosen pages as settling left them: inserted pages and pages written to go with them', async () => {
+    // Settling page 4 of "4, 7" inserts a page after it and writes to page 5: the old page 7 is now page 8.
+    const settled = [
+      ...pages.slice(0, 4),
+      page('nb', 5, { id: 'inserted', contentHTML: '<p>carried</p>' }),
+      { ...pages[4], pageNumber: 6, contentHTML: '<p>carried on</p>' },
+      ...pages.slice(5).map((p) => ({ ...p, pageNumber: p.pageNumber + 1 })),
+    ];
+    const texts: string[][] = [];
+    actions.printPages.mockImplementation(async (root) => {
+      texts.push([...root.querySelectorAll('.print-sheet')].map((s) => s.textContent ?? ''));
+    });
+    const settlePages = vi.fn(async () => settled);
+    render(<PrintExportPanel notebook={book} pages={pages} currentPage={1} onClose={() => {}} settlePages={settlePages} />);
+    const list = screen.getByPlaceholderText('4, 7, 11, 18');
+    fireEvent.focus(list);
+    fireEvent.change(list, { target: { value: '4, 7' } });
+    await act(async () => fireEvent.click(button('Print…')));
+    expect(settlePages).toHaveBeenCalledWith([pages[3].id, pages[6].id]);
+    expect(texts).toHaveLength(1);
+    // Each sheet's text, then its page number.
+    expect(texts[0]).toEqual(['4', 'carried5', 'carried on6', 'page 78']);
+  });
+
+  it('does not print when the overflow before it cannot be written', async () => {
+    const settlePages = vi.fn(async () => Promise.reject(new Error('disk full')));
+    render(<PrintExportPanel notebook={book} pages={pages} currentPage={2} onClose={() => {}} settlePages={settlePages} />);
+    await act(async () => fireEvent.click(button('Print…')));
+    expect(actions.printPages).not.toHaveBeenCalled();
+    expect(screen.getByText('disk full').className).toBe('error-text');
+  });
+
   it('closes through the frame', () => {
     const onClose = open();
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));

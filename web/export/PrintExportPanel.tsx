@@ -12,6 +12,7 @@ import {
   BOOKLET_PRINT_TOOLTIP,
   CHOOSE_A_PAGE,
   bookletHint,
+  chosenAfterSettling,
   chosenPages,
   countLine,
   exportName,
@@ -87,14 +88,15 @@ export function PrintExportPanel({ notebook, pages: givenPages, currentPage, onC
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState('');
   const root = useRef<HTMLDivElement>(null);
-  // The pages as settled for the running action: the sheets show them until it ends.
+  // The chosen pages as settled for the running action: the sheets show them until it ends.
   const [settled, setSettled] = useState<Page[] | null>(null);
-  const pages = settled ?? givenPages;
+  const pages = givenPages;
 
-  const chosen = useMemo(
+  const chosenNow = useMemo(
     () => chosenPages(pages, currentPage, { choice, from, to, list, skipBlank }),
     [pages, currentPage, choice, from, to, list, skipBlank],
   );
+  const chosen = settled ?? chosenNow;
 
   const run = async (action: 'export' | 'print') => {
     const sheets = root.current;
@@ -107,7 +109,7 @@ export function PrintExportPanel({ notebook, pages: givenPages, currentPage, onC
     try {
       if (settlePages) {
         const fresh = await settlePages(chosen.map((p) => p.id));
-        flushSync(() => setSettled(fresh));
+        flushSync(() => setSettled(chosenAfterSettling(givenPages, chosen, fresh)));
       }
       if (action === 'print') {
         await printPages(sheets);

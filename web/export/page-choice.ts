@@ -89,6 +89,18 @@ export function chosenPages(pages: readonly Page[], currentPage: number, state: 
   return state.skipBlank ? picked.filter((page) => !isBlankPage(page)) : picked;
 }
 
+/**
+ * The pages to draw once the chosen ones have passed their overflow on: the
+ * chosen pages as now stored, by id (settling can insert pages and so move
+ * the numbers), and every page the settling added or wrote to, so no word
+ * that moved is left out. In page order.
+ */
+export function chosenAfterSettling(before: readonly Page[], chosen: readonly Page[], after: readonly Page[]): Page[] {
+  const picked = new Set(chosen.map((p) => p.id));
+  const textBefore = new Map(before.map((p) => [p.id, p.contentHTML]));
+  return after.filter((p) => picked.has(p.id) || textBefore.get(p.id) !== p.contentHTML);
+}
+
 /** "1 page selected." or "{n} pages selected.", with the print hint unless plain white. */
 export function countLine(n: number, plain: boolean): string {
   const count = n === 1 ? '1 page selected.' : `${n} pages selected.`;

@@ -187,7 +187,9 @@ function createFlowParts(latest: MutableRefObject<NotebookFlowDeps>): Omit<Noteb
   async function settlePages(pageIds: readonly string[]): Promise<Page[]> {
     const d = latest.current;
     // Overflow still queued goes first: it is in front of what the pages hold.
-    await queue.runFlowQueue().catch(() => {});
+    // Its words are on no page until it is written, so a failed write fails
+    // the print or PDF rather than leaving them out.
+    await queue.runFlowQueue();
     await settleMarkedPages(pageIds, {
       notebook: d.notebook.current!,
       marks,
