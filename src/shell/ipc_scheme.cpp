@@ -102,6 +102,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
                         set_args_from_body(call, std::move(read.bytes));
                         route_page_call(*shell, std::move(call), true, answer, std::move(*place));
                       } catch (const std::exception& e) {
+                        // Given up here, on the main loop, not whenever the read's task is freed.
+                        *place = CommandPlace();
                         answer(CommandAnswer::failure(e.what()));
                       }
                     });
