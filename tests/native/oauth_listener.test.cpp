@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -70,8 +71,14 @@ class EventLog {
   SignInListeners listeners_;
 };
 
-int connect_to(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// How many descriptors this process holds (the listing's own included).
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+int connect_to(int port, int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -204,17 +211,30 @@ TEST(OauthListen, AnIdleConnectionDoesNotHoldUpTheRedirect) {
 TEST(OauthListen, WaitsBetweenAcceptsThatFailForWantOfDescriptors) {
   EventLog log;
   const int port = listen_port(oauth_listen(log.host()));
-  const int client = connect_to(port);
-  ASSERT_GE(client, 0);
+  // The listener's thread is up once it has answered the icon request (no
+  // event): the sanitizers' own checks at a thread's start need descriptors
+  // of their own. Its end of that connection is closed once this process
+  // holds as many descriptors as before, so no hole below the limit is left.
+  const auto held = open_descriptors();
+  ASSERT_EQ(request(port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), oauth_reply());
+  const auto settle = std::chrono::steady_clock::now() + 20s;
+  while (open_descriptors() != held && std::chrono::steady_clock::now() < settle) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(open_descriptors(), held);
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(socket, 0);
   g_accept_failures = 0;
   g_first_accept_failure = 0;
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   const int lowest_free = ::dup(0);
   ::close(lowest_free);
+  // Every descriptor below the limit is taken: the accept has none left.
   rlimit low = saved;
   low.rlim_cur = static_cast<rlim_t>(lowest_free);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const int client = connect_to(port, socket);
+  if (client < 0) ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_GE(client, 0);
   const auto limit = std::chrono::steady_clock::now() + 20s;
   while (g_accept_failures < 4 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
   const int failures = g_accept_failures;
