@@ -104,11 +104,16 @@ async function stroke(o: Opened, i: number, points: [number, number][]) {
   await o.page.mouse.up();
 }
 
-const saved = (o: Opened) =>
-  until(
-    () => host<string>(o, 'saveState'),
-    (s) => s === 'saved',
-  );
+/** Waits until every write asked for so far is stored. */
+async function saved(o: Opened) {
+  expect(
+    await until(
+      () => host<string>(o, 'saveState'),
+      (s) => s === 'saved',
+      20_000,
+    ),
+  ).toBe('saved');
+}
 
 describe('placed pictures and shapes', () => {
   it('moves, resizes and rotates a picture with the pointer at half zoom', async () => {
@@ -260,7 +265,8 @@ describe('placed pictures and shapes', () => {
       () => objects(o, 1),
       (v) => v.images.length === 0,
     );
-    await o.page.waitForTimeout(300);
+    // Any write the key started on the other page is counted with the one that removed this picture.
+    await saved(o);
     expect((await objects(o, 0)).images).toHaveLength(1);
     expect((await objects(o, 1)).images).toHaveLength(0);
     await o.context.close();
@@ -341,6 +347,29 @@ describe('sticky notes', () => {
     await o.context.close();
   });
 
+  it('reads "Saved" only once what was typed is stored', async () => {
+    const o = await open(1);
+    await host<string>(o, 'addShape', 0, { kind: 'note', x: 100, y: 100, text: '' });
+    await o.page.waitForSelector('.note-input');
+    await saved(o);
+    await o.page.locator('.note-input').click();
+    await o.page.keyboard.type('Zq');
+    // Sampled from the keystroke on: whenever the state reads "Saved", the note's record holds the letters.
+    const seen: string[] = [];
+    const end = Date.now() + 15_000;
+    for (;;) {
+      const state = await host<string>(o, 'saveState');
+      const stored = (await objects(o, 0)).shapes[0]?.text ?? '';
+      seen.push(state);
+      if (state === 'saved') {
+        expect(stored, `the state read "Saved" before the letters were stored, after ${seen.join(' ')}`).toBe('Zq');
+        break;
+      }
+      expect(Date.now(), 'the state never came back to "Saved"').toBeLessThan(end);
+    }
+    await o.context.close();
+  });
+
   it('a note added from the toolbar is selected and has the focus once drawn', async () => {
     const o = await open(1);
     await host(o, 'addShape', 1, { kind: 'note', x: 200, y: 200 }, true);
@@ -406,7 +435,8 @@ describe('sticky notes', () => {
       )
     ).shapes;
     expect(right.map((s) => [s.id, s.text])).toEqual([[id, 'last words']]);
-    await o.page.waitForTimeout(900);
+    // A note's text waiting for its pause counts as unsaved: past this, no late write can come.
+    await saved(o);
     expect((await objects(o, 0)).shapes).toEqual([]);
     expect((await objects(o, 1)).shapes[0].text).toBe('last words');
     await o.context.close();
@@ -592,6 +622,13 @@ describe('ink', () => {
     ]);
     await host(o, 'setActivePage', 0);
     await host(o, 'clearInk');
+    // The layer clears in an effect after the request: its write is asked for once the canvas is empty.
+    expect(
+      await until(
+        () => host<number>(o, 'canvasAlpha', 0, 300, 200),
+        (v) => v === 0,
+      ),
+    ).toBe(0);
     await saved(o);
     expect(
       await until(

@@ -53,7 +53,8 @@ describe('panels in Chromium', () => {
     await page.keyboard.press('Control+A');
     await page.keyboard.type('letters', { delay: 0 });
     await page.getByText('1 result', { exact: true }).waitFor();
-    await page.waitForTimeout(200);
+    // Every earlier query's answer has come in and had its chance to show.
+    await page.evaluate(() => (window as any).__panels.drained());
     expect(await page.locator('.results li').allTextContents()).toEqual([expect.stringMatching(/^Letters home · Page 4/)]);
     await page.locator('.results button').click();
     expect(await went()).toEqual([4]);

@@ -45,6 +45,15 @@ async function settle(): Promise<void> {
   );
 }
 
+/** Waits until the save state reads "Saved": every change typed so far is stored. */
+async function allSaved(): Promise<void> {
+  const end = Date.now() + 20_000;
+  while ((await inPage<string>(`return window.__host.saveState();`)) !== 'saved') {
+    if (Date.now() > end) throw new Error('the pages were not saved within 20 s');
+    await sleep(150);
+  }
+}
+
 async function open(): Promise<void> {
   await command('POST', '/url', { url: `${served.url}index.html?fresh=${Date.now()}` });
   const end = Date.now() + 20_000;
@@ -140,7 +149,7 @@ describe('text flow in WebKitGTK', () => {
     expect(words(now.text).replace(/\n/g, ' ')).toBe(words(withOwn.text).replace(/\n/g, ' '));
 
     // Saved and read back.
-    await sleep(800);
+    await allSaved();
     await settle();
     const saved = await stream();
     await open();

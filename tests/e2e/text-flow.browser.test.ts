@@ -133,8 +133,6 @@ describe('text flow in Chromium', () => {
 
     // Nothing is lost over a reload once saved.
     await page.waitForFunction(() => (window as any).__host.saveState() === 'saved');
-    await page.waitForTimeout(500);
-    await page.waitForFunction(() => (window as any).__host.saveState() === 'saved');
     const saved = await host.stream(page);
     await page.reload();
     await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 3);
@@ -350,7 +348,7 @@ describe('text flow in Chromium', () => {
         model = stream.text;
       }
 
-      await page.waitForTimeout(600);
+      await page.waitForFunction(() => (window as any).__host.saveState() === 'saved');
       await settle(page);
       const saved = await host.stream(page);
       await page.reload();
@@ -368,6 +366,30 @@ describe('text flow in Chromium', () => {
 });
 
 describe('page editor in Chromium', () => {
+  it('reads "Saved" only once what was typed is stored', async () => {
+    const { context, page, errors } = await open();
+    await host.place(page, 0, 0);
+    await page.keyboard.type('Zq');
+    // Sampled from the keystroke on: whenever the state reads "Saved", the record holds the letters.
+    const seen: string[] = [];
+    const end = Date.now() + 15_000;
+    for (;;) {
+      const now = await page.evaluate(async () => {
+        const h = (window as any).__host;
+        const state = h.saveState() as string;
+        return { state, stored: ((await h.storedHtml(0)) as string).includes('Zq') };
+      });
+      seen.push(now.state);
+      if (now.state === 'saved') {
+        expect(now.stored, `the state read "Saved" before the letters were stored, after ${seen.join(' ')}`).toBe(true);
+        break;
+      }
+      expect(Date.now(), 'the state never came back to "Saved"').toBeLessThan(end);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it('gives an empty line clicked on another page the style of the last line the caret stood in', async () => {
     const { context, page, errors } = await open();
     await page.evaluate(() => {

@@ -34,7 +34,7 @@ async function open(query = '') {
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
   page = await context.newPage();
   await page.goto(served.url + query);
-  await page.waitForFunction(() => !!window.updateHost || location.search.includes('real'));
+  await page.waitForFunction(() => window.updateHost?.mounted === true);
 }
 afterEach(async () => page?.context().close());
 
@@ -122,7 +122,6 @@ describe('Update dialog', () => {
 
   it('in a plain browser answers that updates are for the desktop app, and closes on the backdrop', async () => {
     await open('?real');
-    await page.waitForTimeout(200);
     await ask();
     await expect.poll(() => dialog().count()).toBe(1);
     expect(await dialog().innerText()).toContain('Checking for updates is available in the desktop app.');

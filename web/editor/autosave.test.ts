@@ -62,6 +62,37 @@ describe('autosave', () => {
     expect(reads).toBe(1);
   });
 
+  it('reads as saving from the first change until its write is done, and not after a cancel', async () => {
+    let finish = () => {};
+    const states: SaveState[] = [];
+    const tracker = createSaveTracker((s) => states.push(s));
+    const autosave = createAutosave({
+      write: () => new Promise<void>((done) => (finish = done)),
+      trackSave: (p) => tracker.track(p),
+      onError: () => {},
+    });
+    autosave.schedule(() => '<p>a</p>');
+    expect(states).toEqual(['saving']);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(tracker.pending()).toBe(1);
+    finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(states).toEqual(['saving', 'saved']);
+
+    autosave.schedule(() => '<p>ab</p>');
+    autosave.flush('<p>ab</p>');
+    await vi.advanceTimersByTimeAsync(0);
+    expect([states, tracker.pending()]).toEqual([['saving', 'saved', 'saving'], 1]);
+    finish();
+    await vi.advanceTimersByTimeAsync(0);
+
+    autosave.schedule(() => '<p>abc</p>');
+    autosave.cancel();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(tracker.pending()).toBe(0);
+    expect(states.at(-1)).toBe('saved');
+  });
+
   it('stays pending while a write is under way, so a stored copy from before it is not taken for newer', async () => {
     let finish = () => {};
     const autosave = createAutosave({
@@ -118,6 +149,7 @@ describe('autosave', () => {
 
     autosave.schedule(() => '<p>abc</p>');
     autosave.flushOnLeave('<p>abcd</p>');
+    await vi.advanceTimersByTimeAsync(0);
     expect(tracker.pending()).toBe(0);
     await vi.advanceTimersByTimeAsync(1000);
     expect(writes).toEqual(['<p>a</p>', '<p>ab</p>', '<p>abcd</p>']);

@@ -59,6 +59,8 @@ export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS 
   let writing = 0;
   // While the page is unsaved after a failure, one open promise keeps the save state from reading "Saved".
   let releaseUnsaved: (() => void) | null = null;
+  // While the timer runs, one open promise does the same: the change is not written yet.
+  let releaseWaiting: (() => void) | null = null;
 
   const isUnsaved = () => failedSeq > savedSeq;
 
@@ -96,6 +98,13 @@ export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS 
     (tracked ? trackSave(written) : written).catch(onError);
   }
 
+  // Released after the write that follows it has been counted, so the count never drops to 0 in between.
+  function endWaiting(): void {
+    const done = releaseWaiting;
+    releaseWaiting = null;
+    done?.();
+  }
+
   function clearTimer(): boolean {
     if (timer === null) return false;
     clearTimeout(timer);
@@ -107,20 +116,25 @@ export function createAutosave({ write, trackSave, onError, delay = AUTOSAVE_MS 
     schedule(read) {
       latest = read;
       if (timer !== null) return;
+      void trackSave(new Promise<void>((resolve) => (releaseWaiting = resolve)));
       timer = setTimeout(() => {
         timer = null;
         run(latest(), true);
+        endWaiting();
       }, delay);
     },
     flush(html) {
       if (clearTimer() || isUnsaved()) run(html, true);
+      endWaiting();
     },
     flushOnLeave(html) {
       if (clearTimer() || isUnsaved()) run(html, false);
+      endWaiting();
       release();
     },
     cancel() {
       clearTimer();
+      endWaiting();
     },
     isPending: () => timer !== null || writing > 0 || isUnsaved(),
   };

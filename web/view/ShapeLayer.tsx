@@ -6,6 +6,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { addPendingWrites } from '../editor/journal';
 import { clampNoteSize, NOTE_COLORS, NOTE_MAX_SIZE, NOTE_TEXT_MAX, noteFillOrDefault, type PlacedShape } from '../data/records';
 import type { ObjectLayerProps } from '../editor/page-layers';
+import { useApp } from '../shell/useApp';
 import { keepFromObject, ObjectHandles, placedBox } from './ImageLayer';
 import { NoteEdits, type NoteChanges } from './note-edits';
 import { noteToFocus } from './note-focus';
@@ -15,6 +16,7 @@ import { ShapeView } from './ShapeView';
 import { useObjectLayer, type ObjectLayer } from './useObjectLayer';
 
 export function ShapeLayer({ page, facingPage, interactive }: ObjectLayerProps) {
+  const { trackSave } = useApp();
   const editsRef = useRef<NoteEdits | null>(null);
   const layer = useObjectLayer({
     page,
@@ -31,8 +33,9 @@ export function ShapeLayer({ page, facingPage, interactive }: ObjectLayerProps) 
       new NoteEdits({
         write: (id, changes) => layerRef.current.change(id, changes),
         settled: (id, write) => layerRef.current.releaseOverrideAfter(id, write),
+        trackWait: (waiting) => void trackSave(waiting),
       }),
-    [],
+    [trackSave],
   );
   editsRef.current = edits;
   useEffect(() => () => edits.flushAll(), [edits]);

@@ -9,7 +9,14 @@ function setup() {
   let next = 1;
   const writes: { id: string; changes: NoteChanges; settle: () => void }[] = [];
   const settled: string[] = [];
+  // Every wait for a pause, and whether it is over.
+  const waits: { over: boolean }[] = [];
   const edits = new NoteEdits({
+    trackWait: (waiting) => {
+      const w = { over: false };
+      waits.push(w);
+      void waiting.then(() => (w.over = true));
+    },
     write: (id, changes) =>
       new Promise<void>((resolve) => {
         writes.push({ id, changes, settle: resolve });
@@ -30,10 +37,29 @@ function setup() {
       }
     }
   };
-  return { edits, writes, settled, advance };
+  return { edits, writes, settled, waits, advance };
 }
 
+const microtasks = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 describe('note edits', () => {
+  it('counts the wait for the pause as pending until the write is asked for, or the note is dropped', async () => {
+    const { edits, writes, waits, advance } = setup();
+    edits.edit('n', { text: 'a' });
+    edits.edit('n', { text: 'ab' });
+    edits.edit('m', { text: 'x' });
+    await microtasks();
+    expect(waits).toEqual([{ over: false }, { over: false }]);
+    advance(NOTE_SAVE_MS);
+    await microtasks();
+    expect(writes.map((w) => w.id)).toEqual(['n', 'm']);
+    expect(waits.map((w) => w.over)).toEqual([true, true]);
+    edits.edit('n', { text: 'abc' });
+    edits.discard('n');
+    await microtasks();
+    expect(waits.map((w) => w.over)).toEqual([true, true, true]);
+  });
+
   it('a burst of keystrokes with pauses under 700 ms is one write after the last', () => {
     const { edits, writes, advance } = setup();
     edits.edit('n', { text: 'a' });

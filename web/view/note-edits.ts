@@ -14,12 +14,14 @@ export interface NoteEditPorts {
   write: (id: string, changes: NoteChanges) => Promise<void>;
   /** The note's last write has settled and no newer edit waits. */
   settled: (id: string, write: Promise<void>) => void;
+  /** Counts the wait for the pause as a pending save; the promise settles once the changes are written or dropped. */
+  trackWait?: (waiting: Promise<void>) => void;
   setTimer?: (fn: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
 }
 
 export class NoteEdits {
-  private pending = new Map<string, { changes: NoteChanges; timer: unknown }>();
+  private pending = new Map<string, { changes: NoteChanges; timer: unknown; release: () => void }>();
   private readonly setTimer: (fn: () => void, ms: number) => unknown;
   private readonly clearTimer: (handle: unknown) => void;
 
@@ -31,8 +33,13 @@ export class NoteEdits {
   edit(id: string, changes: NoteChanges): void {
     const was = this.pending.get(id);
     if (was) this.clearTimer(was.timer);
+    let release = was?.release;
+    if (!release) {
+      const waiting = new Promise<void>((resolve) => (release = resolve));
+      this.ports.trackWait?.(waiting);
+    }
     const timer = this.setTimer(() => void this.flush(id), NOTE_SAVE_MS);
-    this.pending.set(id, { changes: { ...was?.changes, ...changes }, timer });
+    this.pending.set(id, { changes: { ...was?.changes, ...changes }, timer, release: release! });
   }
 
   has(id: string): boolean {
@@ -46,6 +53,8 @@ export class NoteEdits {
     this.clearTimer(was.timer);
     this.pending.delete(id);
     const write = this.ports.write(id, was.changes);
+    // Released once the write itself is counted, so the save state never reads "Saved" in between.
+    was.release();
     const done = () => {
       if (!this.pending.has(id)) this.ports.settled(id, write);
     };
@@ -69,5 +78,6 @@ export class NoteEdits {
     if (!was) return;
     this.clearTimer(was.timer);
     this.pending.delete(id);
+    was.release();
   }
 }
