@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   DesktopSession,
+  type AppProcess,
   appWindows,
   ensureWindowManager,
   geometry,
@@ -30,6 +31,19 @@ afterAll(() => {
   wm?.kill();
 });
 
+/** Waits for the window at its default size: the page's 1360 × 900 and the menu bar above it. */
+async function atDefaultSize(id: string): Promise<void> {
+  await expect
+    .poll(
+      () => {
+        const g = geometry(id);
+        return g.width === 1360 && g.height > 900;
+      },
+      { timeout: 20_000 },
+    )
+    .toBe(true);
+}
+
 describe('the window', () => {
   it('shows the page at 1360 × 900 and never smaller than 960 × 640, the menu bar above it', async () => {
     const home = makeHome();
@@ -51,10 +65,11 @@ describe('the window', () => {
 
   it('comes back where it was moved, at its size, and maximized when it was', async () => {
     const home = makeHome();
+    let app: AppProcess | undefined;
     try {
-      let app = launch(home.env);
+      app = launch(home.env);
       let id = await waitForWindow();
-      await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: 1360, height: 900 });
+      await atDefaultSize(id);
       x('xdotool', 'windowsize', '--sync', id, '1100', '760');
       x('xdotool', 'windowmove', '--sync', id, '130', '90');
       await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: 1100, height: 760 });
@@ -76,6 +91,8 @@ describe('the window', () => {
       await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: moved.width, height: moved.height });
       expect(await quit(app, id)).toBe(0);
     } finally {
+      // A failed step leaves no window behind for the next test to find.
+      app?.child.kill();
       home.remove();
     }
   });
@@ -84,10 +101,11 @@ describe('the window', () => {
     const home = makeHome();
     // A critical from GLib (a handler left on a destroyed window) aborts.
     const env = { ...home.env, G_DEBUG: 'fatal-criticals' };
+    let app: AppProcess | undefined;
     try {
-      let app = launch(env);
+      app = launch(env);
       let id = await waitForWindow();
-      await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: 1360, height: 900 });
+      await atDefaultSize(id);
       x('xdotool', 'windowsize', '--sync', id, '1050', '720');
       await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: 1050, height: 720 });
       const sized = geometry(id);
@@ -102,6 +120,7 @@ describe('the window', () => {
       await expect.poll(() => geometry(id), { timeout: 20_000 }).toMatchObject({ width: sized.width, height: sized.height });
       expect(await quit(app, id)).toBe(0);
     } finally {
+      app?.child.kill();
       home.remove();
     }
   });

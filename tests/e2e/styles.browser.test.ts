@@ -140,12 +140,18 @@ describe('the eraser circle', () => {
       canvas.dispatchEvent(new PointerEvent('pointerdown', touch));
       canvas.dispatchEvent(new PointerEvent('pointermove', { ...touch, clientX: x + 1 }));
     }, at);
-    const circle = (await page.locator('.half.left .eraser-indicator').boundingBox())!;
+    // The circle follows the move once the frame that takes it in is drawn.
+    const indicator = page.locator('.half.left .eraser-indicator');
+    const centreX = async () => {
+      const b = await indicator.boundingBox();
+      return b ? b.x + b.width / 2 : NaN;
+    };
+    await expect.poll(async () => Math.abs((await centreX()) - (at.x + 1)), { timeout: 10_000 }).toBeLessThan(0.5);
+    const circle = (await indicator.boundingBox())!;
     // The default size 3 erases 12 page units wide: that many units on screen, centred on the finger.
     const side = Math.max(6, 3 * 4 * scale);
     expect(Math.abs(circle.width - side)).toBeLessThan(0.5);
     expect(Math.abs(circle.height - side)).toBeLessThan(0.5);
-    expect(Math.abs(circle.x + circle.width / 2 - (at.x + 1))).toBeLessThan(0.5);
     expect(Math.abs(circle.y + circle.height / 2 - at.y)).toBeLessThan(0.5);
     await page.screenshot({ path: `${SHOTS}/styles-eraser.png` });
     await page.evaluate(({ x, y }) => {
