@@ -76,10 +76,10 @@ function Select<T extends string>(props: {
 }
 
 /** The dialog; it reports in its own message line and changes no page. */
-export function PrintExportPanel({ notebook, pages: givenPages, currentPage, onClose, settlePages }: PrintExportPanelProps) {
+export function PrintExportPanel({ notebook, pages, currentPage, onClose, settlePages }: PrintExportPanelProps) {
   const [choice, setChoice] = useState<PageChoice>('current');
   const [from, setFrom] = useState('1');
-  const [to, setTo] = useState(String(givenPages.length));
+  const [to, setTo] = useState(String(pages.length));
   const [list, setList] = useState('');
   const [skipBlank, setSkipBlank] = useState(false);
   const [plain, setPlain] = useState(false);
@@ -90,7 +90,6 @@ export function PrintExportPanel({ notebook, pages: givenPages, currentPage, onC
   const root = useRef<HTMLDivElement>(null);
   // The chosen pages as settled for the running action: the sheets show them until it ends.
   const [settled, setSettled] = useState<Page[] | null>(null);
-  const pages = givenPages;
 
   const chosenNow = useMemo(
     () => chosenPages(pages, currentPage, { choice, from, to, list, skipBlank }),
@@ -109,7 +108,7 @@ export function PrintExportPanel({ notebook, pages: givenPages, currentPage, onC
     try {
       if (settlePages) {
         const fresh = await settlePages(chosen.map((p) => p.id));
-        flushSync(() => setSettled(chosenAfterSettling(givenPages, chosen, fresh)));
+        flushSync(() => setSettled(chosenAfterSettling(pages, chosen, fresh)));
       }
       if (action === 'print') {
         await printPages(sheets);
