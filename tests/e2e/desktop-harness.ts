@@ -96,6 +96,13 @@ export function makeHome(): { dir: string; env: NodeJS.ProcessEnv; remove(): voi
     XDG_CACHE_HOME: join(dir, 'cache'),
     WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     GDK_BACKEND: 'x11',
+    // Outside addresses go through a proxy port that refuses at once: the
+    // update check 5 s after start then fails at once, silently, whether
+    // or not this machine reaches the internet, and no test depends on the
+    // real feed. The stand-in servers on this machine are reached directly.
+    http_proxy: 'http://127.0.0.1:9',
+    https_proxy: 'http://127.0.0.1:9',
+    no_proxy: '127.0.0.1,localhost',
   };
   return { dir, env, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
