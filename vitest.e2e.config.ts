@@ -10,5 +10,7 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 90_000,
     fileParallelism: false,
+    // A condition polled for may take seconds on a busy two-core machine.
+    expect: { poll: { timeout: 15_000 } },
   },
 });

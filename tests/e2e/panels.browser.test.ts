@@ -74,6 +74,8 @@ describe('panels in Chromium', () => {
 
   it('goes to a page in range only, and lists contents with dotted leaders', async () => {
     await open('goto');
+    const number = page.getByRole('spinbutton', { name: 'Page number' });
+    await expect.poll(() => number.evaluate((el) => el === document.activeElement)).toBe(true);
     await page.keyboard.type('8');
     await page.keyboard.press('Enter');
     expect(await layers()).toEqual(['goto']);

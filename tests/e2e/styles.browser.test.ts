@@ -130,6 +130,9 @@ describe('the eraser circle', () => {
     const { page, errors } = await openShelf(1100, 760);
     await createAndOpen(page, 'Eraser');
     await page.click('.toolbar [title="Eraser"]');
+    // The page is measured once the eraser is drawn, with whatever the tool changes around the book.
+    await page.locator('.half.left .eraser-indicator').waitFor({ state: 'attached' });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     const box = (await page.locator('.half.left .page').boundingBox())!;
     const scale = box.width / 560;
     expect(scale).toBeLessThan(0.95);
