@@ -41,5 +41,8 @@ export default defineConfig({
     // every core is busy; the default 5 s then fails tests that are sound.
     testTimeout: 20_000,
     setupFiles: ['web/test-setup.ts'],
+    // Worker threads start each file's environment in about half the time
+    // of child processes, most of the suite's time on two cores.
+    pool: 'threads',
   },
 });
