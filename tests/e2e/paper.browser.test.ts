@@ -372,6 +372,25 @@ describe('page turn', () => {
     expect(Math.abs(Math.abs(end.angle) - 180)).toBeLessThan(0.5);
   });
 
+  it.each([
+    [0, 0],
+    [324, 0.251],
+    [720, 0],
+  ])('shades the leaf at %i ms with the dark edge at alpha %s, as colour and never as an opacity layer', async (ms, alpha) => {
+    await call('showTurn', notebook(), page(2), page(3), '720ms');
+    const shade = await tab.evaluate((t) => {
+      for (const a of document.getAnimations()) {
+        a.pause();
+        a.currentTime = t;
+      }
+      const style = getComputedStyle(document.querySelector('.face.front .turn-shade')!);
+      const stop = /rgba?\(0, 0, 0(?:, ([\d.]+))?\)/.exec(style.backgroundImage);
+      return { opacity: style.opacity, alpha: stop ? Number(stop[1] ?? 1) : null };
+    }, ms);
+    expect(shade.opacity).toBe('1');
+    expect(shade.alpha).toBeCloseTo(alpha, 2);
+  });
+
   it('takes 0.72 s without --turn-ms', async () => {
     await call('showTurn', notebook(), page(2), page(3), null);
     const durations = await tab.evaluate(() =>
