@@ -2,7 +2,7 @@
 // (for what happens in the page) or as a plain process (for what happens to
 // the window), with xdotool/wmctrl acting as the user at the keyboard.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -231,8 +231,24 @@ export async function quit(app: AppProcess, id: string): Promise<number | null> 
   return result.code;
 }
 
+/** The processes whose parent is `pid` (the engine's helpers of an app). */
+export function childProcesses(pid: number): number[] {
+  const children: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The parent id is the second field after the name, which may hold spaces.
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) children.push(Number(entry));
+    } catch {
+      // Gone while the list was read.
+    }
+  }
+  return children;
+}
+
 /** Is this process still running? Gone once its entry is reaped or left as a zombie. */
-function processAlive(pid: number): boolean {
+export function processAlive(pid: number): boolean {
   try {
     return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
   } catch {

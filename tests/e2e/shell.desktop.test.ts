@@ -8,16 +8,19 @@ import {
   DesktopSession,
   type AppProcess,
   appWindows,
+  childProcesses,
   ensureWindowManager,
   geometry,
   isMaximized,
   keys,
   launch,
   makeHome,
+  processAlive,
   quit,
   REMOTE_TEST_BINARY,
   sleep,
   waitForWindow,
+  waitUntil,
   x,
 } from './desktop-harness';
 
@@ -275,6 +278,7 @@ describe('restart', () => {
     const home = makeHome();
     const session = await DesktopSession.start(home.env);
     let pid = '';
+    let helpers: number[] = [];
     try {
       const id = await waitForWindow();
       pid = x('xdotool', 'getwindowpid', id);
@@ -291,13 +295,15 @@ describe('restart', () => {
       expect(x('xdotool', 'getwindowpid', next)).toBe(pid); // the same process, re-executed
       expect(readFileSync(join(home.env.XDG_CONFIG_HOME!, 'com.quillet.app', '.window-state.json'), 'utf8')).toContain('main');
       // The new program is no longer WebDriver's to end: quit it as a user.
+      helpers = childProcesses(Number(pid));
       await keys(next, 'ctrl+q');
-      const gone = Date.now() + 15_000;
-      while (Date.now() < gone && spawnSync('kill', ['-0', pid]).status === 0) await sleep(100);
+      await waitUntil('the restarted program to end', () => !processAlive(Number(pid)), 15_000);
     } finally {
       await session.close();
       // A program left running would take over every later start.
       if (pid) spawnSync('kill', ['-9', pid]);
+      // Its engine helpers write their last records into the home on the way out.
+      await waitUntil('the restarted program\'s helpers to end', () => !helpers.some(processAlive), 15_000);
       home.remove();
     }
   });
