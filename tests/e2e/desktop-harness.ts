@@ -196,11 +196,14 @@ export async function chooseFileInChooser(title: string, path: string): Promise<
   x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
   await sleep(200);
   x('xdotool', 'type', '--delay', '20', path);
-  // The location field may first take Return for its completion.
+  // The location field may first take Return for its completion, so Return
+  // goes again while the dialog stays. The pause before it lets the field's
+  // completion catch up with the typing: GTK shows nothing of that to X.
   for (let tries = 0; tries < 3 && dialogShown(title); tries++) {
     await sleep(600);
     x('xdotool', 'key', '--clearmodifiers', 'Return');
-    await sleep(900);
+    const end = Date.now() + 1500;
+    while (dialogShown(title) && Date.now() < end) await sleep(100);
   }
 }
 
