@@ -4,7 +4,7 @@
 // by this one. The disk fills through a preloaded write shim
 // (support/disk-full-shim.c), switched on and off by a file.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import {
@@ -13,6 +13,7 @@ import {
   ensureWindowManager,
   makeHome,
   OPEN_DATABASE_IN_PAGE,
+  pastPageTimers,
   seedDatabase,
   sleep,
   waitForWindow,
@@ -20,6 +21,7 @@ import {
   x,
 } from './desktop-harness';
 import { Person, SHOTS } from './desktop-person';
+import { FOLDER_SYNC_DEBOUNCE_MS, FOLDER_SYNC_START_DELAY_MS } from '../../web/files/folder-schedule';
 import { DiskFull } from './support/disk-full';
 
 const PROFILE_FIXTURE = resolve('tests/e2e/fixtures/previous-profile/profile.tar.gz');
@@ -214,10 +216,16 @@ describe('a disk that fills up', () => {
 
   it('keeps the folder copy whole while the Notebooks folder cannot be written, and catches up after', async () => {
     await session.run(`localStorage.setItem('qv:folder:path', arguments[0]); location.reload();`, folder);
+    await session.waitFor(`!!document.querySelector('.home')`);
     const copy = join(folder, 'Harbour.diary');
-    // The first run after start writes the notebook's file.
-    await expect.poll(() => existsSync(copy), { timeout: 20_000 }).toBe(true);
-    await sleep(500);
+    // The runs after start (the first one and the one the database watch
+    // schedules) have begun once their timers have fired; a press of Save now
+    // waits behind one still running, so its answer marks their end. The
+    // first of them wrote the notebook's file.
+    await pastPageTimers(session, Math.max(FOLDER_SYNC_START_DELAY_MS, FOLDER_SYNC_DEBOUNCE_MS));
+    await menuEntry('Notebooks folder…');
+    await p.click(p.button('Save now', '//*[contains(@class, "modal")]'));
+    expect(await nextBanner(session)).toBe('0 notebooks saved to the folder.');
     const before = readFileSync(copy, 'utf8');
     expect(JSON.parse(before).pages[0].contentHTML).toContain('The boats were out');
 
@@ -231,7 +239,6 @@ describe('a disk that fills up', () => {
        await new Promise((ok) => { tx.oncomplete = ok; });
        db.close();`,
     );
-    await menuEntry('Notebooks folder…');
     await p.click(p.button('Save now', '//*[contains(@class, "modal")]'));
     expect(await nextBanner(session)).toBe('0 notebooks saved to the folder; could not save Harbour (it will be tried again).');
     expect(readFileSync(copy, 'utf8')).toBe(before);
@@ -239,8 +246,7 @@ describe('a disk that fills up', () => {
 
     full.free();
     await p.click(p.button('Save now', '//*[contains(@class, "modal")]'));
-    // The run after start may have caught up on its own just before the press.
-    expect(['1 notebook saved to the folder.', '0 notebooks saved to the folder.']).toContain(await nextBanner(session));
+    expect(await nextBanner(session)).toBe('1 notebook saved to the folder.');
     expect(JSON.parse(readFileSync(copy, 'utf8')).pages[1].contentHTML).toBe('<p>written while the disk was full</p>');
     expect(names(folder)).toEqual(['Harbour.diary']);
   });

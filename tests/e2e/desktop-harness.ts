@@ -77,6 +77,17 @@ export function seedDatabase(session: DesktopSession, notebooks: object[], pages
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
+/**
+ * Waits in the page until every timer of at most `ms` that the page had set
+ * (the app's own delayed jobs) has fired: a page runs its timers in the
+ * order they fall due, so one set now for `ms` fires after them. The frames
+ * first let effects of the last render set theirs. The jobs those timers
+ * start may still be running.
+ */
+export function pastPageTimers(session: DesktopSession, ms: number): Promise<unknown> {
+  return session.runAsync(`${NEXT_FRAME} await new Promise((done) => setTimeout(done, ${ms}));`);
+}
+
 /** Polls `holds` until it is true, failing with `what` after `timeoutMs`. */
 export async function waitUntil(what: string, holds: () => boolean | Promise<boolean>, timeoutMs = 20_000): Promise<void> {
   const end = Date.now() + timeoutMs;
@@ -192,11 +203,14 @@ export async function chooseFileInChooser(title: string, path: string): Promise<
   x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
   await sleep(200);
   x('xdotool', 'type', '--delay', '20', path);
-  // The location field may first take Return for its completion.
+  // The location field may first take Return for its completion, so Return
+  // goes again while the dialog stays. The pause before it lets the field's
+  // completion catch up with the typing: GTK shows nothing of that to X.
   for (let tries = 0; tries < 3 && dialogShown(title); tries++) {
     await sleep(600);
     x('xdotool', 'key', '--clearmodifiers', 'Return');
-    await sleep(900);
+    const end = Date.now() + 1500;
+    while (dialogShown(title) && Date.now() < end) await sleep(100);
   }
 }
 

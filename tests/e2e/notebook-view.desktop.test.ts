@@ -9,6 +9,7 @@ import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BINARY, DesktopSession, ensureWindowManager, makeHome, NEXT_FRAME, seedDatabase, sleep } from './desktop-harness';
 import { letters, random } from './flow-text';
+import { WHEEL_PAUSE_MS } from '../../web/view/notebook-rules';
 import { BookWindow, KEY } from './notebook-window';
 
 const TITLE = 'Gestures';
@@ -43,6 +44,9 @@ async function until<T>(read: () => Promise<T>, done: (v: T) => boolean, what: s
 }
 
 const stored = () => book.storedBlocks(TITLE);
+
+/** The wheel turns again only this long after its last turn, which the turn just seen came after. */
+const waitOutWheelPause = () => session.runAsync(`await new Promise((done) => setTimeout(done, ${WHEEL_PAUSE_MS}));`);
 const same = (a: unknown) => (b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
 /** A second start of the app with these arguments; it hands them to the running one and ends. */
@@ -97,7 +101,7 @@ describe('an open notebook in the app window', () => {
 
     await book.wheel(stage.left + stage.width / 2, midY, 120, 0);
     await book.settled('Page 3–4 / 4');
-    // settled() outlasts the 900 ms that keep two wheel turns apart.
+    await waitOutWheelPause();
     await book.wheel(stage.left + stage.width / 2, midY, -120, 10);
     await book.settled('Page 1–2 / 4');
     expect((await book.restful(TITLE)).text).toMatch(/^Words on the left page\.\nWords on the right page\. /);
@@ -240,16 +244,8 @@ describe('an open notebook in the app window', () => {
     const seeded = await book.storedBlocks(title);
     expect(secondStart('quillet://open/over')).toBe(0);
     await book.click('.cover-open');
+    // At rest means past the first pull after mount and the frames where a push would accept a turn.
     await book.settled('Page 1–2 / 4');
-    // Past the first pull after mount and the frames where a push would start a turn.
-    for (let i = 0; i < 6; i++) {
-      expect(
-        await session.run<string>(
-          `return document.querySelector('.flipper') ? 'turning' : document.querySelector('.page-info').textContent;`,
-        ),
-      ).toBe('Page 1–2 / 4');
-      await sleep(400);
-    }
     expect(await book.storedBlocks(title)).toEqual(seeded);
   }, 60_000);
 

@@ -2,7 +2,7 @@
 // real key presses and pointer actions through WebDriver, and what the page
 // shows and the database holds read back from the page.
 import type { DesktopSession } from './desktop-harness';
-import { sleep } from './desktop-harness';
+import { NEXT_FRAME, sleep } from './desktop-harness';
 import { Person } from './desktop-person';
 
 export const KEY = {
@@ -16,6 +16,20 @@ export const KEY = {
   Home: '\uE011',
   End: '\uE010',
 } as const;
+
+const QUIET_SPREAD = `!document.querySelector('.flipper, .spread-stage[data-turning]') &&
+   document.querySelectorAll('.half .ProseMirror').length === 2 &&
+   document.querySelectorAll('.half .page[data-page-id] .editor-wrap[data-first-pull]').length === 2 &&
+   document.querySelector('.save-state')?.textContent === 'Saved'`;
+
+/**
+ * In-page test that the spread showing `info` is at rest: no turn accepted
+ * or running, both pages mounted with their first pull run (the mark on
+ * their editor wrap), and everything saved. A pending autosave counts as
+ * saving, so "Saved" means no change waits.
+ */
+export const spreadAtRest = (info: string) =>
+  `document.querySelector('.page-info')?.textContent === ${JSON.stringify(info)} && ${QUIET_SPREAD}`;
 
 /** Reads every page of the notebook titled `args[0]` (or the first one stored) from the app's own database. */
 const STORED_PAGES = `
@@ -115,14 +129,19 @@ export class BookWindow {
     return this.s.run<string[]>(`return [...document.querySelectorAll('.half.${side} .ProseMirror > *')].map((b) => b.textContent);`);
   }
 
-  /** The spread settled: no turn running, both editors mounted, everything saved. */
-  async settled(info: string): Promise<void> {
-    await this.s.waitFor(
-      `document.querySelector('.page-info')?.textContent === ${JSON.stringify(info)} && !document.querySelector('.flipper') &&
-       document.querySelectorAll('.half .ProseMirror').length === 2 && document.querySelector('.save-state')?.textContent === 'Saved'`,
-      20_000,
-    );
-    await sleep(900);
+  /**
+   * The spread settled: at rest as `spreadAtRest` has it, and still so two
+   * frames later, past the push the last change or pull asked for in the
+   * next frame (it would save, or accept a turn).
+   */
+  async settled(info: string, timeoutMs = 20_000): Promise<void> {
+    const end = Date.now() + timeoutMs;
+    const atRest = spreadAtRest(info);
+    for (;;) {
+      await this.s.waitFor(atRest, Math.max(0, end - Date.now()));
+      if (await this.s.runAsync<boolean>(`${NEXT_FRAME} return !!(${atRest});`)) return;
+      if (Date.now() > end) throw new Error(`the spread ${info} did not come to rest`);
+    }
   }
 
   /** Each stored page's blocks as text, by page number, of the notebook titled `title` (else the first stored). */
@@ -242,38 +261,31 @@ export class BookWindow {
            caretPage = stored.findIndex((p) => p.id === page.dataset.pageId) + 1;
          }
        }
-       const quiet = !document.querySelector('.flipper') && document.querySelectorAll('.half .ProseMirror').length === 2 &&
-         document.querySelector('.save-state')?.textContent === 'Saved';
        const info = document.querySelector('.page-info')?.textContent ?? '';
+       const quiet = ${QUIET_SPREAD};
        return { text: paras.join('\\n'), caret, atPageStart, caretPage, overBy, misplacedCont, count: stored.length, synced, unsynced, quiet, info };`,
       title,
     );
   }
 
   /**
-   * Waits until the flow has come to rest: no turn running, both pages on
-   * show mounted and saved, the stored pages the ones on show, the page
-   * count even, and all of it unchanged for 400 ms, or for 750 ms after a
-   * new spread (its pages pull from the next one 600 ms after they mount).
+   * Waits until the flow has come to rest: the spread at rest as
+   * `spreadAtRest` has it, the stored pages the ones on show, the page count
+   * even, and all of it the same again two frames later, past the push a
+   * change asked for in the next frame.
    */
   async restful(title = '', timeoutMs = 20_000): Promise<Awaited<ReturnType<BookWindow['stream']>>> {
     const end = Date.now() + timeoutMs;
-    const firstInfo = await this.pageInfo();
+    const atRest = (v: Awaited<ReturnType<BookWindow['stream']>>) => v.quiet && v.synced && v.count % 2 === 0;
     let last = '';
-    let since = Date.now();
-    let turned = false;
     for (;;) {
       const now = await this.stream(title);
-      if (now.info !== firstInfo) turned = true;
-      const key = now.quiet && now.synced && now.count % 2 === 0 ? JSON.stringify(now) : '';
-      if (key === '' || key !== last) {
-        last = key;
-        since = Date.now();
-      } else if (Date.now() - since >= (turned ? 750 : 400)) {
-        return now;
-      }
+      const key = atRest(now) ? JSON.stringify(now) : '';
+      if (key !== '' && key === last) return now;
       if (Date.now() > end) throw new Error(`the notebook did not come to rest: ${JSON.stringify(now)}`);
-      await sleep(60);
+      if (key !== '') await this.s.runAsync(NEXT_FRAME);
+      else await sleep(60);
+      last = key;
     }
   }
 

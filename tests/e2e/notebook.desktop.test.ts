@@ -6,7 +6,7 @@
 import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopSession, ensureWindowManager, makeHome, sleep, waitForWindow, x } from './desktop-harness';
+import { DesktopSession, ensureWindowManager, makeHome, waitForWindow, x } from './desktop-harness';
 import { BookWindow, KEY } from './notebook-window';
 
 const SHOTS = resolve('build/screenshots');
@@ -55,7 +55,7 @@ describe('an open notebook in the app window', () => {
     }
     await book.settled('Page 3–4 / 4');
     await book.press(...'END');
-    await sleep(600);
+    await book.settled('Page 3–4 / 4');
     const left = await book.halfText('left');
     const page2 = (await book.storedBlocks())[1];
     const lastOfPage2 = page2[page2.length - 1];
@@ -75,10 +75,8 @@ describe('an open notebook in the app window', () => {
     // Arrow keys outside the text turn both ways; a turn caught mid-animation.
     await book.click('.page-info');
     await book.press(KEY.Right);
-    await sleep(250);
-    const midTurn = await session.run<boolean>(`return !!document.querySelector('.flipper.next .face.front .page');`);
+    await session.waitFor(`!!document.querySelector('.flipper.next .face.front .page')`);
     x('import', '-window', await waitForWindow(), join(SHOTS, 'notebook-turn.png'));
-    expect(midTurn).toBe(true);
     await book.settled('Page 3–4 / 4');
     await book.press(KEY.Left);
     await book.settled('Page 1–2 / 4');

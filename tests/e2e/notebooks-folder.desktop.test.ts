@@ -14,9 +14,11 @@ import {
   OPEN_DATABASE_IN_PAGE,
   ensureWindowManager,
   makeHome,
+  pastPageTimers,
   seedDatabase,
   sleep,
 } from './desktop-harness';
+import { FOLDER_SYNC_DEBOUNCE_MS, FOLDER_SYNC_START_DELAY_MS } from '../../web/files/folder-schedule';
 import { Person, SHOTS } from './desktop-person';
 import { runFolderCommand } from './support/folder-commands-double';
 
@@ -116,6 +118,20 @@ class Computer {
     await this.session.waitFor(`!!document.querySelector('.home')`);
   }
 
+  /**
+   * Waits until the run after start has had its moment: with no folder
+   * chosen yet it does nothing, where a folder chosen before it would make
+   * it a second run beside the dialog's own.
+   */
+  pastStartRun() {
+    return pastPageTimers(this.session, FOLDER_SYNC_START_DELAY_MS);
+  }
+
+  /** Waits until the run that the last database write scheduled has begun; a press of Save now then waits behind it. */
+  pastScheduledRun() {
+    return pastPageTimers(this.session, FOLDER_SYNC_DEBOUNCE_MS);
+  }
+
   async close() {
     await this.session?.close();
     this.home.remove();
@@ -195,6 +211,7 @@ describe('the first computer', () => {
       () => pc.shelf().catch(() => []),
       (t) => t.length === 2,
     );
+    await pc.pastStartRun();
   }, 90_000);
   afterAll(() => pc.close());
 
@@ -279,8 +296,9 @@ describe('the first computer', () => {
         () => pc.shelf(),
         (t) => t.includes('Soups'),
       );
+      await pc.pastScheduledRun();
       await pc.openFolderDialog();
-      // The run the rename schedules fails the same way, whether it comes before or during this one.
+      // Behind the run the rename scheduled, which failed the same way.
       expect(await pc.press('Save now')).toEqual([
         'note',
         '0 notebooks saved to the folder; could not save Soups (it will be tried again).',
@@ -289,12 +307,8 @@ describe('the first computer', () => {
     } finally {
       unlock();
     }
-    expect((await pc.press('Save now'))[0]).toBe('note');
-    await until(
-      'Soups.diary in place of Recipes.diary',
-      files,
-      (f) => f.join() === 'Garden.diary,Soups.diary,Travel (1).diary,notes.diary',
-    );
+    expect(await pc.press('Save now')).toEqual(['note', '1 notebook saved to the folder.']);
+    expect(files()).toEqual(['Garden.diary', 'Soups.diary', 'Travel (1).diary', 'notes.diary']);
     expect(fileOf('Soups.diary').pages[0].contentHTML).toBe('<p>recipes-0001 page 1</p>');
   });
 
@@ -368,7 +382,10 @@ describe('the first computer', () => {
 
 describe('a second computer pointed at the same folder', () => {
   const pc = new Computer();
-  beforeAll(() => pc.start(), 90_000);
+  beforeAll(async () => {
+    await pc.start();
+    await pc.pastStartRun();
+  }, 90_000);
   afterAll(() => pc.close());
 
   it('takes every notebook in, with its id, and overwrites nothing', async () => {

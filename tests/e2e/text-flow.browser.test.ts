@@ -353,8 +353,15 @@ describe('text flow in Chromium', () => {
       const saved = await host.stream(page);
       await page.reload();
       await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 2);
-      // Shown again, every page takes back what fits 600 ms after it is mounted.
-      await page.waitForTimeout(800);
+      // Shown again, every page takes back what fits a moment after it is mounted: its wrap says when it has.
+      await page.waitForFunction(
+        () => {
+          const wraps = [...document.querySelectorAll('.page[data-page-id] .editor-wrap')];
+          return wraps.length >= 2 && wraps.every((w) => w.hasAttribute('data-first-pull'));
+        },
+        null,
+        { timeout: 20_000 },
+      );
       await settle(page);
       const reloaded = await checkInvariants(page, 'after reload', 'all');
       expect(letters(reloaded.text)).toBe(letters(saved.text));

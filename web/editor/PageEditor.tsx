@@ -318,7 +318,15 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
       if ((e as CustomEvent<{ pageId: string }>).detail?.pageId === pageId) pushSoon();
     };
     window.addEventListener(PUSH_OVERFLOW_EVENT, onPush);
-    const firstPull = setTimeout(() => pullBack(editor, flow), FIRST_PULL_MS);
+    // The wrap says when the first pull has run: whatever it moved has been dispatched by then, and
+    // so handed to this page's save and the next page's. Outside the editor's own element, so no
+    // DOM observer reads the mark as an edit.
+    const wrap = wrapRef.current;
+    delete wrap?.dataset.firstPull;
+    const firstPull = setTimeout(() => {
+      pullBack(editor, flow);
+      if (wrap) wrap.dataset.firstPull = 'done';
+    }, FIRST_PULL_MS);
     window.addEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
     lastDoc.current = editor.state.doc;
     return () => {

@@ -206,6 +206,11 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     setLeaf: setTurn,
     sleep,
     later: (ms, fn) => void setTimeout(fn, ms),
+    // From the turn's acceptance, before its pause and leaf: what waits for the book at rest reads it.
+    turningChanged: (on) => {
+      const stage = stageRef.current;
+      if (stage) stage.toggleAttribute('data-turning', on);
+    },
   });
   const turnToSpread = turner.current.turnTo;
   const turnRefFn = useRef(turnToSpread);

@@ -75,4 +75,26 @@ describe('page turn', () => {
     expect(state.spread).toBe(1);
     expect(log).toEqual(['leave', 'leave', 'sleep 60', 'show 1']);
   });
+
+  it('says when a turn is accepted and when it has ended, with the leaf, without it and after a failure', async () => {
+    const seen: boolean[] = [];
+    const { turner, state } = rig(4, 0, {
+      turningChanged: (on) => seen.push(on),
+      appendPage: async () => {
+        throw new Error('disk full');
+      },
+    });
+    const turn = turner.turnTo(1);
+    expect(seen).toEqual([true]);
+    await turn;
+    expect(seen).toEqual([true]);
+    state.pending!();
+    expect(seen).toEqual([true, false]);
+    state.reduce = true;
+    await turner.turnTo(0);
+    expect(seen).toEqual([true, false, true, false]);
+    await turner.turnTo(3);
+    expect(seen).toEqual([true, false, true, false, true, false]);
+    expect(state.spread).toBe(0);
+  });
 });

@@ -22,6 +22,8 @@ export interface TurnPorts {
   sleep(ms: number): Promise<void>;
   /** Runs `fn` after `ms`; the leaf's end. */
   later(ms: number, fn: () => void): void;
+  /** Told when `turning` changes. */
+  turningChanged?(turning: boolean): void;
 }
 
 export interface Turner {
@@ -33,6 +35,10 @@ export interface Turner {
 
 export function createTurner(ports: TurnPorts): Turner {
   let turning = false;
+  const setTurning = (on: boolean) => {
+    turning = on;
+    ports.turningChanged?.(on);
+  };
   return {
     get turning() {
       return turning;
@@ -40,7 +46,7 @@ export function createTurner(ports: TurnPorts): Turner {
     async turnTo(target) {
       const count = ports.count();
       if (turning || count === null || target === ports.spread() || target < 0) return;
-      turning = true;
+      setTurning(true);
       let animating = false;
       try {
         ports.leave();
@@ -60,12 +66,12 @@ export function createTurner(ports: TurnPorts): Turner {
         ports.later(PAGE_TURN_MS, () => {
           ports.show(to);
           ports.setLeaf(null);
-          turning = false;
+          setTurning(false);
         });
       } catch {
         // Not shown: a failed append leaves the view on its spread.
       } finally {
-        if (!animating) turning = false;
+        if (!animating) setTurning(false);
       }
     },
   };
