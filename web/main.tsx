@@ -13,8 +13,8 @@ import { provideServices } from './shell/services';
 import { updateServices } from './updates/update-services';
 import { FIRST_FACES, faceQuery } from './styles/first-faces';
 
-// Waiting for the first faces (embedded, and asked for by the start page
-// beside this script) draws the first text once, in its own face, instead
+// Waiting for the first faces (embedded, and started by the start page
+// while this script loads) draws the first text once, in its own face, instead
 // of in a fallback face and again; font-display swap stays for the rest.
 /** Longest wait for those faces before the interface shows anyway, in ms. */
 const FACE_WAIT_MS = 1500;
