@@ -1,13 +1,13 @@
 // Starts the loads of the first faces from the start page itself, so the
 // font files arrive while the main script is fetched and run instead of
-// after it.
+// after it. The start page declares those faces (first-faces.css) and this
+// puts a small inline script after its styles that asks for them.
 //
-// A preload link is not enough in the app: with the web view's cache model
-// (no dead resources kept) a finished preload that nothing uses yet is
-// dropped at once, and the faces' own loads later fetch every file again.
-// Instead a small inline script, placed after the stylesheet so that it runs
-// once the @font-face rules are in, asks for the faces themselves: their
-// loads are the ones the text uses, so nothing is fetched twice.
+// Neither a preload link nor a face declared only in the main stylesheet
+// does this in the app (WebKitGTK 2.50): with the web view's cache model (no
+// dead resources kept) a finished preload that no face uses yet is dropped
+// and fetched again, and a font load starts on a timer that the main
+// script's evaluation holds back.
 import type { Plugin } from 'vite';
 import { FIRST_FACES, faceQuery } from '../web/styles/first-faces';
 
@@ -17,18 +17,17 @@ export function firstFacesScript(): string {
   return `for (const face of ${queries}) document.fonts.load(face).catch(() => {});`;
 }
 
+/** The start page with that script put after its last inline style, which declares the faces. */
+export function withFirstFacesScript(html: string): string {
+  const end = html.lastIndexOf('</style>');
+  if (end < 0) throw new Error('the start page declares no first faces');
+  const at = end + '</style>'.length;
+  return `${html.slice(0, at)}\n    <script>${firstFacesScript()}</script>${html.slice(at)}`;
+}
+
 export function startFirstFacesPlugin(): Plugin {
   return {
     name: 'quillet-start-first-faces',
-    apply: 'build',
-    transformIndexHtml: {
-      order: 'post',
-      handler(html) {
-        if (!/<link rel="stylesheet"[^>]*>/.test(html)) throw new Error('the start page has no stylesheet for the first faces');
-        // After the stylesheet link: a parser-inserted script waits for the
-        // stylesheets before it, so the faces are declared when it runs.
-        return [{ tag: 'script', children: firstFacesScript(), injectTo: 'head' as const }];
-      },
-    },
+    transformIndexHtml: { order: 'post', handler: withFirstFacesScript },
   };
 }
