@@ -1,7 +1,7 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { driveSettingsPlugin } from './config/drive-settings';
-import { preloadFacesPlugin } from './config/preload-faces';
+import { startFirstFacesPlugin } from './config/start-first-faces';
 
 // The web build is embedded in the native executable, which serves it from
 // app://localhost/. Files whose names carry a content hash let the shell's
@@ -10,7 +10,7 @@ export default defineConfig({
   root: 'web',
   publicDir: 'public',
   base: '/',
-  plugins: [react(), driveSettingsPlugin(), preloadFacesPlugin()],
+  plugins: [react(), driveSettingsPlugin(), startFirstFacesPlugin()],
   // Settings of the build, read from the environment when the web part is
   // built, each with the value a plain build uses.
   define: {

@@ -5,16 +5,15 @@ import './styles/base.css';
 import './toolbar/toolbar.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { driveServices } from './cloud/drive-services';
-import { exportServices } from './export/export-services';
 import { backupServices } from './files/file-services';
 import { App } from './shell/App';
+import { deferredCalls, deferredDialog } from './shell/deferred-services';
 import { provideServices } from './shell/services';
 import { updateServices } from './updates/update-services';
 import { FIRST_FACES, faceQuery } from './styles/first-faces';
 
-// Waiting for the first faces (embedded, and asked for by the start page
-// beside this script) draws the first text once, in its own face, instead
+// Waiting for the first faces (embedded, and started by the start page
+// while this script loads) draws the first text once, in its own face, instead
 // of in a fallback face and again; font-display swap stays for the rest.
 /** Longest wait for those faces before the interface shows anyway, in ms. */
 const FACE_WAIT_MS = 1500;
@@ -26,7 +25,18 @@ function firstFacesLoaded(): Promise<unknown> {
 }
 
 // Every service area of this build, behind the one seam its callers use.
-provideServices({ ...backupServices, ...exportServices, ...driveServices, ...updateServices });
+// Print and PDF and the Drive backup load when first used: the shelf needs
+// neither to start (the Drive flags it reads are there from the start).
+const exportArea = async () => (await import('./export/export-services')).exportServices;
+const driveArea = async () => (await import('./cloud/drive-services')).driveServices;
+provideServices({
+  ...backupServices,
+  ...deferredCalls(exportArea, ['saveFileWithDialog', 'saveBackupsToFolder', 'exportPdf', 'printPages']),
+  PrintExportPanel: deferredDialog(async () => (await exportArea()).PrintExportPanel),
+  ...deferredCalls(driveArea, ['syncDrive']),
+  DriveBackupDialog: deferredDialog(async () => (await driveArea()).DriveBackupDialog),
+  ...updateServices,
+});
 
 const root = document.getElementById('root');
 if (root) {

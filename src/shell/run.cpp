@@ -59,6 +59,13 @@ void create_main_window(Shell& shell) {
   gtk_window_set_role(shell.window, wc.label.c_str());
   set_icon(shell.window, shell.config->icon);
 
+  // The page loads first: its web and network processes start while the
+  // menu bar and the saved window state are set up, not after them.
+  create_web_context(shell);
+  WebKitWebView* view = create_web_view(shell);
+  webkit_web_view_set_background_color(view, &kDeskColour);
+  webkit_web_view_load_uri(view, start_url(shell).c_str());
+
   shell.accels = GObjectPtr<GtkAccelGroup>(gtk_accel_group_new(), adopt);
   gtk_window_add_accel_group(shell.window, shell.accels.get());
 
@@ -71,9 +78,6 @@ void create_main_window(Shell& shell) {
   shell.menu_bar = build_menu_bar(shell, standard_menu(shell.config->product_name, shell.config->version));
   gtk_box_pack_start(GTK_BOX(box), shell.menu_bar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), create_stopped_bar(shell), FALSE, FALSE, 0);
-  create_web_context(shell);
-  WebKitWebView* view = create_web_view(shell);
-  webkit_web_view_set_background_color(view, &kDeskColour);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
 
@@ -101,7 +105,6 @@ void create_main_window(Shell& shell) {
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&shell.view));
   g_object_add_weak_pointer(G_OBJECT(shell.stopped_bar), reinterpret_cast<gpointer*>(&shell.stopped_bar));
 
-  webkit_web_view_load_uri(view, start_url(shell).c_str());
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(GTK_WIDGET(view));
   install_edit_menu(shell);

@@ -1,6 +1,7 @@
 // The real app under X: window size and limits, saved window state, the
 // Edit menu's events, the served policy, clipboard keys and lasting data.
 import { execFileSync, spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { readFileSync, readdirSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -198,8 +199,14 @@ describe('the page in the window', () => {
           .toString()
           .trim()}'`,
     );
+    // The start page's own inline script (it starts the first faces' loads) by its digest too.
+    const page = readFileSync(join(WEB_DIST, 'index.html'), 'utf8');
+    const inline = [...page.matchAll(/<script>([\s\S]*?)<\/script>/g)].map(
+      ([, body]) => `'sha256-${createHash('sha256').update(body, 'utf8').digest('base64')}'`,
+    );
+    expect(inline).toHaveLength(1);
     expect(directives['script-src'][0]).toBe("'self'");
-    expect([...directives['script-src'].slice(1)].sort()).toEqual([...digests].sort());
+    expect([...directives['script-src'].slice(1)].sort()).toEqual([...digests, ...inline].sort());
     expect(directives['style-src']).toEqual(["'self'", "'unsafe-inline'"]);
     expect(directives['base-uri']).toEqual(["'self'"]);
     expect(directives['form-action']).toEqual(["'none'"]);

@@ -76,6 +76,8 @@ describe('component rules over the base rules', () => {
     await page.click('.menu-btn');
     expect(await styleOf(page, '.home-menu .menu-version', ['font-size'])).toEqual({ 'font-size': '11px' });
     await page.click('.home-menu [role="menuitem"]:has-text("Help & tutorial")');
+    // The help panel's code loads when it first opens.
+    await page.waitForSelector('.help-version');
     expect(await styleOf(page, '.help-version', ['font-size', 'text-align'])).toEqual({ 'font-size': '12px', 'text-align': 'center' });
     await page.screenshot({ path: `${SHOTS}/styles-help.png` });
     await page.click('.help-panel .panel-head .icon-btn');

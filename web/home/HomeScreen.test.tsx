@@ -195,7 +195,8 @@ describe('Menu', () => {
 
     await click(screen.getByRole('button', { name: /Menu/ }));
     await click(screen.getByRole('menuitem', { name: 'Help & tutorial' }));
-    expect(screen.getByRole('dialog', { name: 'Help and tutorial' })).toBeTruthy();
+    // The panel's code loads when it first opens.
+    expect(await screen.findByRole('dialog', { name: 'Help and tutorial' })).toBeTruthy();
     await click(screen.getByRole('button', { name: /Menu/ }));
     await act(async () => {
       fireEvent.keyDown(window, { key: 'Escape' });

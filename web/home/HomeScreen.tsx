@@ -20,7 +20,7 @@ import {
   trashNotebook,
 } from '../data/store';
 import { NotebooksFolderDialog } from '../files/NotebooksFolderDialog';
-import { HelpPanel } from '../help/HelpPanel';
+import { deferredDialog } from '../shell/deferred-services';
 import { isDesktopApp } from '../shell/native';
 import { services } from '../shell/services';
 import { holdBannerMessage, newBannerMessage, onHeldBannerMessage, takeHeldBannerMessage, type BannerMessage } from './banner';
@@ -44,6 +44,9 @@ interface Target {
 }
 
 const ignore = () => {};
+
+// The help texts load when the panel first opens.
+const HelpPanel = deferredDialog(async () => (await import('../help/HelpPanel')).HelpPanel);
 
 /** The performance mark put once the shelf first takes clicks: start-up is timed to it from outside the page. */
 const SHELF_INTERACTIVE_MARK = 'shelf-interactive';

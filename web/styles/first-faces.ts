@@ -1,5 +1,5 @@
-// The faces the shelf draws first. The start page asks for their files
-// beside the main script, and the interface waits for them before its first
+// The faces the shelf draws first. The start page starts their loads
+// while the main script loads, and the interface waits for them before its first
 // render, so the first text is drawn once, in its own face.
 
 export interface FirstFace {
@@ -18,9 +18,4 @@ export const FIRST_FACES: readonly FirstFace[] = [
 /** The face as `document.fonts.load` takes it. */
 export function faceQuery(face: FirstFace): string {
   return `${face.weight} 16px ${face.family}`;
-}
-
-/** The start of the face's file name in the build ("inter-latin-400-normal-"), before its hash. */
-export function faceFilePrefix(face: FirstFace): string {
-  return `${face.family.toLowerCase().replace(/ /g, '-')}-latin-${face.weight}-normal-`;
 }
