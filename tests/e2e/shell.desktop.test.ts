@@ -310,7 +310,7 @@ describe('restart', () => {
       // A program left running would take over every later start.
       if (pid) spawnSync('kill', ['-9', pid]);
       // Its engine helpers write their last records into the home on the way out.
-      await waitUntil('the restarted program\'s helpers to end', () => !helpers.some(processAlive), 15_000);
+      await waitUntil("the restarted program's helpers to end", () => !helpers.some(processAlive), 15_000);
       home.remove();
     }
   });
