@@ -85,7 +85,83 @@ void read_next(std::unique_ptr<BodyReader> reader) {
   g_input_stream_read_bytes_async(stream, want, G_PRIORITY_DEFAULT, nullptr, on_chunk, reader.release());
 }
 
+// A read on a worker: the bytes go straight into the body's own buffer.
+struct WorkerRead {
+  GObjectPtr<GInputStream> stream;
+  std::size_t max_bytes;
+  std::size_t expected_size;
+  std::function<void(BodyRead)> done;
+  BodySentences sentences;
+  BodyRead result;
+};
+
+// Reads the next piece into the end of `bytes`: the count, 0 at the end of
+// the stream, -1 on an error (then in `error`). The buffer grows by
+// doubling, except once it holds the expected size: then a small read
+// finds the end without growing it.
+gssize read_more(GInputStream* stream, RawBody& bytes, std::size_t room, std::size_t expected, GError** error) {
+  const std::size_t at = bytes.size();
+  if (bytes.capacity() == at && (at == 0 || at != expected)) {
+    bytes.reserve(std::min(std::max(2 * at, at + kChunk), at + room));
+  }
+  if (bytes.capacity() > at) {
+    const std::size_t want = std::min({kChunk, room, bytes.capacity() - at});
+    bytes.resize(at + want);
+    const gssize n = g_input_stream_read(stream, bytes.data() + at, want, nullptr, error);
+    bytes.resize(at + static_cast<std::size_t>(std::max<gssize>(n, 0)));
+    return n;
+  }
+  std::vector<std::uint8_t> spare(std::min<std::size_t>(64 * 1024, room));
+  const gssize n = g_input_stream_read(stream, spare.data(), spare.size(), nullptr, error);
+  if (n > 0) bytes.insert(bytes.end(), spare.begin(), spare.begin() + n);
+  return n;
+}
+
+void read_whole_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* job = static_cast<WorkerRead*>(data);
+  RawBody& bytes = job->result.bytes;
+  const std::size_t expected = std::min(job->expected_size, job->max_bytes);
+  try {
+    bytes.reserve(expected);
+    for (;;) {
+      // One byte past the limit is enough to know the body is too large.
+      const std::size_t room = job->max_bytes - bytes.size() + 1;
+      GErrorGuard error;
+      const gssize n = read_more(job->stream.get(), bytes, room, expected, error.out());
+      if (n == 0) break;
+      if (n < 0 || bytes.size() > job->max_bytes) {
+        job->result.error = n < 0 ? job->sentences.broken + error.message() : job->sentences.too_large;
+        break;
+      }
+    }
+  } catch (const std::exception& e) {
+    // No memory for the body: a failed call, not a thread that ends the app.
+    job->result.error = job->sentences.broken + e.what();
+  }
+  if (job->result.error) RawBody().swap(bytes);
+  g_task_return_boolean(task, TRUE);
+}
+
+void on_worker_read(GObject*, GAsyncResult* result, gpointer) {
+  auto* job = static_cast<WorkerRead*>(g_task_get_task_data(G_TASK(result)));
+  // The stream goes here, on the thread that made it, and not wherever the
+  // task is freed: the web view's body stream may not be let go elsewhere.
+  job->stream = GObjectPtr<GInputStream>();
+  auto done = std::move(job->done);
+  done(std::move(job->result));
+}
+
 }  // namespace
+
+void read_body_on_worker(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done,
+                         std::size_t expected_size, BodySentences sentences) {
+  if (!stream) return done(BodyRead{});
+  auto* job = new WorkerRead{
+      GObjectPtr<GInputStream>(stream, ref), max_bytes, expected_size, std::move(done), std::move(sentences), {}};
+  GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, on_worker_read, nullptr), adopt);
+  g_task_set_task_data(task.get(), job, [](gpointer data) { delete static_cast<WorkerRead*>(data); });
+  g_task_run_in_thread(task.get(), read_whole_on_worker);
+}
 
 void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done,
                      BodySentences sentences) {
