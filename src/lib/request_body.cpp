@@ -85,60 +85,57 @@ void read_next(std::unique_ptr<BodyReader> reader) {
   g_input_stream_read_bytes_async(stream, want, G_PRIORITY_DEFAULT, nullptr, on_chunk, reader.release());
 }
 
-// A read on a worker: the bytes go straight into the body's own buffer.
+// A read on a worker. The pieces are kept as they come (uninitialised
+// memory, filled by the read) and joined once at the end: the size is not
+// known ahead (the web view declares no Content-Length), and a buffer grown
+// by doubling would copy as much and clear every byte first.
 struct WorkerRead {
   GObjectPtr<GInputStream> stream;
   std::size_t max_bytes;
-  std::size_t expected_size;
   std::function<void(BodyRead)> done;
   BodySentences sentences;
   BodyRead result;
 };
 
-// Reads the next piece into the end of `bytes`: the count, 0 at the end of
-// the stream, -1 on an error (then in `error`). The buffer grows by
-// doubling, except once it holds the expected size: then a small read
-// finds the end without growing it.
-gssize read_more(GInputStream* stream, RawBody& bytes, std::size_t room, std::size_t expected, GError** error) {
-  const std::size_t at = bytes.size();
-  if (bytes.capacity() == at && (at == 0 || at != expected)) {
-    bytes.reserve(std::min(std::max(2 * at, at + kChunk), at + room));
-  }
-  if (bytes.capacity() > at) {
-    const std::size_t want = std::min({kChunk, room, bytes.capacity() - at});
-    bytes.resize(at + want);
-    const gssize n = g_input_stream_read(stream, bytes.data() + at, want, nullptr, error);
-    bytes.resize(at + static_cast<std::size_t>(std::max<gssize>(n, 0)));
-    return n;
-  }
-  std::vector<std::uint8_t> spare(std::min<std::size_t>(64 * 1024, room));
-  const gssize n = g_input_stream_read(stream, spare.data(), spare.size(), nullptr, error);
-  if (n > 0) bytes.insert(bytes.end(), spare.begin(), spare.begin() + n);
-  return n;
-}
+struct Piece {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size;
+};
 
 void read_whole_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<WorkerRead*>(data);
-  RawBody& bytes = job->result.bytes;
-  const std::size_t expected = std::min(job->expected_size, job->max_bytes);
   try {
-    bytes.reserve(expected);
+    std::vector<Piece> pieces;
+    std::size_t total = 0;
     for (;;) {
       // One byte past the limit is enough to know the body is too large.
-      const std::size_t room = job->max_bytes - bytes.size() + 1;
+      const std::size_t want = std::min<std::size_t>(kChunk, job->max_bytes - total + 1);
+      Piece piece{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[want]), 0};
       GErrorGuard error;
-      const gssize n = read_more(job->stream.get(), bytes, room, expected, error.out());
-      if (n == 0) break;
-      if (n < 0 || bytes.size() > job->max_bytes) {
-        job->result.error = n < 0 ? job->sentences.broken + error.message() : job->sentences.too_large;
+      const gssize n = g_input_stream_read(job->stream.get(), piece.data.get(), want, nullptr, error.out());
+      if (n < 0) {
+        job->result.error = job->sentences.broken + error.message();
         break;
       }
+      if (n == 0) break;
+      total += static_cast<std::size_t>(n);
+      if (total > job->max_bytes) {
+        job->result.error = job->sentences.too_large;
+        break;
+      }
+      piece.size = static_cast<std::size_t>(n);
+      pieces.push_back(std::move(piece));
+    }
+    if (!job->result.error) {
+      RawBody& bytes = job->result.bytes;
+      bytes.reserve(total);
+      for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.data.get(), piece.data.get() + piece.size);
     }
   } catch (const std::exception& e) {
     // No memory for the body: a failed call, not a thread that ends the app.
     job->result.error = job->sentences.broken + e.what();
+    RawBody().swap(job->result.bytes);
   }
-  if (job->result.error) RawBody().swap(bytes);
   g_task_return_boolean(task, TRUE);
 }
 
@@ -154,10 +151,10 @@ void on_worker_read(GObject*, GAsyncResult* result, gpointer) {
 }  // namespace
 
 void read_body_on_worker(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done,
-                         std::size_t expected_size, BodySentences sentences) {
+                         BodySentences sentences) {
   if (!stream) return done(BodyRead{});
-  auto* job = new WorkerRead{
-      GObjectPtr<GInputStream>(stream, ref), max_bytes, expected_size, std::move(done), std::move(sentences), {}};
+  auto* job =
+      new WorkerRead{GObjectPtr<GInputStream>(stream, ref), max_bytes, std::move(done), std::move(sentences), {}};
   GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, on_worker_read, nullptr), adopt);
   g_task_set_task_data(task.get(), job, [](gpointer data) { delete static_cast<WorkerRead*>(data); });
   g_task_run_in_thread(task.get(), read_whole_on_worker);

@@ -45,10 +45,9 @@ void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<
 
 /// Reads `stream` to its end on a worker thread; `done` runs once, on the
 /// calling thread's default main context, which is also where the stream
-/// is let go. Limit and sentences as for read_body_async. `expected_size`
-/// (0 for unknown) sizes the buffer up front. The main loop does none of
-/// the copying, however large the body.
+/// is let go. Limit and sentences as for read_body_async. The main loop
+/// does none of the reading or copying, however large the body.
 void read_body_on_worker(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done,
-                         std::size_t expected_size = 0, BodySentences sentences = {});
+                         BodySentences sentences = {});
 
 }  // namespace quillet

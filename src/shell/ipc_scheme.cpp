@@ -6,7 +6,6 @@
 // the disk or the keyring.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <memory>
 #include <utility>
 
@@ -51,15 +50,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The body's size as the page declared it, to size the buffer; 0 when it
-// did not or the value is no plain count. The read limit holds either way.
-std::size_t declared_size(const CommandRequest& call) {
-  const auto value = call.header("content-length");
-  std::size_t size = 0;
-  if (!value || std::from_chars(value->data(), value->data() + value->size(), size).ec != std::errc()) return 0;
-  return size;
-}
-
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   auto* shell = static_cast<Shell*>(data);
   try {
@@ -97,27 +87,24 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     // read is not overtaken by a small one sent after it.
     auto place = std::make_shared<CommandPlace>(take_command_place(call, shell->commands));
     GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), adopt);
-    const std::size_t expected = declared_size(call);
-    read_body_on_worker(
-        body.get(), kMaxBody,
-        [shell, call = std::move(call), answer, place](BodyRead read) mutable noexcept {
-          try {
-            // A body that broke off is a failed call: handing on what came would
-            // let a write replace a good file with a cut one. Its place goes with
-            // it, so the calls behind it go on.
-            if (read.error) {
-              *place = CommandPlace();
-              return answer(CommandAnswer::failure(*read.error));
-            }
-            set_args_from_body(call, std::move(read.bytes));
-            route_page_call(*shell, std::move(call), true, answer, std::move(*place));
-          } catch (const std::exception& e) {
-            // Given up here, on the main loop, not whenever the read's task is freed.
-            *place = CommandPlace();
-            answer(CommandAnswer::failure(e.what()));
-          }
-        },
-        expected);
+    read_body_on_worker(body.get(), kMaxBody,
+                        [shell, call = std::move(call), answer, place](BodyRead read) mutable noexcept {
+                          try {
+                            // A body that broke off is a failed call: handing on what came would
+                            // let a write replace a good file with a cut one. Its place goes with
+                            // it, so the calls behind it go on.
+                            if (read.error) {
+                              *place = CommandPlace();
+                              return answer(CommandAnswer::failure(*read.error));
+                            }
+                            set_args_from_body(call, std::move(read.bytes));
+                            route_page_call(*shell, std::move(call), true, answer, std::move(*place));
+                          } catch (const std::exception& e) {
+                            // Given up here, on the main loop, not whenever the read's task is freed.
+                            *place = CommandPlace();
+                            answer(CommandAnswer::failure(e.what()));
+                          }
+                        });
   } catch (const std::exception& e) {
     respond_answer(request, CommandAnswer::failure(e.what()));
   }

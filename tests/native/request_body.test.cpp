@@ -66,12 +66,10 @@ GObjectPtr<GInputStream> body_stream(gsize size, gsize fail_at = G_MAXSIZE) {
 
 BrokenStream* served(const GObjectPtr<GInputStream>& stream) { return reinterpret_cast<BrokenStream*>(stream.get()); }
 
-// Each way of reading, with the body size it is told to expect (the worker
-// only; 0 for none).
+// Each way of reading.
 struct Reader {
   const char* name;
   bool on_worker;
-  gsize expected;
 };
 
 class RequestBody : public ::testing::TestWithParam<Reader> {
@@ -83,7 +81,7 @@ class RequestBody : public ::testing::TestWithParam<Reader> {
       ++calls;
       result = std::move(r);
     };
-    if (GetParam().on_worker) read_body_on_worker(stream, max_bytes, done, GetParam().expected);
+    if (GetParam().on_worker) read_body_on_worker(stream, max_bytes, done);
     else read_body_async(stream, max_bytes, done);
     while (!result) g_main_context_iteration(nullptr, TRUE);
     // A second answer would come on the loop right after the first.
@@ -129,13 +127,7 @@ TEST_P(RequestBody, NoStreamIsAnEmptyBody) {
   EXPECT_TRUE(read.bytes.empty());
 }
 
-// The sizes a page may declare: the body's own, less, more, past the limit.
-INSTANTIATE_TEST_SUITE_P(EachWay, RequestBody,
-                         ::testing::Values(Reader{"AsyncReads", false, 0}, Reader{"OnWorker", true, 0},
-                                           Reader{"OnWorkerExpectingTheSize", true, 3 * 1024 * 1024 + 17},
-                                           Reader{"OnWorkerExpectingLess", true, 1000},
-                                           Reader{"OnWorkerExpectingMore", true, 9 * 1024 * 1024},
-                                           Reader{"OnWorkerExpectingPastTheLimit", true, 1u << 30}),
+INSTANTIATE_TEST_SUITE_P(EachWay, RequestBody, ::testing::Values(Reader{"AsyncReads", false}, Reader{"OnWorker", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RequestBodyOnWorker, ReadsOffTheCallingThreadAndLetsTheStreamGoOnIt) {
