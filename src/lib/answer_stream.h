@@ -1,13 +1,13 @@
 // The bytes of a call's answer as a stream for the web view to read.
 //
 // WebKitGTK 2.50 reads a custom-scheme answer in turns of 8 KiB and sends
-// each turn to the web process as one message. A message larger than 4 KiB
-// does not travel inline: it goes through a shared memory region made and
-// unmapped for it on both sides, and with 25,000 such messages for 200 MB
-// the unmapping (a TLB flush on every core each time) took more processor
-// time than everything else, on a thread of each process. So each read of
-// this stream gives at most kAnswerReadBytes, small enough for the message
-// that carries it to travel inline.
+// each turn to the web process as one message. Messages that size do not
+// travel inline: profiles of a 200 MB answer show an IPC thread of each
+// process mapping, copying and unmapping memory for every one of the
+// 25,000 messages, the unmapping (a TLB flush on every core) taking more
+// processor time than the rest of the transfer. With reads of at most
+// kAnswerReadBytes, small enough for the message that carries one to stay
+// under 4 KiB, that work is gone.
 #pragma once
 
 #include <gio/gio.h>
