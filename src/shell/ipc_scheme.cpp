@@ -9,7 +9,6 @@
 #include <memory>
 #include <utility>
 
-#include "lib/answer_stream.h"
 #include "lib/command_table.h"
 #include "lib/percent_decode.h"
 #include "lib/request_body.h"
@@ -26,9 +25,13 @@ void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const 
              const char* type = "application/json") {
   // The bytes stay in the answer's own string (a read answer may be
   // hundreds of MiB): no copy on the main loop.
-  const auto size = static_cast<gint64>(text->size());
-  GObjectPtr<GInputStream> stream(answer_stream_new(std::move(text)), adopt);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size), adopt);
+  const std::string& body = *text;
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      body.data(), body.size(), [](gpointer held) { delete static_cast<std::shared_ptr<const std::string>*>(held); },
+      new std::shared_ptr<const std::string>(std::move(text))));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()), adopt);
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())), adopt);
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
