@@ -1,6 +1,12 @@
 // Reading a page call's body without holding the main loop. The whole body
 // or an error: a body that breaks off halfway is never handed on as if it
 // were complete.
+//
+// Two ways: a stream tied to a main context (a network response) is read
+// with GIO's async reads, chunk by chunk on that context; a stream that
+// only copies or blocks (the web view's request body, held in memory or a
+// file) is read whole on a worker thread, as GIO itself reads a stream
+// that cannot poll.
 #pragma once
 
 #include <gio/gio.h>
@@ -36,5 +42,12 @@ struct BodySentences {
 /// body costs the main loop no big copies.
 void read_body_async(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done,
                      BodySentences sentences = {});
+
+/// Reads `stream` to its end on a worker thread; `done` runs once, on the
+/// calling thread's default main context, which is also where the stream
+/// is let go. Limit and sentences as for read_body_async. The main loop
+/// does none of the reading or copying, however large the body.
+void read_body_on_worker(GInputStream* stream, std::size_t max_bytes, std::function<void(BodyRead)> done,
+                         BodySentences sentences = {});
 
 }  // namespace quillet

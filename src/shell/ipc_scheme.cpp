@@ -1,8 +1,9 @@
 // ipc://localhost/<name>: the page's calls to native code. The caller is
 // checked (origin app://localhost, the window "main") before anything runs,
-// and every call is answered exactly once. The body is read with async
-// reads and the command runs off the main loop, so the window keeps
-// drawing and taking keys while a call waits on the disk or the keyring.
+// and every call is answered exactly once. The body is read on a worker
+// thread and the command runs off the main loop, so the window keeps
+// drawing and taking keys while a call sends hundreds of MiB or waits on
+// the disk or the keyring.
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -89,24 +90,24 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     // read is not overtaken by a small one sent after it.
     auto place = std::make_shared<CommandPlace>(take_command_place(call, shell->commands));
     GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), adopt);
-    read_body_async(body.get(), kMaxBody,
-                    [shell, call = std::move(call), answer, place](BodyRead read) mutable noexcept {
-                      try {
-                        // A body that broke off is a failed call: handing on what came would
-                        // let a write replace a good file with a cut one. Its place goes with
-                        // it, so the calls behind it go on.
-                        if (read.error) {
-                          *place = CommandPlace();
-                          return answer(CommandAnswer::failure(*read.error));
-                        }
-                        set_args_from_body(call, std::move(read.bytes));
-                        route_page_call(*shell, std::move(call), true, answer, std::move(*place));
-                      } catch (const std::exception& e) {
-                        // Given up here, on the main loop, not whenever the read's task is freed.
-                        *place = CommandPlace();
-                        answer(CommandAnswer::failure(e.what()));
-                      }
-                    });
+    read_body_on_worker(body.get(), kMaxBody,
+                        [shell, call = std::move(call), answer, place](BodyRead read) mutable noexcept {
+                          try {
+                            // A body that broke off is a failed call: handing on what came would
+                            // let a write replace a good file with a cut one. Its place goes with
+                            // it, so the calls behind it go on.
+                            if (read.error) {
+                              *place = CommandPlace();
+                              return answer(CommandAnswer::failure(*read.error));
+                            }
+                            set_args_from_body(call, std::move(read.bytes));
+                            route_page_call(*shell, std::move(call), true, answer, std::move(*place));
+                          } catch (const std::exception& e) {
+                            // Given up here, on the main loop, not whenever the read's task is freed.
+                            *place = CommandPlace();
+                            answer(CommandAnswer::failure(e.what()));
+                          }
+                        });
   } catch (const std::exception& e) {
     respond_answer(request, CommandAnswer::failure(e.what()));
   }

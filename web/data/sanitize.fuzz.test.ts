@@ -7,7 +7,7 @@
 // may move blocks out of inline elements, which changes no hazard.
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { sanitizeHtml } from './sanitize';
+import { purifiedHtml, quickSanitizedHtml, sanitizeHtml } from './sanitize';
 import { fuzzRuns, fuzzTimeout } from './test-support/fuzz-runs';
 import { htmlHazards } from './test-support/html-hazards';
 
@@ -33,6 +33,43 @@ const value = fc.oneof(fc.constantFrom(...ADDRESSES), fc.constantFrom(...STYLES)
 const attribute = fc
   .tuple(fc.constantFrom(...ATTRIBUTES), value, fc.constantFrom('"', "'", ''))
   .map(([name, v, q]) => (q ? ` ${name}=${q}${v.replaceAll(q, '')}${q}` : ` ${name}=${v.replace(/[\s>]/g, '')}`));
+
+// HTML close to what the editor writes: its own tags and attributes with
+// values that pass, nearly pass (a blank at an end, a forbidden scheme or
+// declaration) or belong elsewhere, among document-level tags, comments
+// and text with markup characters, so the quick check meets both sides of
+// every rule.
+// prettier-ignore
+const EDITOR_TAGS = ['p', 'h2', 'strong', 'em', 'span', 'mark', 'a', 'img', 'figure', 'ul', 'li', 'table', 'tr', 'td', 'col',
+  'br', 'div', 'pre', 'code', 'font', 'section', 'image', 'svg', 'body', 'html', 'head', 'frameset', 'title', 'select'];
+// prettier-ignore
+const EDITOR_ATTRIBUTES = ['style', 'class', 'href', 'src', 'target', 'rel', 'width', 'colspan', 'data-cont', 'data-highlight',
+  'data-x', 'alt', 'draggable', 'start', 'colwidth', 'id', 'title', 'onclick'];
+// prettier-ignore
+const EDITOR_VALUES = ['color: red', 'font-size: 24px; font-family: Caveat', 'background-color: #a8f0a0', 'text-align: center',
+  'color: red;', ' color: red', 'position: fixed', '', ' ', '1', '1 ', '_blank', 'noopener noreferrer nofollow', 'a/>b',
+  'https://x.test/', ' https://x.test/', 'mailto:a@b.c', 'ftp://x/', 'javascript:alert(1)', 'data:image/png;base64,iVBORw0KGgo=',
+  'data:text/html,x', 'blob:app://localhost/1', 'x--><b>', 'Caveat', '240,100'];
+// prettier-ignore
+const EDITOR_TEXTS = ['a', 'The quick fox', ' ', '\n', '\f', '\t', '</p>', '</br>', '</td>', 'a < b', '&lt;b&gt;', '&amp;',
+  '<', '</', '</ x>', '<!--c-->', '<!doctype html>', '\u00a0', 'é', '<?x?>', '<![CDATA[x]]>'];
+const editorAttribute = fc
+  .tuple(fc.constantFrom(...EDITOR_ATTRIBUTES), fc.constantFrom(...EDITOR_VALUES))
+  .map(([name, v]) => ` ${name}="${v.replaceAll('"', '&quot;')}"`);
+const { editorFragment } = fc.letrec<{ editorFragment: string }>((tie) => ({
+  editorFragment: fc.oneof(
+    { depthSize: 'small', withCrossShrink: true },
+    fc.constantFrom(...EDITOR_TEXTS),
+    fc
+      .tuple(
+        fc.constantFrom(...EDITOR_TAGS),
+        fc.array(editorAttribute, { maxLength: 3 }),
+        fc.array(tie('editorFragment'), { maxLength: 3 }),
+      )
+      .map(([tag, attrs, inner]) => `<${tag}${attrs.join('')}>${inner.join('')}</${tag}>`),
+  ),
+}));
+const editorHtml = fc.array(editorFragment, { maxLength: 6 }).map((parts) => parts.join(''));
 
 // Fragments nest to a few levels; some are left unclosed or closed wrongly
 // on purpose, as a parser's error recovery is where filters get fooled.
@@ -62,6 +99,20 @@ describe('the sanitiser over hostile HTML', () => {
       }),
       fuzzRuns(200),
     );
+  });
+
+  it('answers without the full pass only what the full pass answers', { timeout: fuzzTimeout(600, 5) }, () => {
+    let quick = 0;
+    fc.assert(
+      fc.property(fc.oneof(editorHtml, hostileHtml), (html) => {
+        const answer = quickSanitizedHtml(html);
+        if (answer !== null) quick++;
+        expect(answer ?? purifiedHtml(html)).toBe(purifiedHtml(html));
+      }),
+      fuzzRuns(600),
+    );
+    // Most cases need the full pass; enough take the quick one to test it.
+    expect(quick).toBeGreaterThan(fuzzRuns(600).numRuns! / 40);
   });
 
   it('finds the hazards it checks for, so a pass means something', () => {

@@ -6,6 +6,16 @@
 // declaration the editor does not write. Pictures load
 // only from data: and blob: addresses, links go only to the schemes the
 // shell opens (its open scope: http, https, mailto and tel).
+//
+// Most page text is the editor's own output and passes the profile whole,
+// yet a full sanitiser pass makes a new document for each page and checks
+// every node against rules for HTML of any origin. So each page is first
+// parsed into one reused inert document and checked against the profile
+// alone; a page whose every node and attribute passes as it is comes back
+// as that parse serialised, which is what the full pass would give. Any
+// doubt (a node or attribute the profile would drop or rewrite, markup
+// whose parse depends on being a whole document) sends the page through
+// the full pass, so the boundary is the full pass's either way.
 
 import DOMPurify, { type Config } from 'dompurify';
 
@@ -138,8 +148,100 @@ function getPurifier(): ReturnType<typeof DOMPurify> {
   return p;
 }
 
+const KEPT_TAGS: ReadonlySet<string> = new Set(TAGS);
+const KEPT_ATTRIBUTES: ReadonlySet<string> = new Set(ATTRIBUTES);
+const HTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
+// Node types by number: in Node the DOM is lent as `window` alone, without
+// its globals.
+const ELEMENT_NODE = 1;
+const TEXT_NODE = 3;
+
+// Markup a whole document parses otherwise than a body's fragment does:
+// a frameset replaces the body, the others open or close document parts.
+const DOCUMENT_MARKUP = /<\/?(?:html|head|body|frameset)/i;
+// A document drops end tags and some blanks that come before its body
+// opens; text or a start tag opens it at once, as a fragment begins.
+const OPENS_BODY_AT_ONCE = /^[\t\n\r ]*(?:[^\s<]|<[a-z])/i;
+
+let scratch: HTMLElement | null | undefined;
+
+/**
+ * One element of an inert document (no scripts run, nothing loads), reused
+ * for every page; null when the engine cannot give one that parses as the
+ * full pass's documents do. Those have no doctype, and in that (quirks)
+ * mode a table opened inside a paragraph stays in it. (WebKitGTK 2.50
+ * leaves a document parsed from plain markup such as "<div></div>" in
+ * standards mode; a body tag takes it through the full parser.)
+ */
+function getScratch(): HTMLElement | null {
+  if (scratch !== undefined) return scratch;
+  const doc = new window.DOMParser().parseFromString('<body>', 'text/html');
+  scratch = doc.compatMode === 'BackCompat' ? doc.body.appendChild(doc.createElement('div')) : null;
+  return scratch;
+}
+
+/** Whether the full pass keeps this attribute byte for byte. */
+function isAttributeKept(tag: string, attr: Attr): boolean {
+  const { name, value } = attr;
+  // The full pass trims every value and writes a trimmed one back.
+  if (attr.namespaceURI !== null || !KEPT_ATTRIBUTES.has(name) || value !== value.trim()) return false;
+  if (!getPurifier().isValidAttribute(tag, name, value)) return false;
+  if (name === 'style') return value !== '' && filterStyle(value) === value;
+  if (name === 'href') return tag === 'a' && LINK_ADDRESS.test(value);
+  if (name === 'src') return PICTURE_ADDRESS.test(value);
+  return true;
+}
+
+/** Whether every node under `root` passes the profile unchanged: elements of the profile with kept attributes, and text. */
+function isKeptWhole(root: Element): boolean {
+  // In document order, by hand: a walker object costs more than the walk.
+  let node: Node | null = root.firstChild;
+  while (node) {
+    if (node.nodeType === ELEMENT_NODE) {
+      const el = node as Element;
+      if (el.namespaceURI !== HTML_NAMESPACE || !KEPT_TAGS.has(el.localName)) return false;
+      if (el.hasAttributes()) {
+        const attributes = el.attributes;
+        for (let i = 0; i < attributes.length; i++) if (!isAttributeKept(el.localName, attributes[i])) return false;
+      }
+      if (el.firstChild) {
+        node = el.firstChild;
+        continue;
+      }
+    } else if (node.nodeType !== TEXT_NODE) {
+      return false;
+    }
+    let up: Node = node;
+    while (up !== root && !up.nextSibling) up = up.parentNode!;
+    if (up === root) return true;
+    node = up.nextSibling;
+  }
+  return true;
+}
+
+/**
+ * `html` as the full pass would answer it, when one parse shows that the
+ * pass would keep every node as it is; null when the page needs the pass.
+ */
+export function quickSanitizedHtml(html: string): string | null {
+  // Text without markup the full pass answers as it is, unparsed.
+  if (!html.includes('<') || !OPENS_BODY_AT_ONCE.test(html) || DOCUMENT_MARKUP.test(html)) return null;
+  const box = getScratch();
+  if (!box) return null;
+  box.innerHTML = html;
+  const kept = isKeptWhole(box) ? box.innerHTML : null;
+  box.replaceChildren();
+  return kept;
+}
+
 /** `html` limited to the editor's vocabulary, as HTML text. */
 export function sanitizeHtml(html: string): string {
+  if (!html) return '';
+  return quickSanitizedHtml(html) ?? purifiedHtml(html);
+}
+
+/** `html` through the full sanitiser pass alone; `sanitizeHtml` answers the same, mostly sooner. */
+export function purifiedHtml(html: string): string {
   if (!html) return '';
   return getPurifier().sanitize(html) as string;
 }

@@ -58,19 +58,26 @@ export function restoredHtml(value: unknown): string {
   return sanitizeHtml(clipText(value, CONTENT_HTML_MAX));
 }
 
+/** Each page's text as a restore stores it, in file order. A null page entry fails with BACKUP_DAMAGED. */
+export function restoredPageHtml(backup: { pages: readonly unknown[] }): string[] {
+  return backup.pages.map((entry) => restoredHtml(entryFields(entry).contentHTML));
+}
+
 /**
  * The fingerprint of a parsed backup's pages in file order: the pictures a
  * restore keeps (a picture data URL as `blob`) and every shape entry,
- * whatever its kind. A null page or picture entry fails with BACKUP_DAMAGED.
+ * whatever its kind. `html` is the pages' stored text when the caller has
+ * it already (restoredPageHtml). A null page or picture entry fails with
+ * BACKUP_DAMAGED.
  */
-export function backupFingerprint(backup: { pages: readonly unknown[] }): Promise<string> {
+export function backupFingerprint(backup: { pages: readonly unknown[] }, html = restoredPageHtml(backup)): Promise<string> {
   return fingerprintPages(
-    backup.pages.map((entry) => {
+    backup.pages.map((entry, i) => {
       const page = entryFields(entry);
       const images = Array.isArray(page.images) ? page.images : [];
       return {
         title: clipText(page.title, PAGE_TITLE_MAX),
-        contentHTML: restoredHtml(page.contentHTML),
+        contentHTML: html[i],
         images: images.filter((img) => isPictureDataUrl(entryFields(img).blob)).length,
         shapes: Array.isArray(page.shapes) ? page.shapes.length : 0,
       };

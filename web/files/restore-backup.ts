@@ -40,7 +40,7 @@ import {
   type JsonObject,
 } from './backup-format';
 import type { ClashChoice, ClashInfo } from './clash';
-import { backupFingerprint, FILE_TITLE_MAX, fileTitle, localFingerprint, PAGE_TITLE_MAX, restoredHtml } from './fingerprint';
+import { backupFingerprint, FILE_TITLE_MAX, fileTitle, localFingerprint, PAGE_TITLE_MAX, restoredPageHtml } from './fingerprint';
 import { dataUrlToPicture, isPictureDataUrl } from './picture-data-url';
 
 /** How a caller shapes one restore; every field is optional. */
@@ -119,7 +119,7 @@ function restoredShape(entry: unknown): PlacedShape | null {
   return shape;
 }
 
-function restoredPage(entry: unknown, index: number, notebookId: string, now: number): Page {
+function restoredPage(entry: unknown, index: number, notebookId: string, now: number, html: string): Page {
   const f = entryFields(entry);
   const images: PlacedImage[] = [];
   for (const img of Array.isArray(f.images) ? f.images : []) {
@@ -137,7 +137,7 @@ function restoredPage(entry: unknown, index: number, notebookId: string, now: nu
     pageNumber: index + 1,
     title: clipText(f.title, PAGE_TITLE_MAX),
     date: clipText(f.date, DATE_MAX),
-    contentHTML: restoredHtml(f.contentHTML),
+    contentHTML: html,
     images,
     shapes,
     ink: isPictureDataUrl(f.ink) ? dataUrlToPicture(f.ink) : null,
@@ -181,6 +181,8 @@ export async function restoreBackup(file: Blob, options: RestoreOptions = {}): P
   if (value.version !== BACKUP_VERSION) throw new Error(UNSUPPORTED_VERSION);
   if (value.pages.length > MAX_BACKUP_PAGES) throw new Error(BACKUP_TOO_LARGE);
   const source = value.notebook;
+  // Sanitised once, for the fingerprint and the stored pages alike.
+  const html = restoredPageHtml(value);
 
   if (options.clash) {
     const t = fileTitle(source);
@@ -188,7 +190,7 @@ export async function restoreBackup(file: Blob, options: RestoreOptions = {}): P
     const { all, titles } = await taken();
     const clashing = t ? all.filter((n) => titleKey(String(n.title ?? '')) === key) : [];
     if (clashing.length > 0) {
-      const fingerprint = await backupFingerprint(value);
+      const fingerprint = await backupFingerprint(value, html);
       let identical: Notebook | undefined;
       for (const n of clashing) {
         if ((await localFingerprint(n.id)) === fingerprint) {
@@ -225,7 +227,7 @@ export async function restoreBackup(file: Blob, options: RestoreOptions = {}): P
   if (options.info && title.toLowerCase() !== titleKey(start)) options.info.renamed = true;
 
   const notebook = restoredNotebook(source, id, title, now);
-  const pages = value.pages.map((entry, i) => restoredPage(entry, i, id, now));
+  const pages = value.pages.map((entry, i) => restoredPage(entry, i, id, now, html[i]));
 
   await addNotebookWithPages(notebook, pages);
   return notebook;
