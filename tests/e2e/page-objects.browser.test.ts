@@ -304,13 +304,17 @@ describe('the page title', () => {
     const field = o.page.locator(`${await host<string>(o, 'pageSelector', 0)} .page-title-input`);
     const lines = () =>
       field.evaluate((el) => el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).getPropertyValue('--line-unit')));
-    const seen: [string, number][] = [];
-    for (const text of ['Monday', 'A walk along the river to the old mill and back home again', 'WWWW '.repeat(30), 'Tuesday']) {
+    // The height follows the text at once, and again when a face the title uses finishes loading.
+    const cases: [string, (n: number) => boolean][] = [
+      ['Monday', (n) => n === 1],
+      ['A walk along the river to the old mill and back home again', (n) => n >= 2 && n <= 4],
+      ['WWWW '.repeat(30), (n) => n === 5],
+      ['Tuesday', (n) => n === 1],
+    ];
+    for (const [text, fits] of cases) {
       await field.fill(text);
-      seen.push([text.slice(0, 12), Math.round((await lines()) * 100) / 100]);
+      await expect.poll(async () => Math.round((await lines()) * 100) / 100, { message: text.slice(0, 12) }).toSatisfy(fits);
     }
-    const [short, medium, long, shortAgain] = seen.map(([, n]) => n);
-    expect([short, medium >= 2 && medium <= 4, long, shortAgain], JSON.stringify(seen)).toEqual([1, true, 5, 1]);
     expect(o.errors).toEqual([]);
     await o.context.close();
   });
