@@ -237,7 +237,8 @@ describe('select mode', () => {
     const pages = (await db.pages.where('notebookId').equals(merged.id).sortBy('pageNumber')).map((p) => p.title);
     expect(pages).toEqual(['C1', 'C2', 'B1']);
     expect(screen.queryByRole('toolbar')).toBeNull();
-    expect(tiles()).toEqual(['Notebook #2', 'A', 'Notebook #1']);
+    // The shelf follows the stored notebooks, which may answer after the banner.
+    await waitFor(() => expect(tiles()).toEqual(['Notebook #2', 'A', 'Notebook #1']));
   });
 
   it('Select all under a search picks the notebooks shown even when as many hidden ones are picked', async () => {
