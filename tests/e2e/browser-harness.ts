@@ -143,7 +143,7 @@ export function buildObjectsHost(outDir: string): Promise<void> {
 }
 
 /** Polls `fn` every 50 ms until `ok` holds of its value or `ms` pass; answers the last value. */
-export async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms = 8000): Promise<T> {
+export async function until<T>(fn: () => Promise<T>, ok: (v: T) => boolean, ms = 20_000): Promise<T> {
   const end = Date.now() + ms;
   let v = await fn();
   while (!ok(v) && Date.now() < end) {

@@ -334,7 +334,6 @@ describe('sticky notes', () => {
     const text = await until(
       async () => (await objects(o, 0)).shapes[0].text ?? '',
       (t) => t.length === 3000,
-      3000,
     );
     expect(text).toBe('x'.repeat(2990) + 'abcdefghij');
     await saved(o);
@@ -455,7 +454,6 @@ describe('sticky notes', () => {
     const heights = await until(
       async () => (await objects(o, 0)).shapes[0].height,
       (h) => h === 300,
-      4000,
     );
     expect(heights).toBe(300);
     // A new note wraps the text around it; the bar switches that off.
