@@ -107,33 +107,24 @@ void read_whole_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
   try {
     std::vector<Piece> pieces;
     std::size_t total = 0;
-    bool ended = false;
-    while (!ended && !job->result.error) {
+    for (;;) {
       // One byte past the limit is enough to know the body is too large.
       const std::size_t want = std::min<std::size_t>(kChunk, job->max_bytes - total + 1);
       Piece piece{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[want]), 0};
-      // Each piece is filled before the next is taken: a stream that answers
-      // in small reads must not leave most of every piece unused.
-      while (piece.size < want) {
-        GErrorGuard error;
-        const gssize n = g_input_stream_read(job->stream.get(), piece.data.get() + piece.size, want - piece.size,
-                                             nullptr, error.out());
-        if (n < 0) {
-          job->result.error = job->sentences.broken + error.message();
-          break;
-        }
-        if (n == 0) {
-          ended = true;
-          break;
-        }
-        piece.size += static_cast<std::size_t>(n);
-        total += static_cast<std::size_t>(n);
-        if (total > job->max_bytes) {
-          job->result.error = job->sentences.too_large;
-          break;
-        }
+      GErrorGuard error;
+      const gssize n = g_input_stream_read(job->stream.get(), piece.data.get(), want, nullptr, error.out());
+      if (n < 0) {
+        job->result.error = job->sentences.broken + error.message();
+        break;
       }
-      if (piece.size > 0) pieces.push_back(std::move(piece));
+      if (n == 0) break;
+      total += static_cast<std::size_t>(n);
+      if (total > job->max_bytes) {
+        job->result.error = job->sentences.too_large;
+        break;
+      }
+      piece.size = static_cast<std::size_t>(n);
+      pieces.push_back(std::move(piece));
     }
     if (!job->result.error) {
       RawBody& bytes = job->result.bytes;
