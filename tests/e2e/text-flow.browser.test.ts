@@ -264,6 +264,44 @@ describe('text flow in Chromium', () => {
     await context.close();
   });
 
+  it('takes words back after a reload only once the faces the pages use are in', async () => {
+    const { context, page, errors } = await openWithText('', 31, 150);
+    await page.waitForFunction(() => (window as any).__host.saveState() === 'saved');
+    await settle(page);
+    const saved = await host.stream(page);
+    // The faces are held back after the reload, as a busy machine can be slow to hand them over.
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    let asked = () => {};
+    const requested = new Promise<void>((done) => (asked = done));
+    await page.route('**/*.woff2', async (route) => {
+      asked();
+      await held;
+      await route.continue();
+    });
+    await page.reload();
+    await requested;
+    await page.waitForFunction(() => document.querySelectorAll('.page[data-page-id] .editor-wrap').length >= 2);
+    // A timer set now fires after every page's first pull would have run (the page fires its timers in due order).
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 700)));
+    const marked = await page.evaluate(() => document.querySelectorAll('.editor-wrap[data-first-pull]').length);
+    expect(marked, 'pages that took words back while their faces were loading').toBe(0);
+    release();
+    await page.waitForFunction(
+      () => {
+        const wraps = [...document.querySelectorAll('.page[data-page-id] .editor-wrap')];
+        return wraps.length >= 2 && wraps.every((w) => w.hasAttribute('data-first-pull'));
+      },
+      null,
+      { timeout: 20_000 },
+    );
+    await settle(page);
+    const reloaded = await checkInvariants(page, 'after reload with late faces', 'all');
+    expect(letters(reloaded.text)).toBe(letters(saved.text));
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   // With stored pages after the live ones, text goes in on page 1 only: a caret pushed on to a page
   // that is not on show needs the notebook view's page turn, which the host does not have.
   it.each([

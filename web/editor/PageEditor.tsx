@@ -323,9 +323,19 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
     // DOM observer reads the mark as an edit.
     const wrap = wrapRef.current;
     delete wrap?.dataset.firstPull;
-    const firstPull = setTimeout(() => {
+    let gone = false;
+    const pullFirst = () => {
+      if (gone || editor.isDestroyed) return;
       pullBack(editor, flow);
       if (wrap) wrap.dataset.firstPull = 'done';
+    };
+    // Measured while a face is still loading, the page would be laid out in its stand-in: words
+    // that fit there can lie below the foot once the face is in, where nothing shows them until
+    // the page is edited again.
+    const firstPull = setTimeout(() => {
+      const fonts = typeof document !== 'undefined' ? document.fonts : undefined;
+      if (fonts?.status === 'loading') void fonts.ready.then(pullFirst);
+      else pullFirst();
     }, FIRST_PULL_MS);
     window.addEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
     lastDoc.current = editor.state.doc;
@@ -338,6 +348,7 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
       cancelAnimationFrame(pushFrame);
       autosave.flushOnLeave(editor.isDestroyed ? docHtml(lastDoc.current, editor) : editor.getHTML());
       clearTimeout(firstPull);
+      gone = true;
       detachEditor(pageId, editor);
     };
   }, [editor, pageId, flow, autosave]);
