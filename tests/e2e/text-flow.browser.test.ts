@@ -99,6 +99,25 @@ async function checkInvariants(page: Page, step: string, pulled: number[] | 'all
   return stream;
 }
 
+/**
+ * Shown again, every page takes back what fits a moment after it is mounted, and its wrap says
+ * when it has: then the flow's invariants hold over every page, and the text is the text saved.
+ */
+async function expectKeptAfterReload(page: Page, saved: Stream, errors: string[], step: string): Promise<void> {
+  await page.waitForFunction(
+    () => {
+      const wraps = [...document.querySelectorAll('.page[data-page-id] .editor-wrap')];
+      return wraps.length >= 2 && wraps.every((w) => w.hasAttribute('data-first-pull'));
+    },
+    null,
+    { timeout: 20_000 },
+  );
+  await settle(page);
+  const reloaded = await checkInvariants(page, step, 'all');
+  expect(letters(reloaded.text)).toBe(letters(saved.text));
+  expect(errors).toEqual([]);
+}
+
 describe('text flow in Chromium', () => {
   it('continues typing on the next page with the caret, pulls words back on delete, and keeps it all over a reload', async () => {
     const { context, page, errors, rnd, text: filler } = await openWithText('', 7, 150);
@@ -287,18 +306,7 @@ describe('text flow in Chromium', () => {
     const marked = await page.evaluate(() => document.querySelectorAll('.editor-wrap[data-first-pull]').length);
     expect(marked, 'pages that took words back while their faces were loading').toBe(0);
     release();
-    await page.waitForFunction(
-      () => {
-        const wraps = [...document.querySelectorAll('.page[data-page-id] .editor-wrap')];
-        return wraps.length >= 2 && wraps.every((w) => w.hasAttribute('data-first-pull'));
-      },
-      null,
-      { timeout: 20_000 },
-    );
-    await settle(page);
-    const reloaded = await checkInvariants(page, 'after reload with late faces', 'all');
-    expect(letters(reloaded.text)).toBe(letters(saved.text));
-    expect(errors).toEqual([]);
+    await expectKeptAfterReload(page, saved, errors, 'after reload with late faces');
     await context.close();
   });
 
@@ -391,19 +399,7 @@ describe('text flow in Chromium', () => {
       const saved = await host.stream(page);
       await page.reload();
       await page.waitForFunction(() => document.querySelectorAll('.page .ProseMirror').length >= 2);
-      // Shown again, every page takes back what fits a moment after it is mounted: its wrap says when it has.
-      await page.waitForFunction(
-        () => {
-          const wraps = [...document.querySelectorAll('.page[data-page-id] .editor-wrap')];
-          return wraps.length >= 2 && wraps.every((w) => w.hasAttribute('data-first-pull'));
-        },
-        null,
-        { timeout: 20_000 },
-      );
-      await settle(page);
-      const reloaded = await checkInvariants(page, 'after reload', 'all');
-      expect(letters(reloaded.text)).toBe(letters(saved.text));
-      expect(errors).toEqual([]);
+      await expectKeptAfterReload(page, saved, errors, 'after reload');
       await context.close();
     },
     240_000,
