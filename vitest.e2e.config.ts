@@ -7,8 +7,10 @@ export default defineConfig({
     root: '.',
     include: ['tests/e2e/**/*.test.ts', 'web/**/*.browser.test.ts'],
     environment: 'node',
-    testTimeout: 60_000,
-    hookTimeout: 90_000,
+    // A test's limit only ends a hang: on a busy two-core machine one test of
+    // a window and its screenshots can take most of a minute.
+    testTimeout: 120_000,
+    hookTimeout: 180_000,
     fileParallelism: false,
     // A condition polled for may take seconds on a busy two-core machine.
     expect: { poll: { timeout: 15_000 } },

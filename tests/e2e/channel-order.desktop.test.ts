@@ -16,7 +16,7 @@ describe('calls on one file', () => {
   beforeAll(async () => {
     mkdirSync(folder);
     session = await DesktopSession.start(home.env);
-  }, 60_000);
+  });
   afterAll(async () => {
     await session?.close();
     home.remove();

@@ -82,5 +82,5 @@ describe('undo in a sticky note', () => {
     expect(redone).toEqual({ text: 'Shopping list', notes: [{ id: before.notes[0].id, text: 'buy ink' }] });
     await page.waitForFunction(() => document.querySelector<HTMLTextAreaElement>('.note-input')?.value === 'buy ink');
     expect(errors).toEqual([]);
-  }, 60_000);
+  });
 });

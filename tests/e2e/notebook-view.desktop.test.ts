@@ -24,7 +24,7 @@ beforeAll(async () => {
   book = new BookWindow(session);
   await session.command('POST', '/window/rect', { width: 1400, height: 960 }).catch(() => undefined);
   await book.createAndOpen(TITLE);
-}, 60_000);
+});
 
 afterAll(async () => {
   await session?.close();
@@ -85,7 +85,7 @@ describe('an open notebook in the app window', () => {
       left: written[0],
       right: written[1],
     });
-  }, 60_000);
+  });
 
   it('turns by wheel and by swipe, but not by a drag that starts on the text', async () => {
     await book.settled('Page 1–2 / 4');
@@ -121,7 +121,7 @@ describe('an open notebook in the app window', () => {
     await session.runAsync(NEXT_FRAME);
     expect(await session.run<boolean>(`return !!document.querySelector('.flipper');`)).toBe(false);
     expect(await book.pageInfo()).toBe('Page 1–2 / 4');
-  }, 60_000);
+  });
 
   it('keeps every word through a seeded run of 40 key presses across page turns', async () => {
     // Enough words after the right page's own to fill it and the next two pages.
@@ -215,7 +215,7 @@ describe('an open notebook in the app window', () => {
     await session.waitFor(`!!document.querySelector('.cover-stage') && !document.querySelector('.notebook-stage')`);
     await book.click('.cover-open');
     await session.waitFor(`!!document.querySelector('.notebook-stage .half .ProseMirror')`);
-  }, 60_000);
+  });
 
   it('opens a notebook whose stored pages hold more than fits without moving its text or turning', async () => {
     // As stored by a machine with smaller fonts: every page holds about three pages' worth.
@@ -247,7 +247,7 @@ describe('an open notebook in the app window', () => {
     // At rest means past the first pull after mount and the frames where a push would accept a turn.
     await book.settled('Page 1–2 / 4');
     expect(await book.storedBlocks(title)).toEqual(seeded);
-  }, 60_000);
+  });
 
   it('types into the middle of a full spread in place while the words pushed on go past the spread', async () => {
     const title = 'Full spread';
@@ -283,5 +283,5 @@ describe('an open notebook in the app window', () => {
     const shown = await book.restful(title);
     for (const over of shown.overBy) expect(over).toBeLessThanOrEqual(0.5);
     expect(letters(shown.text)).toBe(letters(after.text));
-  }, 90_000);
+  });
 });

@@ -212,7 +212,7 @@ describe('the first computer', () => {
       (t) => t.length === 2,
     );
     await pc.pastStartRun();
-  }, 90_000);
+  });
   afterAll(() => pc.close());
 
   it('chooses a folder through the GTK chooser and writes one file per notebook', async () => {
@@ -385,7 +385,7 @@ describe('a second computer pointed at the same folder', () => {
   beforeAll(async () => {
     await pc.start();
     await pc.pastStartRun();
-  }, 90_000);
+  });
   afterAll(() => pc.close());
 
   it('takes every notebook in, with its id, and overwrites nothing', async () => {

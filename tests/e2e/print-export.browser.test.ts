@@ -89,7 +89,7 @@ describe('print and export in Chromium', () => {
     expect(darkPoints(pagePixels(file.path, 1))).toBeGreaterThan(500);
     expect(darkPoints(pagePixels(file.path, 6))).toBeLessThan(50);
     expect(errors).toEqual([]);
-  }, 60_000);
+  });
 
   it('draws plain white sheets white, not black', async () => {
     await page.getByRole('checkbox', { name: /Plain white/ }).check();
@@ -99,7 +99,7 @@ describe('print and export in Chromium', () => {
     const p = pagePixels(file.path, 1);
     for (const [x, y] of [onA4(10, 10), onA4(280, 380), onA4(550, 700)]) expect(p.at(x, y)).toEqual([255, 255, 255]);
     await page.getByRole('checkbox', { name: /Plain white/ }).uncheck();
-  }, 30_000);
+  });
 
   it.each([
     ['duplex-long', ['Harbour log (booklet).pdf'], [4]],

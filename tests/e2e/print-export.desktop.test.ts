@@ -198,7 +198,7 @@ describe('Print & Export in the app window', () => {
     x('xdotool', 'key', '--clearmodifiers', 'Escape');
     expect(await panelLines()).toEqual([COUNT_LINE]);
     expect(readdirSync(saves)).toEqual(before);
-  }, 60_000);
+  });
 
   it('prints the chosen sheets through the print dialog, one printed page a sheet', async () => {
     await person.click(person.button('Print…'));
@@ -220,7 +220,7 @@ describe('Print & Export in the app window', () => {
     expect(printed.join('')).not.toMatch(/Export as PDF|Print \/ PDF/);
     execFileSync('pdftoppm', ['-png', '-r', '40', '-f', '1', '-l', '1', out, join(SHOTS, 'desktop-printed-page')]);
     expect(await panelLines()).toEqual([COUNT_LINE]);
-  }, 90_000);
+  });
   it('exports a stored notebook with a picture, a shape and ink, each where the page has it', async () => {
     await person.press(KEY.Escape);
     await session!.waitFor(`!document.querySelector('.print-export')`);

@@ -108,7 +108,7 @@ describe('with a locked keyring whose unlock prompt nobody answers', () => {
     ({ bus, env: busEnv } = await keyringBus(keyringDir));
     session = await DesktopSession.start({ ...home.env, DBUS_SESSION_BUS_ADDRESS: busEnv.DBUS_SESSION_BUS_ADDRESS });
     await waitForWindow();
-  }, 60_000);
+  });
   afterAll(async () => {
     await session?.close();
     bus?.kill();
@@ -143,5 +143,5 @@ describe('with a locked keyring whose unlock prompt nobody answers', () => {
       ok: false,
       value: "Could not read the system keychain: Couldn't access platform secure storage: the keyring is locked",
     });
-  }, 90_000);
+  });
 });

@@ -117,7 +117,7 @@ describe('"Undo stroke" in the notebook view', () => {
     );
     expect([await leftAlpha(page, 260, 200), await leftAlpha(page, 260, 400), await leftAlpha(page, 260, 600)]).toEqual([255, 0, 255]);
     expect(errors).toEqual([]);
-  }, 60_000);
+  });
 });
 
 describe('the toolbar in small windows', () => {

@@ -114,7 +114,7 @@ describe('formatting a two-page selection', () => {
       expect(undone, `${name} undone in one step`).toEqual(before);
     }
     expect(errors).toEqual([]);
-  }, 60_000);
+  });
 });
 
 describe('popovers', () => {
@@ -140,7 +140,7 @@ describe('popovers', () => {
     await page.keyboard.press('Escape');
     expect(await pops()).toEqual([]);
     expect(await page.evaluate(() => document.body.classList.contains('hl-armed'))).toBe(false);
-  }, 30_000);
+  });
 });
 
 describe('links', () => {
@@ -166,7 +166,7 @@ describe('links', () => {
     );
     expect(html).toMatch(/href="https:\/\/example\.com\/notes"[^>]*>example\.com\/notes<\/a>/);
     expect(await page.locator('.link-pop').count()).toBe(0);
-  }, 30_000);
+  });
 });
 
 describe('objects and ink from the toolbar', () => {
@@ -187,7 +187,7 @@ describe('objects and ink from the toolbar', () => {
       [40 + ((before % 9) % 3) * 165, 150 + Math.floor((before % 9) / 3) * 165],
       [40 + (((before + 1) % 9) % 3) * 165, 150 + Math.floor(((before + 1) % 9) / 3) * 165],
     ]);
-  }, 30_000);
+  });
 
   it('undoes the newest stroke of any page, not only the active one', async () => {
     const { page } = await open();
@@ -211,7 +211,7 @@ describe('objects and ink from the toolbar', () => {
         (n) => n === 0,
       ),
     ).toBe(0);
-  }, 60_000);
+  });
 });
 
 describe('font menu', () => {
@@ -256,7 +256,7 @@ describe('font menu', () => {
     expect(widths).toHaveLength(57);
     expect(labelsApart).toBeGreaterThan(40);
     expect(fellBack, JSON.stringify(widths.filter((w) => fellBack.includes(w.label)))).toEqual([]);
-  }, 30_000);
+  });
 
   it('writes a system font choice into the page exactly as the table names it', async () => {
     const { page, errors } = await open();
@@ -303,7 +303,7 @@ describe('font menu', () => {
       expect(rest, font.label).toEqual({ stored: table, text: 'Some words', computed: table, shown: font.value });
     }
     expect(errors).toEqual([]);
-  }, 60_000);
+  });
 
   it('shows the toolbar with the font list and the emoji popover open', async () => {
     const { page } = await open();
@@ -318,5 +318,5 @@ describe('font menu', () => {
     mkdirSync(SHOTS, { recursive: true });
     await page.screenshot({ path: `${SHOTS}/toolbar-font-emoji.png`, clip: { x: 0, y: 0, width: 1400, height: 620 } });
     expect(await page.locator('.emoji-pop .emoji-btn').count()).toBe(106);
-  }, 30_000);
+  });
 });
