@@ -7,6 +7,7 @@ export default defineConfig({
     root: '.',
     include: ['tests/e2e/**/*.test.ts', 'web/**/*.browser.test.ts'],
     environment: 'node',
+    setupFiles: ['tests/e2e/setup.ts'],
     // A test's limit only ends a hang: on a busy two-core machine one test of
     // a window and its screenshots can take most of a minute.
     testTimeout: 120_000,

@@ -223,11 +223,40 @@ export async function keys(id: string, ...combos: string[]): Promise<void> {
   }
 }
 
+/**
+ * The process groups of every app this file started: each app, or the
+ * WebDriver that starts one, leads its own group, which holds the app and
+ * what it starts. A start still going when its hook gave up leaves no
+ * session to close, and an app left running would take every later start of
+ * the stream over (one instance per user), so the e2e setup ends every group
+ * once the file's own clean-up has run.
+ */
+const appGroups = new Set<number>();
+
+/** Spawns a process as the leader of its own group, and remembers the group. */
+function spawnGroup(command: string, args: string[], options: Parameters<typeof spawn>[2]): ChildProcess {
+  const child = spawn(command, args, { ...options, detached: true });
+  if (child.pid) appGroups.add(child.pid);
+  return child;
+}
+
+/** Ends whatever is left of every app this file started. */
+export function endLeftoverApps(): void {
+  for (const group of appGroups) {
+    try {
+      process.kill(-group, 'SIGKILL');
+    } catch {
+      /* the group is gone */
+    }
+  }
+  appGroups.clear();
+}
+
 export type AppProcess = { child: ChildProcess; exited: Promise<{ code: number | null; stderr: string }> };
 
 /** Starts the binary itself, as `make run` does. */
 export function launch(env: NodeJS.ProcessEnv, args: string[] = [], binary = BINARY): AppProcess {
-  const child = spawn(binary, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawnGroup(binary, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr!.on('data', (d) => (stderr += d));
   const exited = new Promise<{ code: number | null; stderr: string }>((res) => child.on('exit', (code) => res({ code, stderr })));
@@ -296,7 +325,7 @@ export class DesktopSession {
 
   static async start(env: NodeJS.ProcessEnv, options: { binary?: string; args?: string[] } = {}): Promise<DesktopSession> {
     const port = await freePort();
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+    const driver = spawnGroup('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
     const base = `http://127.0.0.1:${port}`;
     const end = Date.now() + 15_000;
     for (;;) {
