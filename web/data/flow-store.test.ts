@@ -45,3 +45,29 @@ describe('placeCarriedPages with the text kept on the page it came from', () => 
     expect(await texts(nb.id)).toEqual(['<p>newer</p>', '<p>b</p>']);
   });
 });
+
+describe('placeCarriedPages with whole pages', () => {
+  it.each([
+    // [texts before, whole pages carried off page 1, texts after]
+    [
+      ['<p>a</p>', '', '<p>c</p>'],
+      ['<p>1</p>', '<p>2</p>', '<p>3</p>'],
+      ['<p>a</p>', '<p>1</p>', '<p>2</p>', '<p>3</p>', '<p>rest</p><p>c</p>'],
+    ],
+    [
+      ['<p>a</p>', '<p>b</p>', '<p>c</p>'],
+      ['<p>1</p>', '<p>2</p>'],
+      ['<p>a</p>', '<p>1</p>', '<p>2</p>', '<p>rest</p><p>b</p>', '<p>c</p>'],
+    ],
+    [['<p>a</p>'], ['<p>1</p>', '<p>2</p>'], ['<p>a</p>', '<p>1</p>', '<p>2</p>', '<p>rest</p>']],
+  ])('fills blank pages, then inserts the rest in order ahead of the page that follows (%j)', async (before, carried, after) => {
+    const { nb, pages } = await seedNotebook({}, before.length);
+    for (const [i, html] of before.entries()) await db.pages.update(pages[i].id, { contentHTML: html });
+    const placed = await placeCarriedPages(nb.id, pages[0].id, 1, carried, prependTo('<p>rest</p>'));
+    const stored = await listPages(nb.id);
+    expect(stored.map((p) => p.contentHTML)).toEqual(after);
+    expect(stored.map((p) => p.pageNumber)).toEqual(after.map((_, i) => i + 1));
+    expect(placed?.count).toBe(after.length);
+    expect(placed?.target.pageNumber).toBe(carried.length + 2);
+  });
+});

@@ -91,16 +91,19 @@ export async function placeCarriedPages(
     }
     const inserted = pages.length - i;
     const following = byNumber.get(at);
+    // In bulk: a long paste inserts a hundred pages or more, and each request
+    // awaited on its own costs a round trip to the database.
     if (following && inserted > 0) {
-      for (const p of all) {
-        if (p.pageNumber >= at) await db.pages.update(p.id, { pageNumber: p.pageNumber + inserted });
-      }
+      const moved = all.filter((p) => p.pageNumber >= at);
+      await db.pages.bulkUpdate(moved.map((p) => ({ key: p.id, changes: { pageNumber: p.pageNumber + inserted } })));
     }
     let count = all.length;
+    const added: Page[] = [];
     for (; i < pages.length; i++, at++) {
-      await db.pages.add({ ...newPageRecord(notebookId, at, count, now), contentHTML: pages[i] });
+      added.push({ ...newPageRecord(notebookId, at, count, now), contentHTML: pages[i] });
       count++;
     }
+    await db.pages.bulkAdd(added);
     let target: Page;
     if (following) {
       target = { ...withShapes(following), pageNumber: at };

@@ -12,7 +12,16 @@ import { gridGeometry } from './test-support/flow-grid-geometry';
 import { hasVisibleText, isEmptyPage, planPushCut, prependOverflowHtml, prependOverflowRecord } from './flow-plan';
 import { pageExtensions } from './page-extensions';
 import type { FlowGeometry } from './flow-measure';
-import { joinWithNext, lastFitting, prependOverflow, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
+import {
+  joinWithNext,
+  lastFitting,
+  mostFitting,
+  prependOverflow,
+  pullBack,
+  pushOverflow,
+  type FlowContext,
+  type NextPage,
+} from './text-flow';
 import { endTypingHold, isHoldingPage } from './typing-hold';
 
 const ROWS = 4;
@@ -269,6 +278,44 @@ describe('planPushCut', () => {
   it('sees no visible text in tags, blanks and &nbsp; alone', () => {
     expect(hasVisibleText('<p data-ovf="1"> &nbsp; <br></p>')).toBe(false);
     expect(hasVisibleText('<p>&amp;</p>')).toBe(true);
+  });
+});
+
+describe('mostFitting', () => {
+  it.each([
+    [1, 0],
+    [1, 1],
+    [7, 0],
+    [7, 3],
+    [7, 4],
+    [7, 7],
+    [8, 8],
+    [20_000, 1],
+    [20_000, 12_345],
+    [20_000, 20_000],
+    [64, 5],
+  ])('of %i words finds the %i that fit, trying only counts between 1 and all of them', (n, fitting) => {
+    const tried: number[] = [];
+    const found = mostFitting(n, (m) => {
+      tried.push(m);
+      return m <= fitting;
+    });
+    expect(found).toBe(fitting);
+    expect(tried.every((m) => m >= 1 && m <= n)).toBe(true);
+  });
+
+  it.each([
+    [20_000, 0],
+    [20_000, 3],
+    [20_000, 700],
+    [65, 1],
+  ])('of %i words, where %i fit, never tries more than twice that plus one', (n, fitting) => {
+    const tried: number[] = [];
+    mostFitting(n, (m) => {
+      tried.push(m);
+      return m <= fitting;
+    });
+    expect(Math.max(...tried)).toBeLessThanOrEqual(2 * fitting + 1);
   });
 });
 

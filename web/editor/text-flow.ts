@@ -227,6 +227,34 @@ function pageStarts(doc: PMNode, g: FlowGeometry, first: PushCut, caret: number 
   return starts;
 }
 
+/** Words a pull tries by plain bisection; past that a try of half of them costs more than the search saves. */
+const PLAIN_PULL_WORDS = 64;
+
+/**
+ * The largest m in [0, n] for which `fits(m)` holds, `fits` being true up to
+ * some m and false after it. Over many words the search climbs from 1 by
+ * doubling before it bisects: each try lays out m words on the page, and a
+ * page with room for a few words should not lay out half of a long
+ * paragraph to find that out.
+ */
+export function mostFitting(n: number, fits: (m: number) => boolean): number {
+  let lo = 0;
+  let hi = n;
+  for (let m = 1; n > PLAIN_PULL_WORDS && m <= hi; m *= 2) {
+    if (!fits(m)) {
+      hi = m - 1;
+      break;
+    }
+    lo = m;
+  }
+  while (lo < hi) {
+    const mid = Math.ceil((lo + hi) / 2);
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
 /** Dispatches a change that is not the user's own, keeping a selection that stands before `at`. */
 function dispatchQuiet(editor: Editor, at: number, build: (tr: Transaction) => void): void {
   const { state } = editor;
@@ -287,17 +315,13 @@ export function pullBack(editor: Editor, ctx: FlowContext, { join = false }: { j
       const breaks = pullWordBreaks(first);
       if (breaks.length > 0) {
         const target = pullTarget(editor.state.doc, first);
-        let lo = 0;
-        let hi = breaks.length;
-        while (lo < hi) {
-          const mid = Math.ceil((lo + hi) / 2);
-          const piece = pullPiece(schema, first, breaks, mid, target);
+        const lo = mostFitting(breaks.length, (m) => {
+          const piece = pullPiece(schema, first, breaks, m, target);
           insertQuiet(editor, target.pos, piece);
           const fitted = fits();
           removeQuiet(editor, target.pos, target.pos + piece.size);
-          if (fitted) lo = mid;
-          else hi = mid - 1;
-        }
+          return fitted;
+        });
         if (lo === 0) break;
         insertQuiet(editor, target.pos, pullPiece(schema, first, breaks, lo, target));
         if (movedFrom < 0) movedFrom = target.pos;
