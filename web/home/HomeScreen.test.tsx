@@ -321,15 +321,16 @@ describe('restore from files', () => {
   it('opens the one restored notebook, or picks it in select mode', async () => {
     provideServices({ restoreBackup: async () => (await db.notebooks.get('nb-r'))! });
     const onOpen = await showShelf([{ id: 'nb-r', title: 'Restored' }]);
+    // The restore reads the file and the store, which can take longer than one flush.
     await choose(['r.diary']);
-    expect(onOpen).toHaveBeenCalledWith('nb-r');
+    await waitFor(() => expect(onOpen).toHaveBeenCalledWith('nb-r'));
     expect(document.querySelector('.top-banner')).toBeNull();
 
     onOpen.mockClear();
     await click(screen.getByRole('button', { name: 'Select' }));
     await choose(['r.diary']);
+    await waitFor(() => expect(document.querySelector('.pick-badge')?.textContent).toBe('1'));
     expect(onOpen).not.toHaveBeenCalled();
-    expect(document.querySelector('.pick-badge')!.textContent).toBe('1');
   });
 });
 
