@@ -2,10 +2,10 @@
 // (for what happens in the page) or as a plain process (for what happens to
 // the window), with xdotool/wmctrl acting as the user at the keyboard.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 
 export const BINARY = resolve(process.env.QUILLET_BINARY ?? 'build/native/quillet');
 /** The app with a test hook that can start it on a page of another origin. */
@@ -446,16 +446,35 @@ export class DesktopSession {
   }
 }
 
+let startedWindowManager: ChildProcess | null = null;
+
 /** Is a window manager running? Tests of maximize and limits need one. */
 export function ensureWindowManager(): ChildProcess | null {
   const probe = spawnSync('wmctrl', ['-m'], { encoding: 'utf8' });
   if (probe.status === 0) return null;
-  const wm = spawn('openbox', [], { stdio: 'ignore' });
+  // --replace: a manager that is still ending can hold the screen for a
+  // moment after it stops answering, and a plain start would give up at once.
+  const said = join(mkdtempSync(join(tmpdir(), 'quillet-wm-')), 'stderr');
+  const out = openSync(said, 'w');
+  const wm = spawn('openbox', ['--replace'], { stdio: ['ignore', 'ignore', out] });
+  closeSync(out);
+  wm.once('exit', () => rmSync(dirname(said), { recursive: true, force: true }));
+  startedWindowManager = wm;
   // Running once it answers as the screen's window manager.
   const end = Date.now() + 20_000;
   while (spawnSync('wmctrl', ['-m']).status !== 0) {
-    if (Date.now() > end) throw new Error('the window manager did not start');
+    if (Date.now() > end) throw new Error(`the window manager did not start: ${readFileSync(said, 'utf8').trim()}`);
     spawnSync('sleep', ['0.05']);
   }
   return wm;
+}
+
+/** Ends the window manager this file started, and waits until it has let go of the screen. */
+export async function endWindowManager(): Promise<void> {
+  const wm = startedWindowManager;
+  startedWindowManager = null;
+  if (!wm || wm.exitCode !== null || wm.signalCode !== null) return;
+  const gone = new Promise((res) => wm.once('exit', res));
+  wm.kill();
+  await gone;
 }
