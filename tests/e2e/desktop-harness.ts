@@ -164,12 +164,17 @@ export function dialogShown(title: string): boolean {
 /** Waits for a window of exactly this title and answers its id, once it had a moment to take keys. */
 export async function waitForDialog(title: string, timeoutMs = 15_000): Promise<string> {
   const end = Date.now() + timeoutMs;
+  const shown = () =>
+    spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' })
+      .stdout.split('\n')
+      .filter(Boolean);
   while (Date.now() < end) {
-    const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
-    const ids = r.stdout.split('\n').filter(Boolean);
+    const ids = shown();
     if (ids.length) {
       await sleep(400);
-      return ids[0];
+      // A window of that title that went away in the meantime was not the one to answer.
+      if (shown().includes(ids[0])) return ids[0];
+      continue;
     }
     await sleep(150);
   }
