@@ -453,22 +453,46 @@ export class DesktopSession {
 
 let startedWindowManager: ChildProcess | null = null;
 
+/** Has this process ended? Read from /proc, since a waiting loop that blocks the event loop never sees 'exit'. */
+function hasEnded(pid: number | undefined): boolean {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
+/** Starts openbox, its messages (which it prints on standard output) kept in a file of its own. */
+function startOpenbox(): { wm: ChildProcess; said: string } {
+  const said = join(mkdtempSync(join(tmpdir(), 'quillet-wm-')), 'output');
+  const out = openSync(said, 'w');
+  // --replace: a manager that is still ending can hold the screen for a
+  // moment after it stops answering, and a plain start would give up at once.
+  const wm = spawn('openbox', ['--replace'], { stdio: ['ignore', out, out] });
+  closeSync(out);
+  wm.once('exit', () => rmSync(dirname(said), { recursive: true, force: true }));
+  return { wm, said };
+}
+
 /** Is a window manager running? Tests of maximize and limits need one. */
 export function ensureWindowManager(): ChildProcess | null {
   const probe = spawnSync('wmctrl', ['-m'], { encoding: 'utf8' });
   if (probe.status === 0) return null;
-  // --replace: a manager that is still ending can hold the screen for a
-  // moment after it stops answering, and a plain start would give up at once.
-  const said = join(mkdtempSync(join(tmpdir(), 'quillet-wm-')), 'stderr');
-  const out = openSync(said, 'w');
-  const wm = spawn('openbox', ['--replace'], { stdio: ['ignore', 'ignore', out] });
-  closeSync(out);
-  wm.once('exit', () => rmSync(dirname(said), { recursive: true, force: true }));
+  let { wm, said } = startOpenbox();
   startedWindowManager = wm;
   // Running once it answers as the screen's window manager.
   const end = Date.now() + 20_000;
   while (spawnSync('wmctrl', ['-m']).status !== 0) {
-    if (Date.now() > end) throw new Error(`the window manager did not start: ${readFileSync(said, 'utf8').trim()}`);
+    const ended = hasEnded(wm.pid);
+    const last = ended ? readFileSync(said, 'utf8').trim() : '';
+    if (Date.now() > end) throw new Error(`the window manager did not start${last ? `: ${last}` : ''}`);
+    // Now and then openbox is refused the display at once ("Failed to open
+    // the display") while every other client gets it: it starts again.
+    if (ended) {
+      console.warn(`openbox ended at start (${last}); starting it again`);
+      ({ wm, said } = startOpenbox());
+      startedWindowManager = wm;
+    }
     spawnSync('sleep', ['0.05']);
   }
   return wm;
