@@ -30,7 +30,15 @@ export const NEXT_FRAME = `
 await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));`;
 
 /** In-page source that opens the app's own database as `db`, beside the page's own connection. */
-export const OPEN_DATABASE_IN_PAGE = `const db = await new Promise((ok, fail) => {
+// The app opens its database after its first paint. Opened here before it
+// exists, the database would be made empty, without the app's stores, so
+// this waits until the app has made it; an open then waits behind the app's
+// own upgrade.
+export const OPEN_DATABASE_IN_PAGE = `for (const end = Date.now() + 30000; !(await indexedDB.databases()).some((d) => d.name === 'quillet'); ) {
+    if (Date.now() > end) throw new Error('the app made no database');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const db = await new Promise((ok, fail) => {
   const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });`;
 
 /** A PNG picture of this size, white where transparent is not wanted, with filled boxes [x, y, width, height, colour]. */
