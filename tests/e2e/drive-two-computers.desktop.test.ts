@@ -6,7 +6,7 @@
 // Screenshots of the dialogs go to build/screenshots/drive-app-*.png.
 import { mkdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopSession, ensureWindowManager } from './desktop-harness';
+import { DesktopSession, ensureWindowManager, OPEN_DATABASE_IN_PAGE } from './desktop-harness';
 import { Person, SHOTS } from './desktop-person';
 import { CLIENT, DRIVE_TEST_BINARY, makeDriveProfile, standInEndpoints, type DriveProfile } from './drive-profile';
 import { FOLDER_MIME, startDriveStandIn, type DriveStandIn } from '../standins/drive-standin';
@@ -19,7 +19,7 @@ interface Computer {
 }
 
 const DIALOG = '.modal[aria-label="Google Drive"]';
-const OPEN_DB = `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+const OPEN_DB = `${OPEN_DATABASE_IN_PAGE}
   const all = (store) => new Promise((ok) => { const q = db.transaction(store).objectStore(store).getAll(); q.onsuccess = () => ok(q.result); });`;
 
 let wm: ReturnType<typeof ensureWindowManager> = null;

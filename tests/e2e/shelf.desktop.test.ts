@@ -17,6 +17,7 @@ import {
   launch,
   makeHome,
   NEXT_FRAME,
+  OPEN_DATABASE_IN_PAGE,
   quit,
   sleep,
   waitForWindow,
@@ -276,7 +277,7 @@ describe('the shelf, the Trash and a cover on screen', () => {
     win = await waitForWindow();
     await session.waitFor(`!!document.querySelector('.home')`);
     await session.runAsync(
-      `const db = await new Promise((ok, fail) => { const r = indexedDB.open('quillet'); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+      `${OPEN_DATABASE_IN_PAGE}
        const tx = db.transaction(['notebooks', 'pages'], 'readwrite');
        for (const n of args[0]) tx.objectStore('notebooks').put(n);
        tx.objectStore('pages').put({ id: 'gone-1-p1', notebookId: 'gone-1', pageNumber: 1, title: '', date: '', contentHTML: '', images: [], shapes: [], ink: null, tags: [], bookmarked: false, createdAt: 1, updatedAt: 1 });
