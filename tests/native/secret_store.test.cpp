@@ -198,6 +198,13 @@ int run_child(const std::string& test, const std::string& environment) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The keyring daemon of a finished session can still be removing its own
+// files there, which a plain remove_all takes for an error.
+void remove_daemon_home(const std::string& home) {
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+}
+
 TEST(SecretStoreWithoutService, IsAnErrorSentenceAndNeverAFile) {
   const char* child = std::getenv("QUILLET_SECRET_CHILD");
   if (!child) {
@@ -236,7 +243,7 @@ TEST(SecretStoreLockedKeyring, IsAnErrorSentence) {
                                                           home + "' XDG_RUNTIME_DIR='" + home +
                                                           "' DISPLAY= WAYLAND_DISPLAY= timeout 60 dbus-run-session --"),
               0);
-    fs::remove_all(home);
+    remove_daemon_home(home);
     return;
   }
   const auto set = secret_set(kToken, "secret value");
@@ -277,7 +284,7 @@ TEST(SecretStoreLockedItem, IsAnErrorAndNeverAMissingSecret) {
                                 self + "' >&2";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    fs::remove_all(home);
+    remove_daemon_home(home);
     return;
   }
   ASSERT_TRUE(secret_set(kToken, "kept").ok);
