@@ -123,7 +123,9 @@ export function makeHome(): { dir: string; env: NodeJS.ProcessEnv; remove(): voi
     https_proxy: 'http://127.0.0.1:9',
     no_proxy: '127.0.0.1,localhost',
   };
-  return { dir, env, remove: () => rmSync(dir, { recursive: true, force: true }) };
+  // The app's engine helpers can still be writing their last records for a
+  // moment after its window is gone: a folder that fills again is tried again.
+  return { dir, env, remove: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
 export function x(cmd: string, ...args: string[]): string {
