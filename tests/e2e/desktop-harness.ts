@@ -165,25 +165,26 @@ export function isMaximized(id: string): boolean {
   return state.includes('_NET_WM_STATE_MAXIMIZED_VERT') && state.includes('_NET_WM_STATE_MAXIMIZED_HORZ');
 }
 
+/** The ids of the windows of exactly this title on screen (dialogs of the app). */
+export function shownWindows(title: string): string[] {
+  const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
+  return r.stdout.split('\n').filter(Boolean);
+}
+
 /** Is a window of exactly this title on screen (a dialog of the app)? */
 export function dialogShown(title: string): boolean {
-  const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
-  return r.stdout.trim() !== '';
+  return shownWindows(title).length > 0;
 }
 
 /** Waits for a window of exactly this title and answers its id, once it had a moment to take keys. */
 export async function waitForDialog(title: string, timeoutMs = 15_000): Promise<string> {
   const end = Date.now() + timeoutMs;
-  const shown = () =>
-    spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' })
-      .stdout.split('\n')
-      .filter(Boolean);
   while (Date.now() < end) {
-    const ids = shown();
+    const ids = shownWindows(title);
     if (ids.length) {
       await sleep(400);
       // A window of that title that went away in the meantime was not the one to answer.
-      if (shown().includes(ids[0])) return ids[0];
+      if (shownWindows(title).includes(ids[0])) return ids[0];
       continue;
     }
     await sleep(150);

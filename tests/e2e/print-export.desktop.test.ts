@@ -6,12 +6,12 @@
 // and ink is exported whole and as booklets for every printer and reading
 // direction, and the PDFs' pixels are checked where those objects lie.
 // Screenshots of the dialogs go to build/screenshots/ for a look.
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Person, SHOTS } from './desktop-person';
-import { DesktopSession, ensureWindowManager, makeHome, png, seedDatabase, sleep, waitForDialog, x } from './desktop-harness';
+import { DesktopSession, ensureWindowManager, makeHome, png, seedDatabase, shownWindows, sleep, waitForDialog, x } from './desktop-harness';
 import { darkPoints, isDark, onA4, pagePixels, pdfInfo, pdfPages } from './pdf-pages';
 
 const KEY = { Enter: '\uE007', Right: '\uE014', Escape: '\uE00C' } as const;
@@ -144,8 +144,7 @@ async function saveIn(folder: string): Promise<void> {
   x('xdotool', 'type', '--delay', '10', `${folder}/`);
   x('xdotool', 'key', '--clearmodifiers', 'Return');
   const end = Date.now() + 15_000;
-  const shown = () => spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Save$'], { encoding: 'utf8' }).stdout.split('\n');
-  while (shown().includes(dialog)) {
+  while (shownWindows('Save').includes(dialog)) {
     if (Date.now() > end) throw new Error('the Save dialog stayed open');
     await sleep(100);
   }
