@@ -11,7 +11,7 @@ profile=${1:-run}
 run_pkgs=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev
   libsecret-1-dev libsodium-dev libsoup-3.0-dev libgtest-dev librsvg2-bin fonts-noto-color-emoji
   fonts-liberation2 fonts-dejavu-core xdg-utils)
-test_pkgs=(chromium xvfb xauth webkit2gtk-driver openbox wmctrl xdotool x11-utils dbus dbus-x11
+test_pkgs=(chromium xvfb xauth webkit2gtk-driver openbox wmctrl xdotool x11-utils x11-xserver-utils dbus dbus-x11
   gnome-keyring desktop-file-utils qpdf poppler-utils minisign openssl imagemagick
   clang-format clang-tidy clang libclang-rt-dev python3-gi gir1.2-gtk-3.0 hicolor-icon-theme)
 

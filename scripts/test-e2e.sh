@@ -9,6 +9,10 @@ if [ "${1:-}" != --inside ]; then
     "$0" --inside "$@"
 fi
 shift
+# The tests press keys through XTEST, and the server repeats a key it holds
+# down past its repeat delay: on a busy machine a release that comes late
+# would type that letter again into a path or a page.
+xset r off
 
 run() { npx vitest run --config vitest.e2e.config.ts --no-cache "$@"; }
 if [ $# -gt 0 ]; then

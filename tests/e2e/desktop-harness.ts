@@ -171,6 +171,11 @@ export function shownWindows(title: string): string[] {
   return r.stdout.split('\n').filter(Boolean);
 }
 
+/** The titles of the named windows on screen, to say in an error what covered what. */
+export function shownWindowTitles(): string[] {
+  return shownWindows('.+').map((id) => spawnSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).stdout.trim());
+}
+
 /** Is a window of exactly this title on screen (a dialog of the app)? */
 export function dialogShown(title: string): boolean {
   return shownWindows(title).length > 0;

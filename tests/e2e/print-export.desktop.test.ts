@@ -11,7 +11,18 @@ import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Person, SHOTS } from './desktop-person';
-import { DesktopSession, ensureWindowManager, makeHome, png, seedDatabase, shownWindows, sleep, waitForDialog, x } from './desktop-harness';
+import {
+  DesktopSession,
+  ensureWindowManager,
+  makeHome,
+  png,
+  seedDatabase,
+  shownWindowTitles,
+  shownWindows,
+  sleep,
+  waitForDialog,
+  x,
+} from './desktop-harness';
 import { darkPoints, isDark, onA4, pagePixels, pdfInfo, pdfPages } from './pdf-pages';
 
 const KEY = { Enter: '\uE007', Right: '\uE014', Escape: '\uE00C' } as const;
@@ -142,10 +153,18 @@ async function saveIn(folder: string): Promise<void> {
   // The name field holds the proposed name: the folder goes in front of it.
   x('xdotool', 'key', '--clearmodifiers', 'Home');
   x('xdotool', 'type', '--delay', '10', `${folder}/`);
+  // Back at the end, the field completes the whole name, which no file has.
+  // With the cursor left after the folder, it lists the folder's files, and a
+  // Return that meets that list as it opens is lost and the dialog stays.
+  x('xdotool', 'key', '--clearmodifiers', 'End');
   x('xdotool', 'key', '--clearmodifiers', 'Return');
   const end = Date.now() + 15_000;
   while (shownWindows('Save').includes(dialog)) {
-    if (Date.now() > end) throw new Error('the Save dialog stayed open');
+    if (Date.now() > end) {
+      // What the dialog shows says why: a wrong name typed, a message over it, or its list open.
+      x('import', '-window', 'root', join(SHOTS, 'desktop-print-export-save-stayed.png'));
+      throw new Error(`the Save dialog stayed open (see desktop-print-export-save-stayed.png; windows: ${shownWindowTitles().join(', ')})`);
+    }
     await sleep(100);
   }
 }
