@@ -99,6 +99,11 @@ describe('the Menu and select mode in the app window', () => {
 
   const bannerSays = (text: string) =>
     session.waitFor(`document.querySelector('.top-banner span')?.textContent === ${JSON.stringify(text)}`);
+  // The banner can come a moment before the shelf has drawn what the store now holds.
+  const shelfShows = (titles: string[]) =>
+    session.waitFor(
+      `[...document.querySelectorAll('.shelf .mini-cover-title')].map((t) => t.textContent).join('\\n') === ${JSON.stringify(titles.join('\n'))}`,
+    );
 
   /**
    * Chooses files for the hidden restore input. Under WebDriver the engine
@@ -170,7 +175,7 @@ describe('the Menu and select mode in the app window', () => {
       `document.querySelector('.top-banner')?.textContent.includes('Merged into “Joined”. The originals are in Trash.')`,
     );
     expect(await pageTitlesOf(session, 'Joined')).toEqual(['nb-c 1', 'nb-a 1', 'nb-a 2', 'nb-a 3', 'nb-b 1', 'nb-b 2']);
-    expect(await p.texts('.shelf .mini-cover-title')).toEqual(['Joined', 'a/b', 'a_b']);
+    await shelfShows(['Joined', 'a/b', 'a_b']);
     expect(await p.texts('.select-bar')).toEqual([]);
   });
 
@@ -260,7 +265,7 @@ describe('the Menu and select mode in the app window', () => {
     expect(await p.texts('.clash-backdrop label')).toEqual([]);
     await p.click(p.button('Add it as “a_b (2)”'));
     await bannerSays('Restored 1 notebook: a_b (2). Skipped 1 that was already here: a_b.');
-    expect(await p.texts('.shelf .mini-cover-title')).toEqual(['a_b (2)', 'a_b (1)', 'a/b (1)', 'Joined', 'a/b', 'a_b']);
+    await shelfShows(['a_b (2)', 'a_b (1)', 'a/b (1)', 'Joined', 'a/b', 'a_b']);
     expect(await pageTitlesOf(session, 'a_b (2)')).toEqual(['nb-u 1', 'nb-u 2']);
   });
 
