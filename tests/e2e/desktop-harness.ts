@@ -312,6 +312,21 @@ export function childProcesses(pid: number): number[] {
 }
 
 /** Is this process still running? Gone once its entry is reaped or left as a zombie. */
+/** The live processes of process group `group`. */
+function groupMembers(group: number): number[] {
+  const found: number[] = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const [state, , pgrp] = readFileSync(`/proc/${name}/stat`, 'utf8').split(') ')[1].split(' ');
+      if (Number(pgrp) === group && state !== 'Z') found.push(Number(name));
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return found;
+}
+
 export function processAlive(pid: number): boolean {
   try {
     return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
@@ -463,6 +478,17 @@ export class DesktopSession {
       } catch {
         /* already gone */
       }
+    }
+    // The engine's helpers outlive the app for a moment, and the next start's
+    // would open the same stored pages while these still hold them.
+    const group = this.driver.pid;
+    if (!group) return;
+    const ended = () => groupMembers(group).length === 0;
+    try {
+      await waitUntil('the app and its engine helpers to end', ended, 10_000);
+    } catch {
+      process.kill(-group, 'SIGKILL');
+      await waitUntil('the app and its engine helpers to end after SIGKILL', ended, 5_000);
     }
   }
 }
