@@ -38,7 +38,24 @@ export class Person {
   }
 
   async click(element: Promise<string>) {
-    await this.s.command('POST', `/element/${await element}/click`, {});
+    const id = await element;
+    try {
+      await this.s.command('POST', `/element/${id}/click`, {});
+    } catch (err) {
+      if (!String(err).includes('element click intercepted')) throw err;
+      // WebDriver does not say what took the click: the element over the target's centre does.
+      const over = await (this.s.command('GET', `/element/${id}/rect`) as Promise<{ x: number; y: number; width: number; height: number }>)
+        .then((r) =>
+          this.s.run<string>(
+            `const top = document.elementFromPoint(arguments[0] - scrollX, arguments[1] - scrollY);
+             return top ? top.outerHTML.slice(0, 300) : 'nothing';`,
+            r.x + r.width / 2,
+            r.y + r.height / 2,
+          ),
+        )
+        .catch((e: unknown) => `unknown (${String(e)})`);
+      throw new Error(`${String(err)}; over its centre: ${over}`);
+    }
   }
 
   async type(element: Promise<string>, text: string, clear = false) {
