@@ -295,44 +295,45 @@ export async function quit(app: AppProcess, id: string): Promise<number | null> 
   return result.code;
 }
 
+/**
+ * The fields of a process's /proc stat after its name (state, parent,
+ * group, ...), or null once it is gone. The name may hold spaces and
+ * brackets, so the fields start after its last ")".
+ */
+function procStat(pid: number | string): string[] | null {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  } catch {
+    return null;
+  }
+}
+
+/** The processes on this machine whose stat fields pass `test`. */
+function processesWhere(test: (fields: string[]) => boolean): number[] {
+  return readdirSync('/proc')
+    .filter((entry) => /^\d+$/.test(entry))
+    .filter((entry) => {
+      const fields = procStat(entry);
+      return fields !== null && test(fields);
+    })
+    .map(Number);
+}
+
 /** The processes whose parent is `pid` (the engine's helpers of an app). */
 export function childProcesses(pid: number): number[] {
-  const children: number[] = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      // The parent id is the second field after the name, which may hold spaces.
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) children.push(Number(entry));
-    } catch {
-      // Gone while the list was read.
-    }
-  }
-  return children;
+  return processesWhere(([, parent]) => Number(parent) === pid);
+}
+
+/** The live processes of process group `group`. */
+function groupMembers(group: number): number[] {
+  return processesWhere(([state, , pgrp]) => Number(pgrp) === group && state !== 'Z');
 }
 
 /** Is this process still running? Gone once its entry is reaped or left as a zombie. */
-/** The live processes of process group `group`. */
-function groupMembers(group: number): number[] {
-  const found: number[] = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const [state, , pgrp] = readFileSync(`/proc/${name}/stat`, 'utf8').split(') ')[1].split(' ');
-      if (Number(pgrp) === group && state !== 'Z') found.push(Number(name));
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  return found;
-}
-
 export function processAlive(pid: number): boolean {
-  try {
-    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  } catch {
-    return false;
-  }
+  const fields = procStat(pid);
+  return fields !== null && fields[0] !== 'Z';
 }
 
 async function freePort(): Promise<number> {
@@ -497,11 +498,7 @@ let startedWindowManager: ChildProcess | null = null;
 
 /** Has this process ended? Read from /proc, since a waiting loop that blocks the event loop never sees 'exit'. */
 function hasEnded(pid: number | undefined): boolean {
-  try {
-    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
-  } catch {
-    return true;
-  }
+  return pid === undefined || !processAlive(pid);
 }
 
 /** Starts openbox, its messages (which it prints on standard output) kept in a file of its own. */
