@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,9 +73,11 @@ class EventLog {
 };
 
 // How many descriptors this process holds (the listing's own included).
-std::size_t open_descriptors() {
+std::size_t open_sockets() {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    if (std::filesystem::read_symlink(entry.path(), ignored).string().starts_with("socket:")) ++n;
   return n;
 }
 
@@ -214,12 +217,14 @@ TEST(OauthListen, WaitsBetweenAcceptsThatFailForWantOfDescriptors) {
   // The listener's thread is up once it has answered the icon request (no
   // event): the sanitizers' own checks at a thread's start need descriptors
   // of their own. Its end of that connection is closed once this process
-  // holds as many descriptors as before, so no hole below the limit is left.
-  const auto held = open_descriptors();
+  // holds as many sockets as before. Only sockets are counted, since a
+  // descriptor the sanitizers held a moment may close at any time; any hole
+  // it leaves below the limit is filled before the browser connects.
+  const auto held = open_sockets();
   ASSERT_EQ(request(port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), oauth_reply());
   const auto settle = std::chrono::steady_clock::now() + 20s;
-  while (open_descriptors() != held && std::chrono::steady_clock::now() < settle) std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(open_descriptors(), held);
+  while (open_sockets() != held && std::chrono::steady_clock::now() < settle) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(open_sockets(), held);
   const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(socket, 0);
   g_accept_failures = 0;
@@ -232,6 +237,8 @@ TEST(OauthListen, WaitsBetweenAcceptsThatFailForWantOfDescriptors) {
   rlimit low = saved;
   low.rlim_cur = static_cast<rlim_t>(lowest_free);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
   const int client = connect_to(port, socket);
   if (client < 0) ::setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_GE(client, 0);
@@ -241,6 +248,7 @@ TEST(OauthListen, WaitsBetweenAcceptsThatFailForWantOfDescriptors) {
   const auto since_first = std::chrono::steady_clock::now().time_since_epoch() -
                            std::chrono::steady_clock::duration(g_first_accept_failure.load());
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (const int fd : fillers) ::close(fd);
   ASSERT_GE(failures, 4);
   // One attempt per pause at most, however slow the machine: a busy one
   // only makes fewer.
