@@ -69,6 +69,7 @@ function solidPng(width: number, height: number): Buffer {
 
 const ENTER = '\uE007';
 const tileTitles = (p: Person) => p.texts('.shelf .mini-cover-title');
+const NO_DIALOG = `!document.querySelector('.modal-backdrop')`;
 
 // Every caller has made a notebook first: the shelf is back once its tiles
 // are drawn again (they come from a query that answers after the mount).
@@ -134,6 +135,7 @@ describe('the shelf in the app window', () => {
     await p.click(p.button('Rename', `//div[contains(@class,"shelf-item")][.//span[normalize-space()="Recipes"]]`));
     await p.type(p.css('.modal input[aria-label="Notebook name"]'), 'Garden' + ENTER, true);
     await session.waitFor(`[...document.querySelectorAll('.mini-cover-title')].some((e) => e.textContent === 'Garden (1)')`);
+    await session.waitFor(NO_DIALOG);
 
     await p.type(p.css('.home-search input'), '  ANN  ');
     expect(await tileTitles(p)).toEqual(['Garden (1)']);
@@ -149,6 +151,9 @@ describe('the shelf in the app window', () => {
       await p.click(p.button('Delete', `//div[contains(@class,"shelf-item")][.//span[normalize-space()=${JSON.stringify(title)}]]`));
       await p.click(p.button('Move to Trash'));
       await session.waitFor(`![...document.querySelectorAll('.mini-cover-title')].some((e) => e.textContent === ${JSON.stringify(title)})`);
+      // The question closes once the write has answered, which can be after
+      // the shelf has redrawn from the store: until then it covers the Menu.
+      await session.waitFor(NO_DIALOG);
     };
     const openTrash = async () => {
       await p.click(p.css('.menu-btn'));
