@@ -156,6 +156,8 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
     {
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,
+      // Its base rules are in the stylesheet (editor-engine.css).
+      injectCSS: false,
       content: page.contentHTML ?? '',
       extensions: pageExtensions({
         unit: () => unitRef.current,
