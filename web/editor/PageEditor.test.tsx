@@ -10,7 +10,9 @@ import { AppProvider } from '../shell/AppContext';
 import { SAVE_ERROR_EVENT, type SaveErrorDetail } from './autosave';
 import { clearJournal, journalUndo } from './journal';
 import { NOTEBOOK_FLUSH_EVENT } from './notebook-flush';
-import { isLinkAddressAllowed } from './page-extensions';
+import { Editor as BareEditor } from '@tiptap/core';
+import { find as findAddresses } from 'linkifyjs';
+import { isLinkAddressAllowed, mayHoldAddress, pageExtensions } from './page-extensions';
 import type { PageLayers } from './page-layers';
 import { holdText, isHoldingPage, startTypingHold } from './typing-hold';
 import { PageEditor, tagsFromText, type PageEditorProps } from './PageEditor';
@@ -242,6 +244,53 @@ describe('links', () => {
     ['notes/today', false],
   ])('%s is kept as a link: %s', (url, ok) => {
     expect(isLinkAddressAllowed(url)).toBe(ok);
+  });
+
+  it.each([
+    ['see example.com today', 'http://example.com'],
+    ['write to me@example.com', 'mailto:me@example.com'],
+    ['at https://example.com/a?b=c then', 'https://example.com/a?b=c'],
+    ['start localhost now', 'http://localhost'],
+    ['ink paper river quiet lantern', null],
+  ])('pasted "%s" links %s', (text, href) => {
+    // jsdom 27 has neither ClipboardEvent nor DataTransfer; the paste rules make an event to hand to their finders.
+    vi.stubGlobal('ClipboardEvent', class extends Event {});
+    vi.stubGlobal('DataTransfer', class {});
+    const bare = new BareEditor({ extensions: pageExtensions({ unit: () => 32, onFix: null }), content: '<p></p>' });
+    bare.commands.insertContent(text, { applyPasteRules: true });
+    const links = [...bare.view.dom.querySelectorAll('a')].map((a) => a.getAttribute('href'));
+    bare.destroy();
+    vi.unstubAllGlobals();
+    expect(links).toEqual(href ? [href] : []);
+  });
+
+  it('skips only pasted text in which the link recogniser finds no address', () => {
+    // Addresses of every kind the recogniser knows, and near misses, among plain words.
+    const pieces = [
+      'ink',
+      'example.com',
+      'a@b',
+      'me@example.org',
+      'mailto:x',
+      'localhost',
+      'LocalHost:8080',
+      'x.y',
+      '127.0.0.1',
+      '・',
+      'ｅxample。com',
+      'tel:+49',
+      'notes/today',
+      '#tag',
+      'a-b_c',
+      '42',
+    ];
+    let seed = 7;
+    const pick = () => pieces[(seed = (seed * 16807) % 2147483647) % pieces.length];
+    for (let i = 0; i < 400; i++) {
+      const text = Array.from({ length: 1 + (i % 5) }, pick).join(i % 2 ? ' ' : '');
+      if (!mayHoldAddress(text)) expect(findAddresses(text), text).toEqual([]);
+    }
+    expect(mayHoldAddress('ink paper river')).toBe(false);
   });
 
   it('reads a stored link of another kind as plain text', async () => {

@@ -77,6 +77,12 @@ export interface PageEditorProps {
    */
   pushOnShow?: boolean;
   onPushedOnShow?: () => void;
+  /**
+   * Read when the editor mounts: the page came on show with text the flow
+   * carried to it or to its facing page, so its first pull runs once it is
+   * laid out (the next frame) rather than FIRST_PULL_MS later.
+   */
+  pullOnMount?: boolean;
 }
 
 const BACK_KEYS = new Set<string>(['Backspace', 'ArrowLeft', 'ArrowUp']);
@@ -334,11 +340,14 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
     // Measured while a face is still loading, the page would be laid out in its stand-in: words
     // that fit there can lie below the foot once the face is in, where nothing shows them until
     // the page is edited again.
-    const firstPull = setTimeout(() => {
+    const pullWhenFaces = () => {
       const fonts = typeof document !== 'undefined' ? document.fonts : undefined;
       if (fonts?.status === 'loading') void fonts.ready.then(pullFirst);
       else pullFirst();
-    }, FIRST_PULL_MS);
+    };
+    // A page merely opened keeps the pause; one the flow turned to waits only for its layout and faces.
+    const firstPullFrame = latest.current.pullOnMount ? requestAnimationFrame(pullWhenFaces) : 0;
+    const firstPull = latest.current.pullOnMount ? undefined : setTimeout(pullWhenFaces, FIRST_PULL_MS);
     window.addEventListener(JOIN_FROM_NEXT_EVENT, onJoin);
     lastDoc.current = editor.state.doc;
     return () => {
@@ -350,6 +359,7 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
       cancelAnimationFrame(pushFrame);
       autosave.flushOnLeave(editor.isDestroyed ? docHtml(lastDoc.current, editor) : editor.getHTML());
       clearTimeout(firstPull);
+      cancelAnimationFrame(firstPullFrame);
       gone = true;
       detachEditor(pageId, editor);
     };

@@ -3,7 +3,7 @@
 // extensions, text style, tables, alignment, the placeholder, and last the
 // continuation marks and pictures in the text, which read the rest.
 
-import type { AnyExtension } from '@tiptap/core';
+import { PasteRule, type AnyExtension } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import Link from '@tiptap/extension-link';
 import { Color, FontFamily, FontSize, TextStyle } from '@tiptap/extension-text-style';
@@ -38,6 +38,28 @@ export function isLinkAddressAllowed(url: string): boolean {
   return isLinkifiable(trimmed, 'url') && isOpenableUrl(`http://${trimmed}`);
 }
 
+/**
+ * False only for text in which the link recogniser finds no address: each
+ * of its addresses holds a dot, a colon or an at sign, or is "localhost".
+ */
+export function mayHoldAddress(text: string): boolean {
+  return /[.:@]|localhost/i.test(text);
+}
+
+/**
+ * The paste rules of links, run only over text that may hold an address.
+ * linkifyjs 4 scans every character of the pasted text into tokens, and the
+ * rule runs over the pasted paragraph and again over its text: for 20,000
+ * words of plain prose that was most of the time the paste took.
+ */
+function skipTextWithoutAddress(rules: PasteRule[]): PasteRule[] {
+  return rules.map((rule) => {
+    const { find, handler } = rule;
+    if (typeof find !== 'function') return rule;
+    return new PasteRule({ find: (text, event) => (mayHoldAddress(text) ? find(text, event) : null), handler });
+  });
+}
+
 export interface PageExtensionOptions {
   /** The notebook's current line unit, read whenever a picture is laid out. */
   unit: () => number;
@@ -50,7 +72,12 @@ export function pageExtensions({ unit, onFix }: PageExtensionOptions): AnyExtens
   return [
     StarterKit.configure({ heading: { levels: [1, 2, 3] }, link: false }),
     // The library ties inclusiveness to autolink; typing at a link's end must not extend it.
-    Link.extend({ inclusive: () => false }).configure({
+    Link.extend({
+      inclusive: () => false,
+      addPasteRules() {
+        return skipTextWithoutAddress(this.parent?.() ?? []);
+      },
+    }).configure({
       openOnClick: false,
       autolink: true,
       linkOnPaste: true,

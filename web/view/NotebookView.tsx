@@ -511,6 +511,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
   const right = pages[2 * spreadIndex + 1];
   const info = pageInfo(left?.pageNumber, right?.pageNumber, count, spreadIndex);
 
+  // Both pages of the spread the flow carried text to: the facing page can take words back too.
+  const carriedHere = !!focusRequest?.carried && (focusRequest.id === left?.id || focusRequest.id === right?.id);
   const editorFor = (page: Page | undefined, side: 'left' | 'right', facing: Page | undefined) =>
     page ? (
       <PageEditor
@@ -531,6 +533,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         focusBackspace={focusRequest?.id === page.id ? focusRequest.backspace : undefined}
         focusJoin={focusRequest?.id === page.id ? focusRequest.join : undefined}
         onAutoFocused={clearFocusRequest}
+        pullOnMount={carriedHere}
         pushOnShow={flow.marks.has(page.id)}
         onPushedOnShow={pushedOnShow(page.id)}
       />

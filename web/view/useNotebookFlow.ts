@@ -29,6 +29,12 @@ export interface FocusRequest {
   end?: boolean;
   backspace?: boolean;
   join?: boolean;
+  /**
+   * The flow turns to this page with text it carried there: the spread it
+   * shows takes back what fits as soon as it is laid out, not after the
+   * pause of a page merely opened.
+   */
+  carried?: boolean;
 }
 
 /** What the flow needs of the notebook view. */
@@ -161,7 +167,7 @@ function createFlowParts(latest: MutableRefObject<NotebookFlowDeps>): Omit<Noteb
       }
       return;
     }
-    d.setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd) });
+    d.setFocusRequest({ id: target.id, blocks: item.blocks, pos: Math.max(1, caretPos - item.caretFromEnd), carried: true });
     // The pause after each turn outlasts it only while frames come on
     // time; a turn still running would drop this one and leave the
     // carried text on a page nobody sees, so it is waited for (2 s at most).
