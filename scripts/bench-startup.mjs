@@ -164,6 +164,7 @@ async function openNotebook({ command, inPage, waitFor }, pages) {
     await command('POST', `/element/${Object.values(el)[0]}/click`, {});
   };
   await click('.mini-cover.new');
+  await waitFor(`!!document.querySelector('.modal input')`);
   const input = await command('POST', '/element', { using: 'css selector', value: '.modal input' });
   await command('POST', `/element/${Object.values(input)[0]}/value`, { text: 'Bench notebook\uE007' });
   await waitFor(`!!document.querySelector('.cover-stage')`);

@@ -85,6 +85,7 @@ const EDITABLE = `document.querySelectorAll('.half .ProseMirror[contenteditable=
 async function createAndOpen(title) {
   await waitFor(`document.querySelector('.home')`);
   await click('.mini-cover.new');
+  await waitFor(`document.querySelector('.modal input')`);
   const input = await command('POST', '/element', { using: 'css selector', value: '.modal input' });
   await command('POST', `/element/${Object.values(input)[0]}/value`, { text: title + ENTER });
   await click('.cover-open');
