@@ -27,10 +27,9 @@
 // Usage: dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" node scripts/bench-view.mjs [keystrokes] [--only=open,typing,paste,turn]
 // Figures also go to $QUILLET_BENCH_OUT as JSON lines when it is set.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { quantile, reportFigure as reportTableFigure } from './bench-report.mjs';
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { makeHome, quantile, removeHome, reportFigure as reportTableFigure } from './bench-report.mjs';
 import { pressKeys, startWebDriverSession } from './bench-webdriver.mjs';
 
 const KEYS = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 200);
@@ -47,16 +46,8 @@ const reportFigure = (name, value, goal, note = '') => reportTableFigure({ name,
 const WORDS = ['ink', 'paper', 'river', 'quiet', 'lantern', 'maple', 'harbor', 'velvet', 'sparrow', 'orbit', 'meadow', 'cedar'];
 const words = (n, from = 0) => Array.from({ length: n }, (_, i) => WORDS[((i + from) * 7) % WORDS.length]).join(' ');
 
-const home = mkdtempSync(join(tmpdir(), 'quillet-bench-view-'));
-const env = {
-  ...process.env,
-  XDG_CONFIG_HOME: join(home, 'config'),
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-  // As the desktop tests run it: Xvfb has no GPU.
-  WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-  GDK_BACKEND: 'x11',
-};
+// As the desktop tests run it: Xvfb has no GPU.
+const { dir: home, env } = makeHome({ WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
 
 const { command, inPage, close } = await startWebDriverSession(BINARY, env);
 
@@ -84,7 +75,10 @@ const EDITABLE = `document.querySelectorAll('.half .ProseMirror[contenteditable=
 /** From the shelf: a new notebook, its cover, then the book on its first spread. */
 async function createAndOpen(title) {
   await waitFor(`document.querySelector('.home')`);
-  await click('.mini-cover.new');
+  // The button itself is clicked, not the point where it was: the shelf can
+  // still move under the pointer as it comes back from a closed book.
+  await waitFor(`document.querySelector('.mini-cover.new')`);
+  await inPage(`document.querySelector('.mini-cover.new').click();`);
   await waitFor(`document.querySelector('.modal input')`);
   const input = await command('POST', '/element', { using: 'css selector', value: '.modal input' });
   await command('POST', `/element/${Object.values(input)[0]}/value`, { text: title + ENTER });
@@ -450,5 +444,5 @@ try {
   if (ONLY.includes('paste')) await benchPaste();
 } finally {
   await close();
-  rmSync(home, { recursive: true, force: true });
+  removeHome(home);
 }
