@@ -72,7 +72,7 @@ class EventLog {
   SignInListeners listeners_;
 };
 
-// How many descriptors this process holds (the listing's own included).
+// How many sockets this process holds.
 std::size_t open_sockets() {
   std::size_t n = 0;
   std::error_code ignored;
