@@ -9,7 +9,7 @@ import { pageFieldVisible, type Page } from './records';
 import { newPageRecord, withShapes } from './store';
 
 /** A page that shows nothing a carried page of text could collide with: no text, no header rows, no shapes to wrap around. */
-function isBlankPage(page: Page): boolean {
+export function isBlankPage(page: Page): boolean {
   const text = (page.contentHTML ?? '').replace(/\s+/g, '');
   return (
     (text === '' || text === '<p></p>') &&

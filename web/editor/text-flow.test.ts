@@ -167,10 +167,23 @@ describe('pushOverflow', () => {
       expect(caretFromEnd).toBe(htmlToDoc(a.schema, `<p>${words(1, 70)}</p>`).content.size - 1 - inWord);
     });
 
-    it('hands the whole tail to a next page on show', () => {
+    it('cuts whole pages ahead for a blank next page on show too', () => {
       a = makeEditor(`<p>${words(1, 70)}</p>`);
       const b = makeEditor('');
       const h = harness(() => ({ page: record('B'), editor: b }));
+      h.ctx.measure = gridGeometry({ rows: ROWS, columns: COLUMNS, blankRows: ROWS });
+      pushOverflow(a, h.ctx);
+      expect(texts(h.overflows[0].pages ?? [])).toEqual([words(21, 40), words(41, 60)]);
+      expect(texts([h.overflows[0].html])).toEqual([words(61, 70)]);
+    });
+
+    it.each([
+      ['holding text', '<p>own</p>', {}],
+      ['showing its title row', '', { title: 'Heading' }],
+    ])('hands the whole tail to a next page on show %s', (_case, content, over) => {
+      a = makeEditor(`<p>${words(1, 70)}</p>`);
+      const b = makeEditor(content);
+      const h = harness(() => ({ page: { ...record('B', content), ...over }, editor: b }));
       h.ctx.measure = gridGeometry({ rows: ROWS, columns: COLUMNS, blankRows: ROWS });
       pushOverflow(a, h.ctx);
       expect(h.overflows[0].pages).toBeUndefined();

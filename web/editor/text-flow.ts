@@ -19,7 +19,7 @@ import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { StepMap } from '@tiptap/pm/transform';
 import type { Transaction } from '@tiptap/pm/state';
 import type { Page } from '../data/records';
-import { replacePageTextIf } from '../data/flow-store';
+import { isBlankPage, replacePageTextIf } from '../data/flow-store';
 import { insertTypedText, settleEndOfPage } from './caret';
 import { docToHtml, htmlToDoc } from './content';
 import { hasRoomForBlock, measurePage, type FlowGeometry } from './flow-measure';
@@ -126,7 +126,10 @@ export function pushOverflow(editor: Editor, ctx: FlowContext): void {
   // too, and taking that along would pull the focus away from the page being written on.
   const caretMoved = editor.view.hasFocus() && editor.state.selection.from >= plan.cut;
   const next = ctx.getNext();
-  const starts = next && liveEditorOf(next) ? [plan] : pageStarts(doc, g, plan, caretMoved ? editor.state.selection.from : null);
+  const starts =
+    next && liveEditorOf(next) && !isBlankLivePage(next)
+      ? [plan]
+      : pageStarts(doc, g, plan, caretMoved ? editor.state.selection.from : null);
   let last = starts.length - 1;
   let tail = pushTail(doc, starts[last]);
   let html = docToHtml(editor.schema, tail);
@@ -277,6 +280,21 @@ function liveEditorOf(next: NextPage): Editor | null {
 }
 
 /**
+ * Whether the following page is on show and blank as the pages that text
+ * is cut into whole pages for: an empty editor, and nothing on the page
+ * that takes room from text. Text pushed onto it is cut into pages here as
+ * well, rather than all of it going into that editor to be laid out again
+ * there and cut there.
+ */
+export function isBlankLivePage(next: NextPage): boolean {
+  const live = liveEditorOf(next);
+  if (!live) return false;
+  const { doc } = live.state;
+  const first = doc.firstChild;
+  return doc.childCount === 1 && !!first?.isTextblock && first.content.size === 0 && isBlankPage({ ...next.page, contentHTML: '' });
+}
+
+/**
  * The following page's document in this editor's schema. A live editor's
  * document is copied node for node rather than through its HTML: reading
  * HTML drops blanks at the start and end of a paragraph, and the pull's
@@ -420,6 +438,16 @@ export function joinWithNext(editor: Editor, ctx: FlowContext): void {
   const next = ctx.getNext();
   const nextIsEmpty = !next || isEmptyPage(nextDocument(editor, next));
   settleEndOfPage(editor, unit, nextIsEmpty);
+}
+
+/**
+ * Puts a whole page of carried text into a blank live editor, in place of
+ * its empty paragraph, as an ordinary edit of that editor.
+ */
+export function fillBlankPage(editor: Editor, html: string): void {
+  if (editor.isDestroyed) return;
+  const { tr } = editor.state;
+  editor.view.dispatch(tr.replaceWith(0, tr.doc.content.size, parseCarriedHtml(editor.schema, html)));
 }
 
 /**

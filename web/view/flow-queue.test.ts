@@ -1,14 +1,15 @@
 // @vitest-environment jsdom
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { getSchema } from '@tiptap/core';
+import { Editor, getSchema } from '@tiptap/core';
+import { undo } from '@tiptap/pm/history';
 import { db } from '../data/db';
 import type { Page } from '../data/records';
 import { placeCarriedPages } from '../data/flow-store';
 import { listPages } from '../data/store';
 import { pageExtensions } from '../editor/page-extensions';
 import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
-import { FlowQueue, storeFlowPorts, type FlowItem, type FlowPorts } from './flow-queue';
+import { FlowQueue, handToLiveEditor, storeFlowPorts, type FlowItem, type FlowPorts } from './flow-queue';
 
 const schema = getSchema(pageExtensions({ unit: () => 32, onFix: null }));
 
@@ -143,6 +144,49 @@ describe('flow queue', () => {
       await run.queue.push(wide(pages[0], ['<p>one</p>'], '<p data-cont="1" data-ovf="1">rest</p>'));
       await run.queue.push(wide(pages[2], ['<p>two</p>'], '<p>end</p>'));
       expect(await texts(nb.id)).toEqual(['', '<p>one</p>', '<p data-cont="1" data-ovf="1">rest tail</p>', '<p>two</p>', '<p>end</p>']);
+    });
+
+    describe('handed to the following page on show', () => {
+      let editor: Editor | null = null;
+      afterEach(() => editor?.destroy());
+      const liveEditor = (content: string) => {
+        editor = new Editor({ extensions: pageExtensions({ unit: () => 32, onFix: null }), content });
+        return editor;
+      };
+
+      it('puts the first whole page into a blank editor as one undo step and writes the rest on from that page', async () => {
+        const { nb, pages } = await seedNotebook({}, 4, {});
+        await db.pages.update(pages[3].id, { contentHTML: '<p>own</p>' });
+        const live = liveEditor('');
+        const rest = handToLiveEditor(live, pages[1], wide(pages[0], ['<p>one</p>', '<p>two</p>'], '<p data-cont="1">rest</p>'));
+        expect(live.getHTML()).toBe('<p>one</p>');
+        expect(rest).toMatchObject({ fromPage: { id: pages[1].id }, pages: ['<p>two</p>'], html: '<p data-cont="1">rest</p>' });
+        const run = queueOver(nb.id);
+        await run.queue.push(rest!);
+        // Page 2's record is the live editor's to save; every word is on one page only.
+        expect(await texts(nb.id)).toEqual(['', '', '<p>two</p>', '<p data-cont="1">rest</p><p>own</p>']);
+        // One undo on that page takes back what it was handed, and only that.
+        expect(undo(live.state, (tr) => live.view.dispatch(tr))).toBe(true);
+        expect(live.getHTML()).toBe('<p></p>');
+      });
+
+      it.each([
+        ['an editor with text', '<p>typed</p>', {}],
+        ['a page showing its title row', '', { title: 'Heading' }],
+      ])('leaves whole pages to the store for %s', async (_case, content, over) => {
+        const { pages } = await seedNotebook({}, 3, {});
+        const live = liveEditor(content);
+        const carried = wide(pages[0], ['<p>one</p>'], '<p>rest</p>');
+        expect(handToLiveEditor(live, { ...pages[1], ...over }, carried)).toBe(carried);
+        expect(live.getHTML()).toBe(content || '<p></p>');
+      });
+
+      it('puts text without whole pages ahead into the editor whole', async () => {
+        const { pages } = await seedNotebook({}, 2, {});
+        const live = liveEditor('<p>own</p>');
+        expect(handToLiveEditor(live, pages[1], { ...item(pages[0], '<p>carried</p>'), caretMoved: false })).toBeNull();
+        expect(live.getHTML()).toBe('<p>carried</p><p>own</p>');
+      });
     });
 
     it('stores nothing when any part of the write fails', async () => {

@@ -16,7 +16,7 @@ import { placeCarriedPages, replacePageTextIf, type CarriedPlacement } from '../
 import { getPage, insertPage, listPages } from '../data/store';
 import { insertTypedText, placeCaret } from '../editor/caret';
 import { prependOverflowRecord } from '../editor/flow-plan';
-import { prependOverflow } from '../editor/text-flow';
+import { fillBlankPage, isBlankLivePage, prependOverflow } from '../editor/text-flow';
 import { endTypingHold } from '../editor/typing-hold';
 
 /** One overflow waiting for its page. */
@@ -170,4 +170,23 @@ export function prependIntoLiveEditor(editor: Editor, html: string, caretMoved: 
   placeCaret(editor, caret);
   const held = endTypingHold();
   if (held !== '') insertTypedText(editor, held);
+}
+
+/**
+ * Hands overflow to the following page's live editor; answers what is left
+ * for the queue. Text without whole pages ahead goes in whole (nothing is
+ * left). Whole pages cut for a blank page on show: the first goes into its
+ * editor, as a step of that editor's history like any carried text, and
+ * the rest goes on from that page, as the page would have passed it on
+ * itself had it taken all of it. A page no longer blank leaves the item as
+ * it was, for the store.
+ */
+export function handToLiveEditor(editor: Editor, nextPage: Page, item: FlowItem): FlowItem | null {
+  if (!item.pages?.length) {
+    prependIntoLiveEditor(editor, item.html, item.caretMoved, item.caretFromEnd);
+    return null;
+  }
+  if (!isBlankLivePage({ page: nextPage, editor })) return item;
+  fillBlankPage(editor, item.pages[0]);
+  return { ...item, fromPage: nextPage, pages: item.pages.slice(1) };
 }

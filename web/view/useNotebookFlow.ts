@@ -15,7 +15,7 @@ import type { Notebook, Page } from '../data/records';
 import { listPages } from '../data/store';
 import { PUSH_OVERFLOW_EVENT } from '../editor/PageEditor';
 import { pageExtensions } from '../editor/page-extensions';
-import { FlowQueue, prependIntoLiveEditor, storeFlowPorts, type FlowItem } from './flow-queue';
+import { FlowQueue, handToLiveEditor, prependIntoLiveEditor, storeFlowPorts, type FlowItem } from './flow-queue';
 import { FLOW_TURN_PAUSE_MS, spreadOfPage } from './notebook-rules';
 import { settleMarkedPages } from './settle-pages';
 import type { Turner } from './spread-turn';
@@ -97,15 +97,13 @@ export function useNotebookFlow(deps: NotebookFlowDeps): NotebookFlow {
       const d = latest.current;
       const nextPage = d.pageAfter(page, 1);
       const editor = nextPage ? d.liveEditors.current.get(nextPage.id) : undefined;
-      // Whole pages cut ahead are for pages off the spread, written together.
-      if (isLive(editor) && !d.turning() && pages.length === 0) {
-        prependIntoLiveEditor(editor, html, caretMoved, caretFromEnd);
-        return;
-      }
       const from = d.liveEditors.current.get(page.id);
       const schema = isLive(from) ? from.schema : pageSchema();
+      let item: FlowItem | null = { fromPage: page, html, blocks, caretMoved, caretFromEnd, schema, pages };
+      if (nextPage && isLive(editor) && !d.turning()) item = handToLiveEditor(editor, nextPage, item);
+      // Whole pages cut ahead are for pages off the spread, written together.
       // A failed write keeps its item queued; the next overflow's run retries it.
-      void queue.push({ fromPage: page, html, blocks, caretMoved, caretFromEnd, schema, pages }).catch(() => {});
+      if (item) void queue.push(item).catch(() => {});
     },
     [queue],
   );
