@@ -284,4 +284,33 @@ describe('an open notebook in the app window', () => {
     for (const over of shown.overBy) expect(over).toBeLessThanOrEqual(0.5);
     expect(letters(shown.text)).toBe(letters(after.text));
   });
+
+  it('puts a long paste on its pages once, and undo after it never doubles a word or moves one', async () => {
+    const title = 'Long paste';
+    await book.click('.top-bar .link-btn');
+    await book.click('.cover-stage .link-btn.back');
+    await book.createAndOpen(title);
+    await book.click('.half.left .ProseMirror');
+    // Every word its own, so a word on two pages or out of order shows.
+    const pasted = Array.from({ length: 1500 }, (_, i) => `u${i}`);
+    await book.paste(pasted.join(' '));
+    const flowed = await book.restful(title, 30_000);
+    expect(flowed.count, 'whole pages past the spread').toBeGreaterThan(6);
+    expect(flowed.text.split(/\s+/).filter(Boolean)).toEqual(pasted);
+    for (const over of flowed.overBy) expect(over).toBeLessThanOrEqual(0.5);
+
+    for (const step of ['first undo', 'second undo']) {
+      await book.chord(KEY.Control, 'z');
+      const now = await book.restful(title, 30_000);
+      const order = now.text
+        .split(/\s+/)
+        .filter(Boolean)
+        .map((w) => Number(w.slice(1)));
+      expect(
+        order.every((n, i) => i === 0 || n > order[i - 1]),
+        `${step}: every word once and in order`,
+      ).toBe(true);
+      for (const over of now.overBy) expect(over, step).toBeLessThanOrEqual(0.5);
+    }
+  });
 });
