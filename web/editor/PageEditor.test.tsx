@@ -195,6 +195,29 @@ describe('page editor', () => {
     expect(onAutoFocused).toHaveBeenCalledTimes(2);
   });
 
+  it('built dormant, stays out of reach and unregistered, takes in stored text, and wakes as the same editor', async () => {
+    const onAutoFocused = vi.fn();
+    startTypingHold('elsewhere', () => {});
+    holdText('xy');
+    const request = { autoFocus: true, focusBlocks: 2, onAutoFocused };
+    const { page, view, rerenderWith } = await mount({ contentHTML: '<p>one</p>' }, { ...request, dormant: true });
+    const dom = view.container.querySelector('.ProseMirror')!;
+    expect(view.container.querySelector('.page')!.hasAttribute('inert')).toBe(true);
+    expect(editor).toBeNull();
+    expect(onAutoFocused).not.toHaveBeenCalled();
+    expect(isHoldingPage('elsewhere')).toBe(true);
+    // The flow writes the record while the leaf turns.
+    const carried = { ...page, contentHTML: '<p>one</p><p>two</p>', updatedAt: page.updatedAt + 5 };
+    act(() => rerenderWith(carried, { ...request, dormant: true }));
+    expect(dom.innerHTML).toContain('two');
+    act(() => rerenderWith(carried, { ...request, dormant: false }));
+    expect(view.container.querySelector('.ProseMirror')).toBe(dom);
+    expect(view.container.querySelector('.page')!.hasAttribute('inert')).toBe(false);
+    expect(editor!.view.dom).toBe(dom);
+    expect(onAutoFocused).toHaveBeenCalledTimes(1);
+    expect(editor!.getHTML()).toBe('<p>one</p><p>twoxy</p>');
+  });
+
   it('puts the caret of a focus request at its position when it names one', async () => {
     startTypingHold('elsewhere', () => {});
     holdText('y');

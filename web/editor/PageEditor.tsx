@@ -78,11 +78,19 @@ export interface PageEditorProps {
   pushOnShow?: boolean;
   onPushedOnShow?: () => void;
   /**
-   * Read when the editor mounts: the page came on show with text the flow
-   * carried to it or to its facing page, so its first pull runs once it is
-   * laid out (the next frame) rather than FIRST_PULL_MS later.
+   * Read when the editor mounts (or wakes, when built dormant): the page
+   * came on show with text the flow carried to it or to its facing page, so
+   * its first pull runs once it is laid out (the next frame) rather than
+   * FIRST_PULL_MS later.
    */
   pullOnMount?: boolean;
+  /**
+   * Built ahead, hidden and out of reach under the turning leaf: the editor
+   * exists, but is not registered with the view, the flow or the journal,
+   * takes no focus and starts no pull or push until this turns false. The
+   * page that lands is then editable without building it at the landing.
+   */
+  dormant?: boolean;
 }
 
 const BACK_KEYS = new Set<string>(['Backspace', 'ArrowLeft', 'ArrowUp']);
@@ -114,13 +122,15 @@ function docHtml(doc: ProseMirrorNode | null, editor: Editor): string {
  * when one of its props changes, not for every save elsewhere in the notebook.
  */
 export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
-  const { page, side, notebook, autoFocus } = props;
+  const { page, side, notebook, autoFocus, dormant = false } = props;
   const { WrapFloats, ShapeLayer, ImageLayer, InkLayer } = props.layers;
   const app = useApp();
   const unit = lineUnit(notebook);
 
   const latest = useRef(props);
   latest.current = props;
+  const dormantRef = useRef(dormant);
+  dormantRef.current = dormant;
   const appRef = useRef(app);
   appRef.current = app;
   const unitRef = useRef(unit);
@@ -207,6 +217,8 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
         rememberTypingStyle(ed, appRef.current.typingStyle);
       },
       onUpdate: ({ editor: ed, transaction }) => {
+        // A dormant editor writes nothing: the flow may be writing its page's record meanwhile.
+        if (dormantRef.current) return;
         syncTextDepth(pageId, ed);
         const size = ed.state.doc.content.size;
         if (size < lastSize.current && !pulling.current && !transaction.getMeta(NO_PULL_META)) {
@@ -263,7 +275,7 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
   const focusServed = useRef(false);
   useEffect(() => {
     if (!autoFocus) focusServed.current = false;
-    if (!editor || !autoFocus || focusServed.current) return;
+    if (!editor || !autoFocus || dormant || focusServed.current) return;
     focusServed.current = true;
     const p = latest.current;
     const doc = editor.state.doc;
@@ -287,11 +299,12 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
     const held = endTypingHold();
     if (held !== '') insertTypedText(editor, held);
     p.onAutoFocused?.();
-  }, [editor, autoFocus, flow]);
+  }, [editor, autoFocus, dormant, flow]);
 
   // The editor's life: registration, window events, the first pull, and the last save when it goes.
+  // A dormant editor has none of it yet.
   useEffect(() => {
-    if (!editor) return;
+    if (!editor || dormant) return;
     latest.current.onEditor(pageId, editor);
     const onFlush = () => {
       if (!editor.isDestroyed) autosave.flush(editor.getHTML());
@@ -363,7 +376,7 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
       gone = true;
       detachEditor(pageId, editor);
     };
-  }, [editor, pageId, flow, autosave]);
+  }, [editor, dormant, pageId, flow, autosave]);
 
   // The aria label names the page number, which can change while the page is shown.
   useEffect(() => {
@@ -447,8 +460,9 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
 
   return (
     <div
-      className={['page', side, active ? 'active' : ''].filter(Boolean).join(' ')}
+      className={['page', side, active ? 'active' : '', dormant ? 'dormant' : ''].filter(Boolean).join(' ')}
       data-page-id={pageId}
+      inert={dormant}
       style={pageStyle(notebook) as CSSProperties}
       onPointerDown={() => app.setActivePageId(pageId)}
     >

@@ -5,9 +5,11 @@
 // (useNotebookFlow), the journal's page opener, the two-page selection,
 // and navigation by keys, wheel and swipe.
 //
-// Only the two pages on show have editors; while a turn runs, none do: every
-// half and face is a StaticPage. Callbacks the editors call from their own
-// frames read the latest pages, spread and editors through refs.
+// Only the two pages on show have live editors. While a turn runs, every
+// half and face shows a StaticPage; the editors of the spread the turn goes
+// to are built dormant under the halves, so the spread is editable as soon
+// as the leaf lands. Callbacks the editors call from their own frames read
+// the latest pages, spread and editors through refs.
 
 import {
   useCallback,
@@ -85,6 +87,15 @@ export type PanelName = 'contents' | 'bookmarks' | 'search' | 'goto' | 'print' |
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 /**
+ * When the landing spread's two editors are built under the leaf, from the
+ * leaf's start: one at a time, each a long task of its own, around the
+ * middle of the turn, where the leaf stands edge-on and draws least. Not in
+ * the leaf's first frame, which would start its animation late, and long
+ * before it lands.
+ */
+const DORMANT_BUILD_MS = [0.1 * PAGE_TURN_MS, 0.25 * PAGE_TURN_MS];
+
+/**
  * Keys typed while a turn carries the caret to a page not yet mounted: the
  * turn takes the focus away and unmounts the page that started the hold, so
  * no editor hears them. They join the typing hold, which the page that
@@ -101,6 +112,8 @@ function holdsTypingOutsideEditors(e: KeyboardEvent, target: Element | null): bo
   e.stopImmediatePropagation();
   return true;
 }
+
+const present = (list: (ReactElement | null)[]) => list.filter((e): e is ReactElement => e !== null);
 
 function isLive(editor: Editor | null | undefined): editor is Editor {
   return !!editor && !editor.isDestroyed;
@@ -122,6 +135,8 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
 
   const [spreadIndex, setSpreadIndexState] = useState(0);
   const [turn, setTurnState] = useState<PageTurn | null>(null);
+  /** How many of the turn's landing editors are built so far, the left one first. */
+  const [dormantBuilt, setDormantBuilt] = useState(0);
   const [openPanel, setOpenPanelState] = useState<PanelName | null>(null);
   const [scale, setScale] = useState(1);
   const [focusRequest, setFocusRequest] = useState<FocusRequest | null>(null);
@@ -151,6 +166,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
   const setTurn = useCallback((t: PageTurn | null) => {
     turnRef.current = t;
     setTurnState(t);
+    setDormantBuilt(0);
   }, []);
   const setOpenPanel = useCallback((p: PanelName | null) => {
     panelRef.current = p;
@@ -330,6 +346,12 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     observer.observe(stage);
     return () => observer.disconnect();
   }, [ready]);
+
+  useEffect(() => {
+    if (!turn) return;
+    const timers = DORMANT_BUILD_MS.map((ms, i) => setTimeout(() => setDormantBuilt(i + 1), ms));
+    return () => timers.forEach(clearTimeout);
+  }, [turn]);
 
   // ------------------------------------------------------------ undo opener
 
@@ -513,7 +535,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
 
   // Both pages of the spread the flow carried text to: the facing page can take words back too.
   const carriedHere = !!focusRequest?.carried && (focusRequest.id === left?.id || focusRequest.id === right?.id);
-  const editorFor = (page: Page | undefined, side: 'left' | 'right', facing: Page | undefined) =>
+  const editorFor = (page: Page | undefined, side: 'left' | 'right', facing: Page | undefined, dormant = false) =>
     page ? (
       <PageEditor
         key={page.id}
@@ -536,18 +558,30 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
         pullOnMount={carriedHere}
         pushOnShow={flow.marks.has(page.id)}
         onPushedOnShow={pushedOnShow(page.id)}
+        dormant={dormant}
       />
     ) : null;
   const still = (page: Page | undefined, side: 'left' | 'right') =>
     page ? <StaticPage key={page.id} page={page} side={side} notebook={notebook} /> : null;
 
-  let halves: [ReactElement | null, ReactElement | null];
+  // Each half keeps its page editor first, so the editor built under the
+  // leaf is the one that stays when the leaf lands.
+  let halves: [ReactElement[], ReactElement[]];
   let leaf: ReactElement | null = null;
   if (turn) {
     const tLeft = pages[2 * turn.to];
     const tRight = pages[2 * turn.to + 1];
     const nextTurn = turn.dir === 'next';
-    halves = nextTurn ? [still(left, 'left'), still(tRight, 'right')] : [still(tLeft, 'left'), still(right, 'right')];
+    const cover = (page: Page | undefined, side: 'left' | 'right') => (
+      <div key="cover" className="half-cover">
+        {still(page, side)}
+      </div>
+    );
+    const under = (page: Page | undefined, side: 'left' | 'right', facing: Page | undefined, shown: Page | undefined) =>
+      present([dormantBuilt > (side === 'left' ? 0 : 1) ? editorFor(page, side, facing, true) : null, cover(shown, side)]);
+    halves = nextTurn
+      ? [under(tLeft, 'left', tRight, left), under(tRight, 'right', tLeft, tRight)]
+      : [under(tLeft, 'left', tRight, tLeft), under(tRight, 'right', tLeft, right)];
     const front = nextTurn ? still(right, 'right') : still(left, 'left');
     const back = nextTurn ? still(tLeft, 'left') : still(tRight, 'right');
     leaf = (
@@ -563,7 +597,7 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
       </div>
     );
   } else {
-    halves = [editorFor(left, 'left', right), editorFor(right, 'right', left)];
+    halves = [present([editorFor(left, 'left', right)]), present([editorFor(right, 'right', left)])];
   }
 
   const title = notebook.title;
