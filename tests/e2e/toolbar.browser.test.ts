@@ -258,6 +258,39 @@ describe('font menu', () => {
     expect(fellBack, JSON.stringify(widths.filter((w) => fellBack.includes(w.label)))).toEqual([]);
   });
 
+  it('styles the choices in their own faces once the pointer or the focus comes to the menu, not before', async () => {
+    // Each option's face beside the browser's own serialisation of its value, the family list it should take.
+    const optionFaces = (page: Page) =>
+      page.$$eval('.toolbar select[title="Font"] option', (options: HTMLOptionElement[]) =>
+        options.map((o) => {
+          const probe = document.createElement('span');
+          probe.style.fontFamily = o.value;
+          return { value: probe.style.fontFamily, face: o.style.fontFamily };
+        }),
+      );
+    for (const approach of ['hover', 'focus'] as const) {
+      const { page, errors } = await open();
+      // With the caret in a page, as the menu is enabled then.
+      await page.click('.page[data-page-id] .ProseMirror >> nth=0');
+      const before = await optionFaces(page);
+      expect(before, approach).toHaveLength(FONTS.length);
+      expect(
+        before.filter((o) => o.face !== ''),
+        approach,
+      ).toEqual([]);
+      await page[approach]('.toolbar select[title="Font"]');
+      const after = await until(
+        () => optionFaces(page),
+        (options) => options.every((o) => o.face !== ''),
+      );
+      expect(
+        after.filter((o) => o.face !== o.value),
+        approach,
+      ).toEqual([]);
+      expect(errors).toEqual([]);
+    }
+  });
+
   it('writes a system font choice into the page exactly as the table names it', async () => {
     const { page, errors } = await open();
     // These name faces of the system, so whether they draw differently from their fallback is the machine's
@@ -308,6 +341,7 @@ describe('font menu', () => {
   it('shows the toolbar with the font list and the emoji popover open', async () => {
     const { page } = await open();
     await page.click('.page[data-page-id] .ProseMirror >> nth=0');
+    await page.hover('.toolbar select[title="Font"]');
     await press('Insert emoji')(page);
     // A closed native menu draws nothing into a screenshot; opened as a list it shows every face.
     await page.evaluate(() => {

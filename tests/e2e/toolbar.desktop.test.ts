@@ -1,6 +1,6 @@
 // The formatting toolbar in the real app window (WebKitGTK), used as a
 // person would: a notebook from the shelf, words typed with real key
-// presses, then a font from the menu, bold, a text colour, an emoji from the
+// presses, then a font from the menu (whose faces wait until then), bold, a text colour, an emoji from the
 // picker, a link and a table, each checked in the page as stored. A
 // screenshot goes to build/screenshots/ for a look.
 import { mkdirSync } from 'node:fs';
@@ -73,6 +73,13 @@ describe('the toolbar in the app window', () => {
       `document.querySelectorAll('.half .ProseMirror').length === 2 && !document.querySelector('.flipper') &&
        document.querySelector('.page-info')?.textContent === 'Page 1–2 / 2'`,
     );
+    // Faces only the font menu draws are not fetched for a notebook nobody styles: the engine fetches
+    // the face of each styled option when it sizes the menu, so the menu's options carry none yet.
+    const menuOnlyFaces = await session.run<string[]>(
+      `document.body.getBoundingClientRect();
+       return [...document.fonts].filter((f) => ['Pacifico', 'Lobster', 'Satisfy', 'Sacramento'].includes(f.family.replace(/["']/g, ''))).map((f) => f.status);`,
+    );
+    expect(menuOnlyFaces).toEqual(['unloaded', 'unloaded', 'unloaded', 'unloaded']);
 
     await me.click(me.css('.half.left .ProseMirror'));
     await press(...'Quiet words');

@@ -102,15 +102,21 @@ const TEXT_STYLE_OPTIONS = TEXT_STYLES.map((s) => (
     {s.label}
   </option>
 ));
-const FONT_OPTIONS = FONT_GROUPS.map((g) => (
-  <optgroup key={g.id} label={g.label}>
-    {FONTS.filter((f) => f.group === g.id).map((f) => (
-      <option key={f.value} value={f.value} style={{ fontFamily: f.value }}>
-        {f.label}
-      </option>
-    ))}
-  </optgroup>
-));
+// Each font choice is drawn in its own face, but only once the menu is
+// approached: the engine fetches the face of every styled option when it
+// sizes the menu, some fifty faces an open notebook may never use.
+const fontOptions = (inOwnFace: boolean) =>
+  FONT_GROUPS.map((g) => (
+    <optgroup key={g.id} label={g.label}>
+      {FONTS.filter((f) => f.group === g.id).map((f) => (
+        <option key={f.value} value={f.value} style={inOwnFace ? { fontFamily: f.value } : undefined}>
+          {f.label}
+        </option>
+      ))}
+    </optgroup>
+  ));
+const FONT_OPTIONS = fontOptions(false);
+const FONT_OPTIONS_IN_OWN_FACE = fontOptions(true);
 const FONT_SIZE_OPTIONS = FONT_SIZES.map((s) => (
   <option key={s} value={s}>
     {parseInt(s, 10)}
@@ -146,6 +152,8 @@ export const Toolbar = memo(function Toolbar({ pages, fallbackPage }: ToolbarPro
   useRowStarts(barRef);
 
   const [open, setOpen] = useState<PopoverId | null>(null);
+  const [fontFacesShown, setFontFacesShown] = useState(false);
+  const showFontFaces = () => setFontFacesShown(true);
   const [armed, setArmed] = useHighlighter();
   const [customShown, setCustomShown] = useState(false);
   const [custom, setCustom] = useState<Rgb>([42, 42, 42]);
@@ -385,13 +393,15 @@ export const Toolbar = memo(function Toolbar({ pages, fallbackPage }: ToolbarPro
           title="Font"
           disabled={noEditor}
           value={style.fontFamily || FONTS[0].value}
+          onPointerEnter={showFontFaces}
+          onFocus={showFontFaces}
           onChange={(e) => {
             const value = e.target.value;
             app.typingStyle.current.fontFamily = value;
             run((c) => c.setFontFamily(value));
           }}
         >
-          {FONT_OPTIONS}
+          {fontFacesShown ? FONT_OPTIONS_IN_OWN_FACE : FONT_OPTIONS}
         </select>
         <select
           className="tb-select"
