@@ -9,6 +9,7 @@ import { mkdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { makeHome, median, removeHome, reportFigure } from './bench-report.mjs';
 import { startWebDriverSession } from './bench-webdriver.mjs';
+import { PAGE_CALL } from './page-call.mjs';
 
 const BYTES = 200_000_000;
 const RUNS = 3;
@@ -16,22 +17,21 @@ const { dir: home, env } = makeHome();
 const folder = join(home, 'files');
 
 // In the page: one ".diary"-like text of BYTES bytes, then each way timed.
-const IN_PAGE = `
+const IN_PAGE = `${PAGE_CALL}
   const [bytes, dir, runs] = args;
   const line = '{"id":"page-0001","contentHTML":"<p>The quick brown fox jumps over the lazy dog.</p>"},\\n';
   const text = line.repeat(Math.ceil(bytes / line.length)).slice(0, bytes);
   const body = new TextEncoder().encode(text);
-  const post = (name, payload, headers) => fetch('ipc://localhost/' + name, { method: 'POST', headers, body: payload });
   // As the page's call layer takes an answer: a plain text decoded piece by
-  // piece as it arrives, anything else parsed as JSON.
-  const answerOf = async (r, plain = false) => {
-    if (!plain && !(r.headers.get('Content-Type') ?? '').startsWith('text/plain')) return JSON.parse(await r.text());
+  // piece as it arrives (its parts after the first fetched one by one),
+  // anything else parsed as JSON.
+  const answerOf = async (name, r, plain = false) => {
     const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
     const parts = [];
-    const reader = r.body.getReader();
-    for (let piece = await reader.read(); !piece.done; piece = await reader.read()) parts.push(decoder.decode(piece.value, { stream: true }));
+    for await (const piece of answerPieces(name, r)) parts.push(decoder.decode(piece, { stream: true }));
     parts.push(decoder.decode());
-    return parts.join('');
+    const text = parts.join('');
+    return plain || (r.headers.get('Content-Type') ?? '').startsWith('text/plain') ? text : JSON.parse(text);
   };
   const timed = async (fn) => { const t0 = performance.now(); await fn(); return performance.now() - t0; };
   const out = { raw: [], write: [], read: [], readBegins: [], rawDown: [] };
@@ -48,6 +48,7 @@ const IN_PAGE = `
   if (!asset) throw new Error('the page has no script asset to fetch');
   for (let i = 0; i < runs; i++) {
     out.raw.push(await timed(async () => {
+      // One message, as the engine carries a body: the channel's own floor.
       const r = await post('bench_raw_bytes', body, { 'Content-Type': 'application/octet-stream' });
       await r.text();
       if (r.ok) throw new Error('the raw call ran a command');
@@ -55,22 +56,22 @@ const IN_PAGE = `
     out.rawDown.push(await timed(async () => {
       for (let got = 0; got < bytes; got += assetBytes) {
         const r = await fetch(asset, { cache: 'no-store' });
-        if ((await answerOf(r, true)).length === 0) throw new Error('the asset came back empty');
+        if ((await answerOf(asset, r, true)).length === 0) throw new Error('the asset came back empty');
       }
     }));
     out.write.push(await timed(async () => {
-      const r = await post('write_file_at', body, { 'Content-Type': 'application/octet-stream', 'x-path': encodeURIComponent(dir + '/bench.diary') });
+      const r = await sendCall('write_file_at', body, { 'Content-Type': 'application/octet-stream', 'x-path': encodeURIComponent(dir + '/bench.diary') });
       if (!r.ok) throw new Error('write_file_at: ' + await r.text());
       await r.text();
     }));
     out.read.push(await timed(async () => {
       const t0 = performance.now();
-      const r = await post('read_diary', JSON.stringify({ dir, name: 'bench.diary' }), { 'Content-Type': 'application/json' });
+      const r = await sendCall('read_diary', JSON.stringify({ dir, name: 'bench.diary' }), { 'Content-Type': 'application/json' });
       // Until here the shell read and checked the file; the rest is the
       // answer on its way and taken in.
       out.readBegins.push(performance.now() - t0);
       if (!r.ok) throw new Error('read_diary: ' + await r.text());
-      const back = await answerOf(r);
+      const back = await answerOf('read_diary', r);
       if (back.length !== text.length || back !== text) throw new Error('read_diary answered other text');
     }));
   }

@@ -4,6 +4,7 @@
 // (which reports the longest wait between two echoes). Typing is X input
 // through xdotool, so a held UI process holds the keys as a user's would.
 import { spawnSync } from 'node:child_process';
+import { PAGE_CALL } from './page-call.mjs';
 
 /** In-page source: a focused text field on top that notes the page time of every echo in `window.__echoes`. */
 export const TYPING_FIELD = `
@@ -19,13 +20,13 @@ export const TYPING_FIELD = `
  * In-page source, run with the arguments (folder, name of a file there,
  * path to write, bytes to write): starts, and returns without waiting for,
  * read_diary of the file followed by write_file_at of that many bytes, from
- * the first key echoed on.
+ * the first key echoed on, each as the page's call layer makes it.
  * `window.__work` notes the page time each step began (read, write, end),
  * then `done` and the result: the bytes read and the write's answer. The
  * page's own share of the work (making the bytes, taking the answer in) is
  * kept small, so the echoes time the window, not the page.
  */
-export const READ_THEN_WRITE = `
+export const READ_THEN_WRITE = `${PAGE_CALL}
   const [dir, name, target, size] = arguments;
   const payload = new Uint8Array(size).fill(98);
   window.__echoes = [];
@@ -36,15 +37,13 @@ export const READ_THEN_WRITE = `
     // Begins once typing has: a call that ended before the first key would time nothing.
     await new Promise((typing) => { const look = () => (window.__echoes.length ? typing() : setTimeout(look, 10)); look(); });
     step('read');
-    const raw = await fetch('ipc://localhost/read_diary', { method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ dir, name }) });
-    const reader = raw.body.getReader();
+    const raw = await sendCall('read_diary', JSON.stringify({ dir, name }), { 'Content-Type': 'application/json' });
     let bytes = 0;
-    for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) bytes += chunk.value.byteLength;
+    for await (const piece of answerPieces('read_diary', raw)) bytes += piece.byteLength;
     const read = { ok: raw.ok, bytes };
     step('write');
-    const written = await fetch('ipc://localhost/write_file_at', { method: 'POST',
-      headers: { 'Content-Type': 'application/octet-stream', 'x-path': encodeURIComponent(target) }, body: payload });
+    const written = await sendCall('write_file_at', payload,
+      { 'Content-Type': 'application/octet-stream', 'x-path': encodeURIComponent(target) });
     const write = { ok: written.ok, value: JSON.parse((await written.text()) || 'null') };
     step('end');
     return { read, write };

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "lib/command_table.h"
+#include "lib/part_transfer.h"
 #include "lib/percent_decode.h"
 #include "lib/request_body.h"
 #include "lib/glib_ptr.h"
@@ -21,17 +24,29 @@ namespace {
 constexpr const char* kAllowedOrigin = "app://localhost";
 constexpr gsize kMaxBody = 512u * 1024u * 1024u;
 
+/// Where the sent bytes lie in the answer's text, and the part headers that
+/// go with them when the answer goes in parts.
+struct Slice {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string download;
+  std::string part;
+};
+
 void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const std::string> text,
-             const char* type = "application/json") {
+             const char* type = "application/json", std::optional<Slice> slice = std::nullopt) {
   // The bytes stay in the answer's own string (a read answer may be
-  // hundreds of MiB): no copy on the main loop.
+  // hundreds of MiB): no copy on the main loop, for a part neither.
   const std::string& body = *text;
+  const std::size_t offset = slice ? slice->offset : 0;
+  const std::size_t length = slice ? slice->length : body.size();
   GBytesPtr bytes(g_bytes_new_with_free_func(
-      body.data(), body.size(), [](gpointer held) { delete static_cast<std::shared_ptr<const std::string>*>(held); },
+      body.data() + offset, length,
+      [](gpointer held) { delete static_cast<std::shared_ptr<const std::string>*>(held); },
       new std::shared_ptr<const std::string>(std::move(text))));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()), adopt);
   GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())), adopt);
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)), adopt);
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -40,17 +55,78 @@ void respond(WebKitURISchemeRequest* request, int status, std::shared_ptr<const 
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAllowedOrigin);
   soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
   soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+  if (slice && !slice->download.empty()) {
+    soup_message_headers_append(headers, kDownloadHeader, slice->download.c_str());
+    soup_message_headers_append(headers, kPartHeader, slice->part.c_str());
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers",
+                                (std::string(kDownloadHeader) + ", " + kPartHeader).c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void respond_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer) {
-  respond(request, answer.ok ? 200 : 400, encoded_answer(answer), answer_content_type(answer));
+/// Answers the call; a large answer to a caller that takes parts goes as
+/// its first part, the rest held for the caller to fetch.
+void respond_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer, PartTransfers* parts = nullptr) {
+  auto text = encoded_answer(answer);
+  const int status = answer.ok ? 200 : 400;
+  const char* type = answer_content_type(answer);
+  if (!parts || text->size() <= kTransferPartBytes) return respond(request, status, std::move(text), type);
+  const std::size_t count = part_count(text->size());
+  std::string token = parts->hold(Download{text, status, type, count});
+  respond(request, status, std::move(text), type,
+          Slice{0, kTransferPartBytes, std::move(token), "0/" + std::to_string(count)});
+}
+
+void fail(WebKitURISchemeRequest* request, const std::string& sentence) {
+  respond_answer(request, CommandAnswer::failure(sentence));
+}
+
+/// A later part of a held answer.
+void respond_download_part(Shell& shell, WebKitURISchemeRequest* request, const std::string& token,
+                           const std::optional<std::string>& part_text) {
+  const auto number = part_text ? parse_part_number(*part_text) : std::nullopt;
+  auto part = number ? shell.transfers.part(token, number->index) : std::nullopt;
+  if (!part) return fail(request, kTransferBrokenText);
+  respond(request, part->download.status, part->download.body, part->download.type.c_str(),
+          Slice{part->offset, part->length, token, *part_text});
 }
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
+}
+
+/// One part of a body that comes in parts. The call takes its place in the
+/// order with its first part and runs with its last; until then each part
+/// is answered null once its bytes are in, and the page sends the next.
+void take_upload_part(Shell& shell, const std::string& id, CommandRequest call, GInputStream* body,
+                      const Responder& answer) {
+  const auto number = parse_part_number(call.header(kPartHeader).value_or(""));
+  if (!number) return answer(CommandAnswer::failure(kTransferBrokenText));
+  const PartNumber part = *number;
+  CommandPlace place;
+  if (part.index == 0) place = take_command_place(call, shell.commands);
+  if (!shell.transfers.arrive(id, part, std::move(call), std::move(place)))
+    return answer(CommandAnswer::failure(kTransferBrokenText));
+  Shell* held = &shell;
+  read_body_on_worker(body, kMaxBody, [held, id, part, answer](BodyRead read) noexcept {
+    try {
+      if (read.error) {
+        held->transfers.drop(id);
+        return answer(CommandAnswer::failure(*read.error));
+      }
+      auto taken = held->transfers.take(id, part, std::move(read.bytes), kMaxBody);
+      if (taken.error) return answer(CommandAnswer::failure(*taken.error));
+      if (!taken.finished) return answer(CommandAnswer::success(nullptr));
+      Upload& upload = *taken.finished;
+      set_args_from_body(upload.call, std::move(upload.bytes));
+      route_page_call(*held, std::move(upload.call), true, answer, std::move(upload.place));
+    } catch (const std::exception& e) {
+      held->transfers.drop(id);
+      answer(CommandAnswer::failure(e.what()));
+    }
+  });
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
@@ -86,10 +162,20 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     };
     // A refused caller's body is never read.
     if (!local) return route_page_call(*shell, std::move(call), false, answer);
+    if (const auto token = call.header(kDownloadHeader))
+      return respond_download_part(*shell, request, *token, call.header(kPartHeader));
+    if (call.header(kAcceptPartsHeader)) {
+      answer = [held, answered, shell](const CommandAnswer& answer) {
+        if (std::exchange(*answered, true)) return;
+        respond_answer(held.get(), answer, &shell->transfers);
+      };
+    }
+    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), adopt);
+    if (const auto upload = call.header(kUploadHeader))
+      return take_upload_part(*shell, *upload, std::move(call), body.get(), answer);
     // The call keeps its order from here: a large body that takes long to
     // read is not overtaken by a small one sent after it.
     auto place = std::make_shared<CommandPlace>(take_command_place(call, shell->commands));
-    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), adopt);
     read_body_on_worker(body.get(), kMaxBody,
                         [shell, call = std::move(call), answer, place](BodyRead read) mutable noexcept {
                           try {

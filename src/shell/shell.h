@@ -18,6 +18,7 @@
 #include "lib/command_runner.h"
 #include "lib/glib_ptr.h"
 #include "lib/menu_model.h"
+#include "lib/part_transfer.h"
 #include "lib/web_process_recovery.h"
 #include "lib/window_state.h"
 
@@ -53,6 +54,8 @@ struct Shell {
   SignInListeners sign_in_listeners;
   /// Reloads the page after its web process ends unexpectedly, once per while.
   WebProcessRecovery recovery;
+  /// Page calls whose body or answer is crossing the channel in parts.
+  PartTransfers transfers;
   /// Says why the page stopped when it is not reloaded; hidden otherwise.
   GtkWidget* stopped_bar = nullptr;
   GtkWidget* stopped_label = nullptr;

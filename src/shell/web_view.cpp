@@ -81,8 +81,11 @@ gboolean load_reopened(gpointer data) {
 // stored notebooks are all in the database), unless it ended again soon
 // after the last reload, when the bar above it says why.
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   auto* shell = static_cast<Shell*>(data);
+  // The page that was sending or fetching parts is gone: its uploads give
+  // up their places in the command order and its held answers go.
+  shell->transfers.clear();
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   const WebProcessEnd end =
       reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? WebProcessEnd::out_of_memory : WebProcessEnd::crashed;
   g_printerr("%s: the page's web process ended unexpectedly (%s)\n", shell->config->product_name.c_str(),
@@ -98,6 +101,11 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   // Show-all passes over a widget marked no-show-all, so the mark goes first.
   gtk_widget_set_no_show_all(shell->stopped_bar, FALSE);
   gtk_widget_show_all(shell->stopped_bar);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A page that loads anew sends no more parts of what the page before it began.
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Shell*>(data)->transfers.clear();
 }
 
 void on_stopped_bar_response(GtkInfoBar* bar, gint, gpointer data) {
@@ -177,6 +185,7 @@ WebKitWebView* create_web_view(Shell& shell) {
   g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &shell);
   shell.view = view;
   return view;
 }

@@ -1,7 +1,7 @@
 // Calls on one file keep the order the page sent them in, through the real
 // channel: a large body takes the web view long to hand over, and a small
 // call sent after it must not land first.
-import { mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { CALL_IN_PAGE, DesktopSession, makeHome } from './desktop-harness';
@@ -54,4 +54,36 @@ describe('calls on one file', () => {
     ]);
     expect(readFileSync(target, 'utf8')).toBe('small');
   }, 240_000);
+
+  // A large body crosses in parts; the call runs once, with all of them.
+  it('refuses a body whose parts come out of turn, writes nothing of it, and lets the next call on the file run', async () => {
+    const target = join(folder, 'Parts – Teile.diary');
+    const answers = await session.run(
+      `${CALL_IN_PAGE}
+       const [path] = arguments;
+       const headers = { 'Content-Type': 'application/octet-stream', 'x-path': encodeURIComponent(path), 'x-quillet-upload': 'out-of-turn' };
+       const answer = async (r) => [r.status, await r.text()];
+       const first = await answer(await post('write_file_at', new Uint8Array(10).fill(97), { ...headers, 'x-quillet-part': '0/3' }));
+       const skipping = await answer(await post('write_file_at', new Uint8Array(10).fill(98), { ...headers, 'x-quillet-part': '2/3' }));
+       const late = await answer(await post('write_file_at', new Uint8Array(10).fill(99), { ...headers, 'x-quillet-part': '1/3' }));
+       return [first, skipping, late];`,
+      target,
+    );
+    const broken = JSON.stringify('The request could not be read: its parts did not arrive in order.');
+    expect(answers).toEqual([
+      [200, 'null'],
+      [400, broken],
+      [400, broken],
+    ]);
+    expect(existsSync(target)).toBe(false);
+    // The refused upload gave up its place: a write to the same file runs.
+    expect(
+      await session.run(
+        `${CALL_IN_PAGE}
+         return call('write_file_at', new TextEncoder().encode('after'), { 'x-path': encodeURIComponent(arguments[0]) }, 'application/octet-stream');`,
+        target,
+      ),
+    ).toEqual({ ok: true, value: null });
+    expect(readFileSync(target, 'utf8')).toBe('after');
+  }, 120_000);
 });

@@ -6,23 +6,14 @@ import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync } f
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { PAGE_CALL } from '../../scripts/page-call.mjs';
 
 export const BINARY = resolve(process.env.QUILLET_BINARY ?? 'build/native/quillet');
 /** The app with a test hook that can start it on a page of another origin. */
 export const REMOTE_TEST_BINARY = resolve('build/native/quillet-remote-test');
 
 /** In-page source of a call over the channel, as the interface makes it. */
-export const CALL_IN_PAGE = `async function call(name, args, headers = {}, type = 'application/json') {
-  const r = await fetch('ipc://localhost/' + encodeURIComponent(name), {
-    method: 'POST', headers: { 'Content-Type': type, ...headers },
-    body: args instanceof Uint8Array ? args : JSON.stringify(args ?? {}) });
-  // A file's text comes as plain text, its byte-order mark kept (text() would drop it); everything else as JSON.
-  if (r.ok && (r.headers.get('Content-Type') ?? '').startsWith('text/plain')) {
-    return { ok: true, value: new TextDecoder('utf-8', { ignoreBOM: true }).decode(await r.arrayBuffer()) };
-  }
-  const text = await r.text();
-  return { ok: r.ok, value: text ? JSON.parse(text) : null };
-}`;
+export const CALL_IN_PAGE = PAGE_CALL;
 export const WINDOW_TITLE = 'Vellora: Quillet';
 
 /** In-page source that waits until the page has drawn a frame after everything done so far. */

@@ -192,6 +192,7 @@ const pagesOf = async (pc: Computer, id: string) =>
 
 // A notebook that only a file brings in.
 const FOREIGN_ID = '5f0c2a9e-8d1b-4c3e-9a7f-2b6d4e8c1a03';
+const ATLAS_ID = '9a41c7d2-3e5b-4f60-8c1d-7b2e9f0a4d15';
 
 /** Picks `dir` in the GTK folder chooser the app has opened, by typing its path. */
 const pickInChooser = (dir: string) => answerFolderChooser('Choose a folder for your notebooks', dir);
@@ -403,4 +404,29 @@ describe('a second computer pointed at the same folder', () => {
     expect(await notebookIds(pc)).toEqual([FOREIGN_ID, 'recipes-0001', 'trip-0001']);
     expect(snapshot()).toEqual(before);
   });
+
+  // A file larger than one part of the channel comes in, and goes out, in parts.
+  it('takes in a notebook of over 20 MiB and writes it back whole under its new name', async () => {
+    const big = `<p>${'Atlas of the world, Weltatlas – '.repeat(700_000)}</p>`;
+    const made = fileOf('Garden.diary');
+    made.notebook = { ...made.notebook, id: ATLAS_ID, title: 'Atlas' };
+    made.pages = made.pages.map((pg: Record<string, unknown>) => ({ ...pg, contentHTML: big }));
+    writeFileSync(join(folder, 'Atlas.diary'), JSON.stringify(made));
+    expect(statSync(join(folder, 'Atlas.diary')).size).toBeGreaterThan(20 * 1024 * 1024);
+    await pc.openFolderDialog();
+    expect(await pc.press('Save now')).toEqual(['note', '0 notebooks saved to the folder; 1 added from it (Atlas).']);
+    await pc.closeFolderDialog();
+    const kept = await stored<[string, number, string]>(
+      pc,
+      'pages',
+      '(pg) => [pg.notebookId, pg.contentHTML.length, pg.contentHTML.slice(-40)]',
+    );
+    expect(kept.filter(([nb]) => nb === ATLAS_ID).map(([, length, end]) => [length, end])).toEqual([[big.length, big.slice(-40)]]);
+    await pc.p.click(pc.p.xpath(`//div[contains(@class, "shelf-item")][.//*[@title="Open Atlas"]]//button[normalize-space()="Rename"]`));
+    await pc.p.type(pc.p.css('.rename-input'), 'Maps' + ENTER, true);
+    await until('Maps.diary in place of Atlas.diary', files, (f) => f.includes('Maps.diary') && !f.includes('Atlas.diary'), 60_000);
+    const written = fileOf('Maps.diary');
+    expect(written.notebook).toMatchObject({ id: ATLAS_ID, title: 'Maps' });
+    expect(written.pages.map((pg: { contentHTML: string }) => pg.contentHTML === big)).toEqual([true]);
+  }, 180_000);
 });

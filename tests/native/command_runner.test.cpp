@@ -18,16 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::read_text;
+using test_support::spin_until;
 using test_support::TempFolder;
-
-// Turns the main context until `done` holds or the time is up.
-template <typename Pred>
-bool spin_until(Pred done, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end)
-    g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(1ms);
-  return done();
-}
 
 TEST(CommandRunner, AnswersOnTheMainThreadWhileTheBodyRunsOnAWorker) {
   CommandRunner runner;

@@ -3,18 +3,30 @@
 // What the native tests share: a scratch folder that cleans up after itself,
 // and whole-file reads and writes for checking what a command left on disk.
 
+#include <glib.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "lib/command_request.h"
 
 namespace quillet::test_support {
+
+// Turns the main context until `done` holds or the time is up.
+template <typename Pred>
+bool spin_until(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < end)
+    g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return done();
+}
 
 // A fresh folder in the system temp folder whose name has a blank in it,
 // removed with all it holds at the end of the test. With `inner`, path() is

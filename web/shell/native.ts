@@ -43,54 +43,102 @@ function isPlainText(response: Response): boolean {
 }
 
 /**
- * The body as text, decoded piece by piece as it arrives: a large answer
+ * Bodies and answers larger than this cross the channel in parts of this
+ * size, each sent once the one before has been taken: the engine carries a
+ * body as one message between its processes, in line with the window's
+ * keys, and a message of hundreds of MiB would hold the keys behind it.
+ */
+export const TRANSFER_PART_BYTES = 8 * 1024 * 1024;
+const UPLOAD = 'x-quillet-upload';
+const DOWNLOAD = 'x-quillet-download';
+const PART = 'x-quillet-part';
+const ACCEPT_PARTS = 'x-quillet-accept-parts';
+
+async function send(name: string, body: BodyInit | undefined, headers: Record<string, string>): Promise<Response> {
+  try {
+    return await fetch(CHANNEL + encodeURIComponent(name), { method: 'POST', body, headers });
+  } catch (err) {
+    throw `Could not reach the application: ${err instanceof Error ? err.message : String(err)}`;
+  }
+}
+
+/** Sends a byte body, in parts when it is large; answers the response to the last part, the command's own. */
+async function sendBytes(name: string, bytes: Uint8Array<ArrayBuffer>, headers: Record<string, string>): Promise<Response> {
+  if (bytes.byteLength <= TRANSFER_PART_BYTES) return send(name, bytes, headers);
+  const count = Math.ceil(bytes.byteLength / TRANSFER_PART_BYTES);
+  const upload = crypto.randomUUID();
+  for (let index = 0; ; index++) {
+    const part = bytes.subarray(index * TRANSFER_PART_BYTES, (index + 1) * TRANSFER_PART_BYTES);
+    const response = await send(name, part, { ...headers, [UPLOAD]: upload, [PART]: `${index}/${count}` });
+    // A part that was not taken ends the call with its sentence; nothing more is sent.
+    if (index === count - 1 || !response.ok) return response;
+    await response.arrayBuffer();
+  }
+}
+
+/** A JSON answer's value; a text that is not JSON stands for itself. */
+function valueOf(text: string): unknown {
+  if (text === '') return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
+}
+
+/** What a refused call rejects with: its sentence, bare. */
+const refusal = (value: unknown): string => (typeof value === 'string' ? value : JSON.stringify(value));
+
+/** The answer's bytes as they arrive, the parts after the first fetched one by one when it comes in parts. */
+async function* answerBytes(name: string, response: Response): AsyncGenerator<Uint8Array> {
+  async function* pieces(from: Response): AsyncGenerator<Uint8Array> {
+    if (!from.body) return;
+    const reader = from.body.getReader();
+    for (let piece = await reader.read(); !piece.done; piece = await reader.read()) yield piece.value;
+  }
+  yield* pieces(response);
+  const download = response.headers.get(DOWNLOAD);
+  const count = Number((response.headers.get(PART) ?? '').split('/')[1]);
+  if (!download || !(count > 1)) return;
+  for (let index = 1; index < count; index++) {
+    const part = await send(name, undefined, { [DOWNLOAD]: download, [PART]: `${index}/${count}` });
+    if (!part.ok) throw refusal(valueOf(await part.text()));
+    yield* pieces(part);
+  }
+}
+
+/**
+ * The answer as text, decoded piece by piece as it arrives: a large answer
  * comes in many small pieces, and decoding each while the next is on its
  * way costs far less than decoding the whole at the end.
  */
-async function readText(response: Response): Promise<string> {
-  if (!response.body) return '';
+async function readText(name: string, response: Response): Promise<string> {
   // A file's leading byte-order mark is part of its text and stays.
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
   const parts: string[] = [];
-  const reader = response.body.getReader();
-  for (let piece = await reader.read(); !piece.done; piece = await reader.read()) {
-    parts.push(decoder.decode(piece.value, { stream: true }));
-  }
+  for await (const piece of answerBytes(name, response)) parts.push(decoder.decode(piece, { stream: true }));
   parts.push(decoder.decode());
   return parts.join('');
 }
 
 async function post<T>(name: string, args: CommandArgs | undefined, headers: Record<string, string>): Promise<T> {
-  let body: BodyInit;
-  const sent: Record<string, string> = { ...headers };
+  const sent: Record<string, string> = { ...headers, [ACCEPT_PARTS]: '1' };
+  let response: Response;
   if (isBytes(args)) {
     // The bytes themselves, not a Blob: WebKitGTK 2.50's web process
     // crashes sending a Blob body to a custom-scheme (ipc:) request.
-    body = args instanceof Uint8Array ? (args as Uint8Array<ArrayBuffer>) : new Uint8Array(args);
     sent['Content-Type'] = 'application/octet-stream';
+    response = await sendBytes(name, args instanceof Uint8Array ? (args as Uint8Array<ArrayBuffer>) : new Uint8Array(args), sent);
   } else {
-    body = JSON.stringify(args ?? {});
     sent['Content-Type'] = 'application/json';
-  }
-  let response: Response;
-  try {
-    response = await fetch(CHANNEL + encodeURIComponent(name), { method: 'POST', body, headers: sent });
-  } catch (err) {
-    throw `Could not reach the application: ${err instanceof Error ? err.message : String(err)}`;
+    response = await send(name, JSON.stringify(args ?? {}), sent);
   }
   // A plain text answer is the value itself: no escaping on the way, no
   // parse of what may be hundreds of MiB here.
-  if (response.ok && isPlainText(response)) return (await readText(response)) as T;
-  const text = await response.text();
-  let value: unknown = null;
-  if (text !== '') {
-    try {
-      value = JSON.parse(text);
-    } catch {
-      value = text;
-    }
-  }
-  if (!response.ok) throw typeof value === 'string' ? value : JSON.stringify(value);
+  const text = await readText(name, response);
+  if (response.ok && isPlainText(response)) return text as T;
+  const value = valueOf(text);
+  if (!response.ok) throw refusal(value);
   return value as T;
 }
 
