@@ -12,7 +12,7 @@
 //     anything else parsed as JSON)
 
 /** The size of every part but the last; the same as the page's own. */
-export const TRANSFER_PART_BYTES = 8 * 1024 * 1024;
+export const TRANSFER_PART_BYTES = 4 * 1024 * 1024;
 
 export const PAGE_CALL = `
 const PART_BYTES = ${TRANSFER_PART_BYTES};

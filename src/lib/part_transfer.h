@@ -26,7 +26,7 @@
 namespace quillet {
 
 /// The size of every part but the last.
-inline constexpr std::size_t kTransferPartBytes = 8u * 1024u * 1024u;
+inline constexpr std::size_t kTransferPartBytes = 4u * 1024u * 1024u;
 /// Request headers: the upload a body part belongs to, the download a part
 /// is asked of, which part ("index/count") and that the caller takes an
 /// answer in parts. Answer headers: the download and the part it starts.

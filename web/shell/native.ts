@@ -48,7 +48,7 @@ function isPlainText(response: Response): boolean {
  * body as one message between its processes, in line with the window's
  * keys, and a message of hundreds of MiB would hold the keys behind it.
  */
-export const TRANSFER_PART_BYTES = 8 * 1024 * 1024;
+export const TRANSFER_PART_BYTES = 4 * 1024 * 1024;
 const UPLOAD = 'x-quillet-upload';
 const DOWNLOAD = 'x-quillet-download';
 const PART = 'x-quillet-part';
