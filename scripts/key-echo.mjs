@@ -3,7 +3,7 @@
 // checks that keys go on being echoed during each call) and the bench
 // (which reports the longest wait between two echoes). Typing is X input
 // through xdotool, so a held UI process holds the keys as a user's would.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { PAGE_CALL } from './page-call.mjs';
 
 /** In-page source: a focused text field on top that notes the page time of every echo in `window.__echoes`. */
@@ -52,24 +52,33 @@ export const READ_THEN_WRITE = `${PAGE_CALL}
 
 /**
  * Types steadily into window `windowId` until the page's `window.__work`
- * is done (WebDriver runs one command at a time, so the work runs in the
- * page and is looked at between bursts of keys); `runInPage(script)`
- * answers a script's value. Answers every echo time, the work's result
- * and its steps. Throws when the work is not done within `limitMs`.
+ * is done, looking at the page every 100 ms meanwhile (the typing goes on
+ * while it looks, so no wait of the window falls between two looks
+ * unseen); `runInPage(script)` answers a script's value. Answers every
+ * echo time (as one burst of keys), the work's result and its steps.
+ * Throws when the work is not done within `limitMs`.
  */
 export async function typeUntilDone(runInPage, windowId, limitMs = 300_000) {
   spawnSync('xdotool', ['windowactivate', '--sync', windowId], { timeout: 20_000 });
   const end = Date.now() + limitMs;
-  const bursts = [];
-  let seen = 0;
-  for (;;) {
-    // 40 keys 25 ms apart, as a fast typist would.
-    spawnSync('xdotool', ['type', '--delay', '25', 'a'.repeat(40)], { timeout: 20_000 });
-    const state = await runInPage('return { work: window.__work, echoes: window.__echoes };');
-    bursts.push(state.echoes.slice(seen));
-    seen = state.echoes.length;
-    if (state.work.done) return { bursts, result: state.work.result, steps: state.work.steps };
-    if (Date.now() > end) throw new Error(`the calls did not end: ${JSON.stringify(state.work.steps)}`);
+  // 40 keys 25 ms apart, as a fast typist would, again and again until the
+  // work is done; each run of xdotool ends with its keys released.
+  let stop = false;
+  const typing = (async () => {
+    while (!stop) {
+      await new Promise((done) => spawn('xdotool', ['type', '--delay', '25', 'a'.repeat(40)], { stdio: 'ignore' }).once('exit', done));
+    }
+  })();
+  try {
+    for (;;) {
+      await new Promise((r) => setTimeout(r, 100));
+      const state = await runInPage('return { work: window.__work, echoes: window.__echoes };');
+      if (state.work.done) return { bursts: [state.echoes], result: state.work.result, steps: state.work.steps };
+      if (Date.now() > end) throw new Error(`the calls did not end: ${JSON.stringify(state.work.steps)}`);
+    }
+  } finally {
+    stop = true;
+    await typing;
   }
 }
 
