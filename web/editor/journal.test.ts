@@ -152,6 +152,21 @@ describe('undo journal scenarios', () => {
       },
     ],
     [
+      'keeps the steps of a page turned away from whose stored text reads back without its final blank',
+      async ({ ids: [p1], journal, ...f }) => {
+        f.mount(p1);
+        f.type(p1, ' ends in a blank ');
+        f.unmount(p1);
+        f.mount(p1);
+        expect(f.editors.get(p1)!.state.doc.textContent).toBe('start ends in a blank');
+        expect(textEntries(p1)).toBe(1);
+        expect(await journal.journalUndo()).toBe(true);
+        expect(f.text(p1)).toBe('start');
+        expect(await journal.journalRedo()).toBe(true);
+        expect(f.text(p1)).toBe('start ends in a blank');
+      },
+    ],
+    [
       'drops an ink step whose layer has no snapshot left and undoes the next change instead',
       async ({ ids: [p1, p2], journal, ...f }) => {
         const layer = f.ink(p1, 0);

@@ -1,0 +1,72 @@
+// Undo across the text flow in the app's own notebook view, in real
+// Chromium over the web build: a page that has left the spread keeps its
+// undo steps when the page read back from its record lost a blank.
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { chromiumForFile, openNewNotebook, until } from './browser-harness';
+
+const chromium = chromiumForFile();
+
+/** The spread at rest: no turn, both editors mounted with their first pull run, everything saved. */
+function atRest(page: Page, info?: string): Promise<unknown> {
+  return page.waitForFunction(
+    (want) =>
+      (want === null || document.querySelector('.page-info')?.textContent === want) &&
+      !document.querySelector('.flipper, .spread-stage[data-turning]') &&
+      document.querySelectorAll('.half .page[data-page-id] .editor-wrap[data-first-pull]').length === 2 &&
+      document.querySelector('.save-state')?.textContent === 'Saved',
+    info ?? null,
+    { timeout: 30_000 },
+  );
+}
+
+/** Every stored page's blocks as text, by page number. */
+function storedBlocks(page: Page): Promise<string[][]> {
+  return page.evaluate(async () => {
+    const db = await new Promise<IDBDatabase>((ok, fail) => {
+      const r = indexedDB.open('quillet');
+      r.onsuccess = () => ok(r.result);
+      r.onerror = () => fail(r.error);
+    });
+    const all = await new Promise<{ pageNumber: number; contentHTML?: string }[]>((ok) => {
+      const q = db.transaction('pages').objectStore('pages').getAll();
+      q.onsuccess = () => ok(q.result);
+    });
+    db.close();
+    return all
+      .sort((a, b) => a.pageNumber - b.pageNumber)
+      .map((p) => [...new DOMParser().parseFromString(p.contentHTML ?? '', 'text/html').body.children].map((b) => b.textContent ?? ''));
+  });
+}
+
+async function paste(page: Page, text: string): Promise<void> {
+  await page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.activeElement!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+describe('undo across the text flow', () => {
+  it('undoes typing on a page that has left the spread though its record reads back without the final blank', async () => {
+    const { page, errors } = await openNewNotebook(chromium, 1400, 950, 'Blank at the end');
+    await atRest(page, 'Page 1–2 / 2');
+    await page.click('.half.left .ProseMirror');
+    // One paste, one undo step; the blank at its end is not kept by the stored HTML read back.
+    await paste(page, 'Words that end in a blank ');
+    await atRest(page);
+    expect((await storedBlocks(page))[0]).toEqual(['Words that end in a blank ']);
+
+    await page.click('.page-info');
+    await page.keyboard.press('ArrowRight');
+    await atRest(page, 'Page 3–4 / 4');
+    await page.keyboard.press('Control+z');
+    await atRest(page, 'Page 1–2 / 4');
+    const undone = await until(
+      () => storedBlocks(page),
+      (v) => v[0].join('') === '',
+    );
+    expect(undone[0].join('')).toBe('');
+    expect(errors).toEqual([]);
+  });
+});
