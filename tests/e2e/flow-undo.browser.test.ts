@@ -1,6 +1,7 @@
 // Undo across the text flow in the app's own notebook view, in real
-// Chromium over the web build: a page that has left the spread keeps its
-// undo steps when the page read back from its record lost a blank.
+// Chromium over the web build: a paste that flows over many pages is taken
+// back from all of them at once, and a page that has left the spread keeps
+// its undo steps when the page read back from its record lost a blank.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { chromiumForFile, openNewNotebook, until } from './browser-harness';
@@ -39,6 +40,8 @@ function storedBlocks(page: Page): Promise<string[][]> {
   });
 }
 
+const wordsOf = (pages: string[][]) => pages.flat().join(' ').split(/\s+/).filter(Boolean);
+
 async function paste(page: Page, text: string): Promise<void> {
   await page.evaluate((t) => {
     const data = new DataTransfer();
@@ -48,6 +51,49 @@ async function paste(page: Page, text: string): Promise<void> {
 }
 
 describe('undo across the text flow', () => {
+  it('takes a paste that flowed over many pages back off every page at once, and redo puts it back once', async () => {
+    const { page, errors } = await openNewNotebook(chromium, 1400, 950, 'Long paste');
+    await atRest(page, 'Page 1–2 / 2');
+    await page.click('.half.left .ProseMirror');
+    await page.keyboard.type('Typed first.');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('Typed last.');
+    await page.keyboard.press('ArrowUp');
+    await atRest(page);
+    const typed = await storedBlocks(page);
+    expect(typed[0]).toEqual(['Typed first.', '', 'Typed last.']);
+
+    // Every word its own, so a word on two pages or out of order shows.
+    const pasted = Array.from({ length: 1500 }, (_, i) => `u${i}`);
+    await paste(page, pasted.join(' '));
+    await page.waitForFunction(() => !/^Page 1–2 /.test(document.querySelector('.page-info')?.textContent ?? ''), null, {
+      timeout: 30_000,
+    });
+    await atRest(page);
+    const flowed = wordsOf(await storedBlocks(page));
+    expect(flowed).toEqual(['Typed', 'first.', ...pasted, 'Typed', 'last.']);
+
+    await page.keyboard.press('Control+z');
+    const undone = await until(
+      () => storedBlocks(page),
+      (v) => !wordsOf(v).some((w) => /^u\d/.test(w)) && wordsOf(v).length === 4,
+      30_000,
+    );
+    expect(wordsOf(undone)).toEqual(['Typed', 'first.', 'Typed', 'last.']);
+    expect(undone[0]).toEqual(['Typed first.', '', 'Typed last.']);
+    await atRest(page, 'Page 1–2 / ' + undone.length);
+
+    await page.keyboard.press('Control+Shift+z');
+    const redone = await until(
+      () => storedBlocks(page),
+      (v) => wordsOf(v).length === flowed.length,
+      30_000,
+    );
+    expect(wordsOf(redone)).toEqual(flowed);
+    expect(errors).toEqual([]);
+  });
+
   it('undoes typing on a page that has left the spread though its record reads back without the final blank', async () => {
     const { page, errors } = await openNewNotebook(chromium, 1400, 950, 'Blank at the end');
     await atRest(page, 'Page 1–2 / 2');

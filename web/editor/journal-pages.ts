@@ -30,5 +30,6 @@ export function databasePagePort(database?: NotebookDatabase): JournalPagePort {
     writeMeta: (pageId, snap, now) => records.writeHeader(pageId, snap, now),
     readObjects: (pageIds) => records.readObjects(pageIds),
     writeObjects: (snaps, now) => records.writeObjects(snaps, now),
+    replaceTextIf: (pageId, accepts, html, now) => records.replaceTextIf(pageId, accepts, html, now),
   };
 }

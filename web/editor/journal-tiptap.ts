@@ -19,6 +19,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/p
 import { docToHtml, htmlToDoc } from './content';
 import type { JournalEditorPort } from './journal-core';
 import type { SavedHistory, StepDirection } from './journal-types';
+import { NO_PULL_META } from './text-flow';
 
 /** The document as the editor reads it back from the HTML it writes of it. */
 function asStored(schema: Schema, doc: PMNode): PMNode {
@@ -95,6 +96,32 @@ export const tiptapEditorPort: JournalEditorPort<Editor> = {
     } catch {
       return false;
     }
+  },
+
+  sameText(editor, a, b) {
+    return htmlToDoc(editor.schema, a).eq(htmlToDoc(editor.schema, b));
+  },
+
+  replaceTextIf(editor, expected, html) {
+    if (editor.isDestroyed) return false;
+    const schema = editor.schema;
+    const doc = editor.state.doc;
+    if (!asStored(schema, doc).eq(htmlToDoc(schema, expected))) return false;
+    const target = htmlToDoc(schema, html);
+    // Only the range that differs is replaced, so the editor's own steps outside it keep their places.
+    const start = doc.content.findDiffStart(target.content);
+    if (start === null) return true;
+    let { a: endA, b: endB } = doc.content.findDiffEnd(target.content)!;
+    const overlap = start - Math.min(endA, endB);
+    if (overlap > 0) {
+      endA += overlap;
+      endB += overlap;
+    }
+    // Outside the history: the journal's own entry steps it. The page shows what it held
+    // before, which fitted, so the shrinking starts no pull.
+    const tr = editor.state.tr.replace(start, endA, target.slice(start, endB));
+    editor.view.dispatch(tr.setMeta('addToHistory', false).setMeta(NO_PULL_META, true));
+    return true;
   },
 
   routeHistoryInput(editor, onStep) {
