@@ -62,6 +62,8 @@ export interface JournalEditorPort<E> {
   replaceTextIf(editor: E, expected: string, html: string): boolean;
   /** Whether two stored texts read as the same document in the editor's schema. */
   sameText(editor: E, a: string, b: string): boolean;
+  /** Whether a page storing `html` reads, in the editor's schema, as the shown document of `saved`. */
+  showsSaved(editor: E, saved: SavedHistory, html: string): boolean;
   /**
    * Routes undo and redo that reach the editor by other paths (the
    * `beforeinput` history events) to `onStep`; returns the remover.
@@ -73,6 +75,8 @@ export interface JournalEditorPort<E> {
 export interface JournalPagePort {
   /** The page's header fields as stored, or undefined when the page is gone. */
   readMeta(pageId: string): Promise<PageMeta | undefined>;
+  /** The page's stored text ("" when it has none), or undefined when the page is gone. */
+  readText(pageId: string): Promise<string | undefined>;
   /** Sets the six header fields (absent flags are removed from the record). */
   writeMeta(pageId: string, snap: PageMeta, now: number): Promise<void>;
   /** The current objects of those of the pages that still exist. */
@@ -441,12 +445,15 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       applyingCarry = true;
       try {
         return ports.editor.replaceTextIf(j.editor, from, to);
+      } catch {
+        // An editor torn down under the step: the page keeps its words, and the group goes on.
+        return false;
       } finally {
         applyingCarry = false;
       }
     }
     // A record the page's editor saved since reads the same but may be written differently.
-    const reader = [...journals.values()].find((o) => o.editor !== undefined)?.editor;
+    const reader = anyEditor();
     const accepts = (stored: string) => stored === from || (reader !== undefined && ports.editor.sameText(reader, stored, from));
     return ports.pages.replaceTextIf(pageId, accepts, to, ports.now());
   }
@@ -677,6 +684,35 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
     return gathered;
   }
 
+  /**
+   * Whether a group's carries may be written: only together with the change
+   * that pushed the words, the group's oldest other entry (stepped last on
+   * undo, first on redo), and only while its page can still step it.
+   * Without it, writing a page back would take the carried words off the
+   * pages that hold them while the page they came from never gets them back.
+   * Checked before anything turns: a page turned away from can step its
+   * text while its record still holds what its saved history last showed.
+   */
+  async function mayWriteCarries(gathered: Gathered[], direction: StepDirection): Promise<boolean> {
+    const others = gathered.filter((g) => g.entry.kind !== 'carry');
+    const cause = direction === 'undo' ? others.at(-1) : others[0];
+    if (!cause) return false;
+    if (cause.entry.kind !== 'text') return true;
+    const j = cause.journal as PJ;
+    if (j.editor !== undefined) return (direction === 'undo' ? ports.editor.undoDepth(j.editor) : ports.editor.redoDepth(j.editor)) > 0;
+    const saved = j.saved;
+    if (!saved || (direction === 'undo' ? saved.cur <= 0 : saved.cur >= saved.docs.length - 1)) return false;
+    const reader = anyEditor();
+    const stored = await ports.pages.readText(cause.pageId);
+    return reader !== undefined && stored !== undefined && ports.editor.showsSaved(reader, saved, stored);
+  }
+
+  /** Some live editor, to read stored text in the page schema; undefined when none is on show. */
+  function anyEditor(): E | undefined {
+    for (const j of journals.values()) if (j.editor !== undefined) return j.editor;
+    return undefined;
+  }
+
   async function stepJournal(direction: StepDirection, kind?: EntryKind, pageIds?: string[]): Promise<boolean> {
     await writePending();
     for (;;) {
@@ -686,7 +722,9 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       const applied = new Set<ObjectsChange>();
       let done = false;
       try {
+        const carries = gathered.some((g) => g.entry.kind === 'carry') && (await mayWriteCarries(gathered, direction));
         for (const g of gathered) {
+          if (g.entry.kind === 'carry' && !carries) continue;
           if (g.entry.kind === 'objects' && g.entry.ref && applied.has(g.entry.ref)) {
             // A change spanning pages, gathered on each of them: the member
             // that applied it already moved this page's entry across, and

@@ -98,6 +98,17 @@ export const tiptapEditorPort: JournalEditorPort<Editor> = {
     }
   },
 
+  showsSaved(editor, saved, html) {
+    const schema = editor.schema;
+    const shown = saved.docs[saved.cur];
+    if (shown === undefined) return false;
+    try {
+      return asStored(schema, schema.nodeFromJSON(shown)).eq(asStored(schema, htmlToDoc(schema, html)));
+    } catch {
+      return false;
+    }
+  },
+
   sameText(editor, a, b) {
     return htmlToDoc(editor.schema, a).eq(htmlToDoc(editor.schema, b));
   },

@@ -200,6 +200,25 @@ describe('undo journal scenarios', () => {
       },
     ],
     [
+      'leaves carried words where they are when the page they were pushed off can no longer step back',
+      async ({ ids: [p1, , p3], journal, ...f }) => {
+        f.mount(p1);
+        f.type(p1, ' pushed');
+        const grp = journal.pushGroup(p1, false)!;
+        await f.db.pages.update(p3, { contentHTML: '<p>carried</p>' });
+        journal.recordCarry(p3, '', '<p>carried</p>', grp);
+        // Turned away, page 1's record changes: shown again, its steps are gone.
+        f.unmount(p1);
+        f.storedText.set(p1, '<p>start pushed, changed</p>');
+        await f.db.pages.update(p1, { contentHTML: '<p>start pushed, changed</p>' });
+
+        expect(await journal.journalUndo()).toBe(false);
+        expect(f.opened).toEqual([p1]);
+        expect((await f.page(p3)).contentHTML).toBe('<p>carried</p>');
+        expect(journal.journalCanStep('undo')).toBe(false);
+      },
+    ],
+    [
       'moves a carry along with what the flow changes on its page later outside the history',
       async ({ ids: [p1, p2, p3], journal, ...f }) => {
         f.mount(p1);
