@@ -285,32 +285,48 @@ describe('an open notebook in the app window', () => {
     expect(letters(shown.text)).toBe(letters(after.text));
   });
 
-  it('puts a long paste on its pages once, and undo after it never doubles a word or moves one', async () => {
+  it('puts a long paste on its pages once, and one undo takes it back off every page without doubling a word', async () => {
     const title = 'Long paste';
     await book.click('.top-bar .link-btn');
     await book.click('.cover-stage .link-btn.back');
     await book.createAndOpen(title);
     await book.click('.half.left .ProseMirror');
-    // Every word its own, so a word on two pages or out of order shows.
+    await book.press(...'Typed first.', KEY.Enter, KEY.Enter, ...'Typed last.', KEY.Up);
+    const typed = ['Typed first.', '', 'Typed last.'];
+    await until(
+      () => book.storedBlocks(title),
+      (v) => same(typed)(v[0]),
+      'the typed lines stored',
+    );
+    // Every word its own, so a word on two pages or out of order shows; pasted into the empty line.
     const pasted = Array.from({ length: 1500 }, (_, i) => `u${i}`);
     await book.paste(pasted.join(' '));
     const flowed = await book.restful(title, 30_000);
     expect(flowed.count, 'whole pages past the spread').toBeGreaterThan(6);
-    expect(flowed.text.split(/\s+/).filter(Boolean)).toEqual(pasted);
+    expect(flowed.text.split(/\s+/).filter(Boolean)).toEqual(['Typed', 'first.', ...pasted, 'Typed', 'last.']);
     for (const over of flowed.overBy) expect(over).toBeLessThanOrEqual(0.5);
 
-    for (const step of ['first undo', 'second undo']) {
-      await book.chord(KEY.Control, 'z');
-      const now = await book.restful(title, 30_000);
-      const order = now.text
-        .split(/\s+/)
-        .filter(Boolean)
-        .map((w) => Number(w.slice(1)));
-      expect(
-        order.every((n, i) => i === 0 || n > order[i - 1]),
-        `${step}: every word once and in order`,
-      ).toBe(true);
-      for (const over of now.overBy) expect(over, step).toBeLessThanOrEqual(0.5);
-    }
+    // On the last spread, one undo takes the paste off page 1 and every page it flowed onto.
+    await book.chord(KEY.Control, 'z');
+    const undone = await until(
+      () => book.restful(title, 30_000),
+      (v) => !/\bu\d/.test(v.text),
+      'the paste taken back',
+      30_000,
+    );
+    expect(undone.text.split(/\s+/).filter(Boolean)).toEqual(['Typed', 'first.', 'Typed', 'last.']);
+    expect((await book.storedBlocks(title))[0]).toEqual(typed);
+    for (const over of undone.overBy) expect(over).toBeLessThanOrEqual(0.5);
+
+    // The next undo takes typing back; what stays is there once.
+    await book.chord(KEY.Control, 'z');
+    const before = await until(
+      () => book.restful(title, 30_000),
+      (v) => v.text !== undone.text,
+      'the typing taken back',
+      30_000,
+    );
+    expect(before.text.match(/Typed last\./g)?.length ?? 0).toBeLessThanOrEqual(1);
+    expect(before.text).not.toMatch(/\bu\d/);
   });
 });

@@ -186,6 +186,84 @@ describe('text flow in Chromium', () => {
     await context.close();
   });
 
+  it.each([
+    ['on show', ''],
+    ['through a page not on show', '?live=2'],
+  ])('takes back words pasted into a full page with one undo, and the line they pushed on %s', async (_, query) => {
+    const { context, page, errors } = await openWithText(query, 21, 150);
+    const before = await host.stream(page);
+    const inserted = 'inserted words here ';
+    await page.evaluate(() => (window as any).__host.endStep(0));
+    await host.place(page, 0, 0.5);
+    const at = (await host.stream(page)).caret!.from;
+    await paste(page, inserted);
+    await settle(page);
+    const pasted = await host.stream(page);
+    expect(pasted.text).toBe(before.text.slice(0, at) + inserted + before.text.slice(at));
+    expect(pasted.pageEnds[0], 'the paste pushed a line on').toBeLessThan(before.pageEnds[0] + inserted.length);
+
+    await page.evaluate(() => (window as any).__host.undo());
+    await settle(page);
+    const undone = await checkInvariants(page, 'after undo');
+    expect(undone.text).toBe(before.text);
+    expect(undone.pageEnds).toEqual(before.pageEnds);
+
+    await page.evaluate(() => (window as any).__host.redo());
+    await settle(page);
+    expect((await checkInvariants(page, 'after redo')).text).toBe(pasted.text);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it('gives words a pull took back on again when undo brings the deleted line back, and redo deletes it again', async () => {
+    const { context, page, errors } = await openWithText('', 23, 300);
+    await page.evaluate(() => (window as any).__host.endStep(0));
+    const before = await host.stream(page);
+    expect(before.pageEnds[1], 'words on page 2').toBeGreaterThan(before.pageEnds[0]);
+    await host.place(page, 0, 0, 0.1);
+    await page.keyboard.press('Backspace');
+    await settle(page);
+    const deleted = await host.stream(page);
+    const removed = before.text.length - deleted.text.length;
+    expect(deleted.pageEnds[0], 'the pull took words back').toBeGreaterThan(before.pageEnds[0] - removed);
+
+    // The push that undo causes is no step of its own: redo still has the deletion to bring back.
+    await page.evaluate(() => (window as any).__host.undo());
+    await settle(page);
+    expect((await checkInvariants(page, 'after undo')).text).toBe(before.text);
+    expect(await page.evaluate(() => (window as any).__host.redo())).toBe(true);
+    await settle(page);
+    expect((await checkInvariants(page, 'after redo')).text).toBe(deleted.text);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it('takes back words a paste pushed on through page 2 to a stored page, after a later deletion there is undone', async () => {
+    const { context, page, errors } = await openWithText('?live=2', 25, 400);
+    await page.evaluate(() => (window as any).__host.endStep(0));
+    const before = await host.stream(page);
+    await host.place(page, 0, 0.5);
+    await paste(page, 'inserted words here ');
+    await settle(page);
+    const pasted = await host.stream(page);
+
+    // Deleting on page 2 pulls words off the stored page 3; its undo gives them back.
+    await page.evaluate(() => (window as any).__host.endStep(1));
+    await host.place(page, 1, 0, 0.05);
+    await page.keyboard.press('Backspace');
+    await settle(page);
+    expect((await host.stream(page)).text).not.toBe(pasted.text);
+    await page.evaluate(() => (window as any).__host.undo());
+    await settle(page);
+    expect((await checkInvariants(page, 'after undoing the deletion')).text).toBe(pasted.text);
+
+    await page.evaluate(() => (window as any).__host.undo());
+    await settle(page);
+    expect((await checkInvariants(page, 'after undoing the paste')).text).toBe(before.text);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it('joins page 2 to page 1 on Backspace at its start, with the caret at the end of the former text', async () => {
     const { context, page, errors } = await open();
     await host.place(page, 0, 1);

@@ -69,5 +69,9 @@ describe('placeCarriedPages with whole pages', () => {
     expect(stored.map((p) => p.pageNumber)).toEqual(after.map((_, i) => i + 1));
     expect(placed?.count).toBe(after.length);
     expect(placed?.target.pageNumber).toBe(carried.length + 2);
+    // Every page written, with what it held: undo writes that back.
+    const held = new Map(pages.map((p, i) => [p.id, before[i]]));
+    const written = stored.slice(1, carried.length + 2);
+    expect(placed?.writes).toEqual(written.map((p) => ({ pageId: p.id, before: held.get(p.id) ?? '', after: p.contentHTML })));
   });
 });

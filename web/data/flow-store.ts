@@ -28,6 +28,15 @@ export interface CarriedPlacement {
   caretPos: number;
   /** The notebook's page count after the write. */
   count: number;
+  /** Every page the carried text was written onto, with its text before and after, in page order. */
+  writes: CarriedWrite[];
+}
+
+/** One page's text as a carried write found and left it. */
+export interface CarriedWrite {
+  pageId: string;
+  before: string;
+  after: string;
 }
 
 /** What is left of the page the text was pushed off, stored with the carried text. */
@@ -82,12 +91,14 @@ export async function placeCarriedPages(
     if (kept && (!from || (from.contentHTML ?? '') !== kept.expected)) return null;
     const now = Date.now();
     if (kept) await db.pages.update(fromPageId, { contentHTML: kept.html, updatedAt: now });
+    const writes: CarriedWrite[] = [];
     let at = (from?.pageNumber ?? fromPageNumber) + 1;
     let i = 0;
     for (; i < pages.length; i++, at++) {
       const blank = byNumber.get(at);
       if (!blank || !isBlankPage(blank)) break;
       await db.pages.update(blank.id, { contentHTML: pages[i], updatedAt: now });
+      writes.push({ pageId: blank.id, before: blank.contentHTML ?? '', after: pages[i] });
     }
     const inserted = pages.length - i;
     const following = byNumber.get(at);
@@ -100,7 +111,9 @@ export async function placeCarriedPages(
     let count = all.length;
     const added: Page[] = [];
     for (; i < pages.length; i++, at++) {
-      added.push({ ...newPageRecord(notebookId, at, count, now), contentHTML: pages[i] });
+      const page: Page = { ...newPageRecord(notebookId, at, count, now), contentHTML: pages[i] };
+      added.push(page);
+      writes.push({ pageId: page.id, before: '', after: pages[i] });
       count++;
     }
     await db.pages.bulkAdd(added);
@@ -114,7 +127,8 @@ export async function placeCarriedPages(
     }
     const { html, caretPos } = prependRest(target.contentHTML ?? '');
     await db.pages.update(target.id, { contentHTML: html, updatedAt: now });
-    return { target: { ...target, contentHTML: html, updatedAt: now }, caretPos, count };
+    writes.push({ pageId: target.id, before: target.contentHTML ?? '', after: html });
+    return { target: { ...target, contentHTML: html, updatedAt: now }, caretPos, count, writes };
   });
 }
 

@@ -17,6 +17,8 @@ export interface UndoWrites {
   readObjects(pageIds: readonly string[]): Promise<PageObjectsSnapshot[]>;
   /** Writes every snapshot's objects in one transaction. */
   writeObjects(snaps: readonly PageObjectsSnapshot[], now: number): Promise<void>;
+  /** Stores `html` as the page's text only while `accepts` holds of its stored text, in one transaction. */
+  replaceTextIf(pageId: string, accepts: (stored: string) => boolean, html: string, now: number): Promise<boolean>;
 }
 
 /** Undo's page access against `database` (the app's own by default). */
@@ -35,6 +37,14 @@ export function undoWrites(database: NotebookDatabase = defaultDb): UndoWrites {
       return pages
         .filter((p): p is Page => p !== undefined)
         .map((p) => ({ pageId: p.id, images: [...p.images], shapes: [...shapesOf(p)] }));
+    },
+    replaceTextIf(pageId, accepts, html, now) {
+      return database.transaction('rw', database.pages, async () => {
+        const page = await database.pages.get(pageId);
+        if (!page || !accepts(page.contentHTML ?? '')) return false;
+        await database.pages.update(pageId, { contentHTML: html, updatedAt: now });
+        return true;
+      });
     },
     async writeObjects(snaps, now) {
       await database.transaction('rw', database.pages, async () => {

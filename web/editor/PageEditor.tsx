@@ -22,13 +22,33 @@ import { insertTypedText, placeCaret, settleEndOfPage } from './caret';
 import { DateFields } from './DateFields';
 import { pageDateValue } from './dates';
 import { fixPictureOnPage } from './fix-picture';
-import { META_RESTORED_EVENT, attachEditor, detachEditor, syncTextDepth, type MetaRestoredDetail } from './journal';
+import { isHistoryTransaction } from '@tiptap/pm/history';
+import {
+  META_RESTORED_EVENT,
+  attachEditor,
+  detachEditor,
+  followCarried,
+  followCarriedRecord,
+  pushGroup,
+  syncTextDepth,
+  type MetaRestoredDetail,
+} from './journal';
 import { NOTEBOOK_FLUSH_EVENT } from './notebook-flush';
 import { bodyMetrics, lineUnit, pageStyle } from './page-geometry';
 import { pageExtensions } from './page-extensions';
 import type { PageLayers } from './page-layers';
 import { PaperLines } from './PaperLines';
-import { NO_PULL_META, joinWithNext, pullBack, pushOverflow, type FlowContext, type NextPage } from './text-flow';
+import {
+  CARRIED_OUTSIDE_META,
+  NO_PULL_META,
+  joinWithNext,
+  pullBack,
+  pushOverflow,
+  type CarryUndo,
+  type CutStep,
+  type FlowContext,
+  type NextPage,
+} from './text-flow';
 import { applyTypingStyle, rememberTypingStyle } from './typing-style';
 import { endTypingHold, holdBackspace, holdText, isHoldingPage } from './typing-hold';
 import { reportSaveError, useAutosave } from './useAutosave';
@@ -54,7 +74,15 @@ export interface PageEditorProps {
   facingPage?: Page | null;
   /** The object layers the notebook view draws on its pages. */
   layers: PageLayers;
-  onOverflow: (page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number, pages: string[]) => void;
+  onOverflow: (
+    page: Page,
+    html: string,
+    blockCount: number,
+    caretMoved: boolean,
+    caretFromEnd: number,
+    pages: string[],
+    undo: CarryUndo,
+  ) => void;
   onEditor: (pageId: string, editor: Editor | null) => void;
   getNext: (page: Page) => NextPage | null;
   onBackAtStart?: (page: Page, key: BackKey) => void;
@@ -112,6 +140,13 @@ export function titleLines(scrollHeight: number, unit: number): number {
   return Math.min(TITLE_MAX_LINES, Math.max(1, Math.ceil(scrollHeight / unit - 0.05)));
 }
 
+/** How undo sees the words pushed off page `pageId` by a cut that went into its history as `cut`. */
+function carryUndoOf(pageId: string, cut: CutStep | undefined): CarryUndo {
+  if (cut === 'outside') return { outsideHistory: true };
+  if (cut === undefined) return {};
+  return { grp: pushGroup(pageId, cut === 'own') };
+}
+
 /** The HTML of `doc` as the editor's own getHTML gives it; works on an editor already destroyed. */
 function docHtml(doc: ProseMirrorNode | null, editor: Editor): string {
   return doc ? getHTMLFromFragment(doc.content, editor.schema) : '';
@@ -142,6 +177,8 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
   const seen = useRef(page.updatedAt);
   /** The document at the last update, for the last save of an editor already destroyed. */
   const lastDoc = useRef<ProseMirrorNode | null>(null);
+  /** The page's newest change of its text was an undo or redo, or words carried in outside the history. */
+  const lastChangeOutside = useRef(false);
 
   const [title, setTitle] = useState(page.title ?? '');
   const [date, setDate] = useState(page.date ?? '');
@@ -160,7 +197,10 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
       page: () => latest.current.page,
       unit: () => unitRef.current,
       getNext: () => latest.current.getNext(latest.current.page),
-      onOverflow: (p, html, blocks, moved, fromEnd, pages) => latest.current.onOverflow(p, html, blocks, moved, fromEnd, pages),
+      onOverflow: (p, html, blocks, moved, fromEnd, pages, cut) =>
+        latest.current.onOverflow(p, html, blocks, moved, fromEnd, pages, carryUndoOf(pageId, cut)),
+      overflowFromOutside: () => lastChangeOutside.current,
+      pulledFrom: (id, expected, html) => followCarriedRecord(id, expected, html),
       trackSave: (promise) => appRef.current.trackSave(promise),
       pulling,
       onWriteError: (err) => reportSaveError(latest.current.getNext(latest.current.page)?.page.id ?? pageId, err),
@@ -219,6 +259,14 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
       onUpdate: ({ editor: ed, transaction }) => {
         // A dormant editor writes nothing: the flow may be writing its page's record meanwhile.
         if (dormantRef.current) return;
+        const history = isHistoryTransaction(transaction);
+        if (history || transaction.getMeta(CARRIED_OUTSIDE_META)) lastChangeOutside.current = true;
+        else if (transaction.getMeta('addToHistory') !== false) lastChangeOutside.current = false;
+        if (!history && transaction.getMeta('addToHistory') === false) {
+          // Read only if a step needs it: a pull changes the page many times as it measures.
+          const doc = ed.state.doc;
+          followCarried(pageId, () => docHtml(doc, ed));
+        }
         syncTextDepth(pageId, ed);
         const size = ed.state.doc.content.size;
         if (size < lastSize.current && !pulling.current && !transaction.getMeta(NO_PULL_META)) {

@@ -9,6 +9,14 @@
  * step of that editor. Header and object changes carry their snapshots; ink
  * steps are held by the page's ink layer and driven through its controller.
  *
+ * Text the flow pushes off a page is written onto the following pages, into
+ * their records or their editors. Those writes are no step of their own: a
+ * "carry" entry on each page written holds its text before and after, in
+ * the group of the change that pushed (see `pushGroup`), so one undo takes
+ * the cause, the cut and every copy of the carried words back together.
+ * Undoing a carry writes the page's old text back only while the page still
+ * holds what the carry left there; a page changed since keeps its words.
+ *
  * The core knows nothing of TipTap, Dexie or the window: the editor port
  * runs history commands, the page port reads and writes page records, and
  * the clock and sleep are passed in so the whole model runs in tests.
@@ -25,6 +33,7 @@ import {
   type MetaUndoRecord,
   type ObjectsChange,
   type ObjectsSnapshot,
+  type CarriedText,
   type PageJournal,
   type PageMeta,
   type SavedHistory,
@@ -47,6 +56,15 @@ export interface JournalEditorPort<E> {
    */
   replay(editor: E, saved: SavedHistory): boolean;
   /**
+   * Replaces the editor's text by `html`, outside its history, when it
+   * shows `expected` (both as read from stored HTML); false when it does not.
+   */
+  replaceTextIf(editor: E, expected: string, html: string): boolean;
+  /** Whether two stored texts read as the same document in the editor's schema. */
+  sameText(editor: E, a: string, b: string): boolean;
+  /** Whether a page storing `html` reads, in the editor's schema, as the shown document of `saved`. */
+  showsSaved(editor: E, saved: SavedHistory, html: string): boolean;
+  /**
    * Routes undo and redo that reach the editor by other paths (the
    * `beforeinput` history events) to `onStep`; returns the remover.
    */
@@ -57,12 +75,20 @@ export interface JournalEditorPort<E> {
 export interface JournalPagePort {
   /** The page's header fields as stored, or undefined when the page is gone. */
   readMeta(pageId: string): Promise<PageMeta | undefined>;
+  /** The page's stored text ("" when it has none), or undefined when the page is gone. */
+  readText(pageId: string): Promise<string | undefined>;
   /** Sets the six header fields (absent flags are removed from the record). */
   writeMeta(pageId: string, snap: PageMeta, now: number): Promise<void>;
   /** The current objects of those of the pages that still exist. */
   readObjects(pageIds: string[]): Promise<ObjectsSnapshot[]>;
   /** Writes every listed page's objects at once. */
   writeObjects(snaps: ObjectsSnapshot[], now: number): Promise<void>;
+  /**
+   * Stores `html` as the page's text, in one transaction, only while
+   * `accepts` holds of its stored text; false (nothing written) otherwise
+   * or when the page is gone.
+   */
+  replaceTextIf(pageId: string, accepts: (stored: string) => boolean, html: string, now: number): Promise<boolean>;
 }
 
 export interface JournalPorts<E> {
@@ -110,6 +136,7 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
   let version = 0;
   const listeners = new Set<() => void>();
   let applyingText = false;
+  let applyingCarry = false;
   // Removers of the history-input routes of attached editors.
   const routes = new Map<E, () => void>();
 
@@ -127,10 +154,11 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
     for (const l of [...listeners]) l();
   }
 
-  function newEntry(kind: EntryKind, ref?: ObjectsChange, grp?: number): JournalEntry {
+  function newEntry(kind: EntryKind, ref?: ObjectsChange, grp?: number, carry?: CarriedText): JournalEntry {
     const e: JournalEntry = { kind, seq: ++seq };
     if (ref) e.ref = ref;
     if (grp !== undefined) e.grp = grp;
+    if (carry) e.carry = carry;
     return e;
   }
 
@@ -286,6 +314,8 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       }
     }
     if (replayed) {
+      // The replayed newest step is no change being typed: what comes next starts a step of its own.
+      ports.editor.closeStep(editor);
       j.order = removeTextEntries(j.order, countText(j.order) - ports.editor.undoDepth(editor), true);
       j.redo = removeTextEntries(j.redo, countText(j.redo) - ports.editor.redoDepth(editor), true);
     } else {
@@ -314,6 +344,118 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       j.redo = j.redo.filter((e) => e.kind !== 'text');
     }
     notify();
+  }
+
+  // ---- text carried by the flow --------------------------------------------
+
+  function newestEntry(list: JournalEntry[], skip?: JournalEntry, kind?: EntryKind): JournalEntry | undefined {
+    for (let i = list.length - 1; i >= 0; i--) {
+      const e = list[i];
+      if (e !== skip && (!kind || e.kind === kind)) return e;
+    }
+    return undefined;
+  }
+
+  /**
+   * The group that words pushed off `pageId` just now are carried in, called
+   * right after the push's cut reached the page's editor; undefined when the
+   * page records no text steps (nothing to join). When the cut joined the
+   * editor's newest step (`newStep` false) that step's entry caused it. When
+   * the cut started a step of its own, the page's newest change before it
+   * did: words carried onto the page while it was not on show, or a change
+   * of its objects or header that took room. The cut's entry joins it.
+   */
+  function pushGroup(pageId: string, newStep: boolean): number | undefined {
+    const j = journals.get(pageId);
+    if (!j || j.editor === undefined) return undefined;
+    const cut = newestEntry(j.order, undefined, 'text');
+    if (!cut) return undefined;
+    const cause = newStep ? (newestEntry(j.order, cut) ?? cut) : cut;
+    cause.grp ??= ++groupCounter;
+    cut.grp = cause.grp;
+    return cause.grp;
+  }
+
+  /**
+   * Runs fn, which carries words into the live editor of `pageId`, so the
+   * editor's step it makes joins group `grp`; the editor's step being typed
+   * is closed first so the carried words are a step of their own.
+   */
+  function carryInGroup<T>(grp: number, pageId: string, fn: () => T): T {
+    const editor = journals.get(pageId)?.editor;
+    if (editor !== undefined) ports.editor.closeStep(editor);
+    const outer = runningGroup;
+    runningGroup = { id: grp, pages: new Set([pageId]) };
+    try {
+      return fn();
+    } finally {
+      runningGroup = outer;
+    }
+  }
+
+  /** Records that the flow wrote carried words onto the stored page `pageId`, in group `grp`. */
+  function recordCarry(pageId: string, before: string, after: string, grp: number): void {
+    if (before === after) return;
+    const j = journalOf(pageId);
+    pushOrder(j, newEntry('carry', undefined, grp, { before, after }));
+    dropRedo(pageId, j);
+    notify();
+  }
+
+  /** The page's newest entry when it is a carry, its `after` brought up to date; not while a step writes one. */
+  function followedCarry(pageId: string): CarriedText | undefined {
+    if (applyingCarry) return undefined;
+    const newest = journals.get(pageId)?.order.at(-1);
+    return newest?.kind === 'carry' ? newest.carry : undefined;
+  }
+
+  function settleCarry(carry: CarriedText): void {
+    if (!carry.read) return;
+    carry.after = carry.read();
+    carry.read = undefined;
+  }
+
+  /**
+   * The flow changed the live page `pageId` outside its history (a pull, an
+   * end line); `read` gives its text as it now stands. A carry that is the
+   * page's newest entry takes that as what it left there, so a later undo
+   * still finds the page as the carry's own.
+   */
+  function followCarried(pageId: string, read: () => string): void {
+    const carry = followedCarry(pageId);
+    if (carry) carry.read = read;
+  }
+
+  /** The flow stored `html` in place of `expected` on the page `pageId`, outside the history (see followCarried). */
+  function followCarriedRecord(pageId: string, expected: string, html: string): void {
+    const carry = followedCarry(pageId);
+    if (!carry) return;
+    settleCarry(carry);
+    if (carry.after === expected) carry.after = html;
+  }
+
+  async function applyCarry(pageId: string, j: PJ, entry: JournalEntry, direction: StepDirection): Promise<boolean> {
+    const carry = entry.carry;
+    if (!carry) return false;
+    settleCarry(carry);
+    const [from, to] = direction === 'undo' ? [carry.after, carry.before] : [carry.before, carry.after];
+    // A page on show is written through its editor: a focused editor takes no newer record in, and
+    // its next save would put the carried words back.
+    if (j.editor !== undefined) {
+      applyingCarry = true;
+      try {
+        return ports.editor.replaceTextIf(j.editor, from, to);
+      } catch {
+        // An editor torn down under the step: the page keeps its words, and the group goes on.
+        return false;
+      } finally {
+        applyingCarry = false;
+      }
+    }
+    // A record the page's editor saved since reads the same but may be written differently.
+    const reader = anyEditor();
+    const accepts = (stored: string) => stored === from || (reader !== undefined && ports.editor.sameText(reader, stored, from));
+    return ports.pages.replaceTextIf(pageId, accepts, to, ports.now());
   }
 
   // ---- groups and lifecycle ----------------------------------------------
@@ -503,6 +645,8 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       }
       case 'objects':
         return applyObjects(g.pageId, g.entry, direction, applied);
+      case 'carry':
+        return applyCarry(g.pageId, j, g.entry, direction);
     }
   }
 
@@ -540,6 +684,35 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
     return gathered;
   }
 
+  /**
+   * Whether a group's carries may be written: only together with the change
+   * that pushed the words, the group's oldest other entry (stepped last on
+   * undo, first on redo), and only while its page can still step it.
+   * Without it, writing a page back would take the carried words off the
+   * pages that hold them while the page they came from never gets them back.
+   * Checked before anything turns: a page turned away from can step its
+   * text while its record still holds what its saved history last showed.
+   */
+  async function mayWriteCarries(gathered: Gathered[], direction: StepDirection): Promise<boolean> {
+    const others = gathered.filter((g) => g.entry.kind !== 'carry');
+    const cause = direction === 'undo' ? others.at(-1) : others[0];
+    if (!cause) return false;
+    if (cause.entry.kind !== 'text') return true;
+    const j = cause.journal as PJ;
+    if (j.editor !== undefined) return (direction === 'undo' ? ports.editor.undoDepth(j.editor) : ports.editor.redoDepth(j.editor)) > 0;
+    const saved = j.saved;
+    if (!saved || (direction === 'undo' ? saved.cur <= 0 : saved.cur >= saved.docs.length - 1)) return false;
+    const reader = anyEditor();
+    const stored = await ports.pages.readText(cause.pageId);
+    return reader !== undefined && stored !== undefined && ports.editor.showsSaved(reader, saved, stored);
+  }
+
+  /** Some live editor, to read stored text in the page schema; undefined when none is on show. */
+  function anyEditor(): E | undefined {
+    for (const j of journals.values()) if (j.editor !== undefined) return j.editor;
+    return undefined;
+  }
+
   async function stepJournal(direction: StepDirection, kind?: EntryKind, pageIds?: string[]): Promise<boolean> {
     await writePending();
     for (;;) {
@@ -549,16 +722,20 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
       const applied = new Set<ObjectsChange>();
       let done = false;
       try {
+        const carries = gathered.some((g) => g.entry.kind === 'carry') && (await mayWriteCarries(gathered, direction));
         for (const g of gathered) {
+          if (g.entry.kind === 'carry' && !carries) continue;
           if (g.entry.kind === 'objects' && g.entry.ref && applied.has(g.entry.ref)) {
             // A change spanning pages, gathered on each of them: the member
             // that applied it already moved this page's entry across, and
             // applying it twice would take the undone state for the redo one.
             continue;
           }
-          const ok = (await ensurePageReady(g.pageId, g.entry.kind)) && (await applyEntry(g, direction, applied));
+          // Carried words are written wherever their page is, on show or not: nothing turns to them.
+          const ready = g.entry.kind === 'carry' || (await ensurePageReady(g.pageId, g.entry.kind));
+          const ok = ready && (await applyEntry(g, direction, applied));
           if (!ok) continue;
-          const moved = newEntry(g.entry.kind, g.entry.ref, g.entry.grp);
+          const moved = newEntry(g.entry.kind, g.entry.ref, g.entry.grp, g.entry.carry);
           if (direction === 'undo') g.journal.redo.push(moved);
           else pushOrder(g.journal as PJ, moved);
           done = true;
@@ -583,6 +760,11 @@ export function createJournalCore<E>(ports: JournalPorts<E>) {
     attachEditor,
     detachEditor,
     syncTextDepth,
+    pushGroup,
+    carryInGroup,
+    recordCarry,
+    followCarried,
+    followCarriedRecord,
     journalUndo: () => stepJournal('undo'),
     journalRedo: () => stepJournal('redo'),
     journalUndoWithin: (kind: EntryKind, pageIds: string[]) => stepJournal('undo', kind, pageIds),

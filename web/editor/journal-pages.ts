@@ -28,7 +28,12 @@ export function databasePagePort(database?: NotebookDatabase): JournalPagePort {
       return page ? pageMetaSnapshot(page) : undefined;
     },
     writeMeta: (pageId, snap, now) => records.writeHeader(pageId, snap, now),
+    async readText(pageId) {
+      const page = await records.readPage(pageId);
+      return page ? (page.contentHTML ?? '') : undefined;
+    },
     readObjects: (pageIds) => records.readObjects(pageIds),
     writeObjects: (snaps, now) => records.writeObjects(snaps, now),
+    replaceTextIf: (pageId, accepts, html, now) => records.replaceTextIf(pageId, accepts, html, now),
   };
 }

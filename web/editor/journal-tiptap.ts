@@ -6,15 +6,24 @@
  * whole-document replacements, each its own history step, and marks every
  * transaction `preventUpdate` so the page editor neither saves nor counts
  * them as new text steps.
+ *
+ * A remounted editor shows its page as read back from the stored HTML,
+ * which keeps less than the document it was written from (a blank at the
+ * end of a paragraph, for one). Saved documents are compared and replayed
+ * as read back the same way, so such a page keeps its steps.
  */
 import type { Editor } from '@tiptap/core';
+import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import { closeHistory, redo, redoDepth, undo, undoDepth } from '@tiptap/pm/history';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
+import { docToHtml, htmlToDoc } from './content';
 import type { JournalEditorPort } from './journal-core';
 import type { SavedHistory, StepDirection } from './journal-types';
+import { NO_PULL_META } from './text-flow';
 
-function sameDoc(a: unknown, b: unknown): boolean {
-  return JSON.stringify(a) === JSON.stringify(b);
+/** The document as the editor reads it back from the HTML it writes of it. */
+function asStored(schema: Schema, doc: PMNode): PMNode {
+  return htmlToDoc(schema, docToHtml(schema, doc));
 }
 
 /** Walks `count` history steps from `state` on copies; the documents reached, nearest first. */
@@ -64,13 +73,14 @@ export const tiptapEditorPort: JournalEditorPort<Editor> = {
   },
 
   replay(editor, saved) {
-    const { docs, cur } = saved;
-    if (docs.length < 2 || cur < 0 || cur >= docs.length) return false;
-    if (!sameDoc(editor.state.doc.toJSON(), docs[cur])) return false;
+    const { cur } = saved;
+    if (saved.docs.length < 2 || cur < 0 || cur >= saved.docs.length) return false;
+    const schema = editor.schema;
     try {
+      const docs = saved.docs.map((json) => asStored(schema, schema.nodeFromJSON(json)));
+      if (!asStored(schema, editor.state.doc).eq(docs[cur])) return false;
       const view = editor.view;
-      const put = (json: unknown, inHistory: boolean) => {
-        const node = editor.schema.nodeFromJSON(json);
+      const put = (node: PMNode, inHistory: boolean) => {
         const tr = view.state.tr;
         if (inHistory) closeHistory(tr);
         else tr.setMeta('addToHistory', false);
@@ -82,10 +92,47 @@ export const tiptapEditorPort: JournalEditorPort<Editor> = {
       for (let i = docs.length - 1; i > cur; i--) {
         undo(view.state, (tr: Transaction) => view.dispatch(tr.setMeta('preventUpdate', true)));
       }
-      return sameDoc(editor.state.doc.toJSON(), docs[cur]);
+      return editor.state.doc.eq(docs[cur]);
     } catch {
       return false;
     }
+  },
+
+  showsSaved(editor, saved, html) {
+    const schema = editor.schema;
+    const shown = saved.docs[saved.cur];
+    if (shown === undefined) return false;
+    try {
+      return asStored(schema, schema.nodeFromJSON(shown)).eq(asStored(schema, htmlToDoc(schema, html)));
+    } catch {
+      return false;
+    }
+  },
+
+  sameText(editor, a, b) {
+    return htmlToDoc(editor.schema, a).eq(htmlToDoc(editor.schema, b));
+  },
+
+  replaceTextIf(editor, expected, html) {
+    if (editor.isDestroyed) return false;
+    const schema = editor.schema;
+    const doc = editor.state.doc;
+    if (!asStored(schema, doc).eq(htmlToDoc(schema, expected))) return false;
+    const target = htmlToDoc(schema, html);
+    // Only the range that differs is replaced, so the editor's own steps outside it keep their places.
+    const start = doc.content.findDiffStart(target.content);
+    if (start === null) return true;
+    let { a: endA, b: endB } = doc.content.findDiffEnd(target.content)!;
+    const overlap = start - Math.min(endA, endB);
+    if (overlap > 0) {
+      endA += overlap;
+      endB += overlap;
+    }
+    // Outside the history: the journal's own entry steps it. The page shows what it held
+    // before, which fitted, so the shrinking starts no pull.
+    const tr = editor.state.tr.replace(start, endA, target.slice(start, endB));
+    editor.view.dispatch(tr.setMeta('addToHistory', false).setMeta(NO_PULL_META, true));
+    return true;
   },
 
   routeHistoryInput(editor, onStep) {

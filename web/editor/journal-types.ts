@@ -31,13 +31,27 @@ export interface ObjectsChange {
   after?: ObjectsSnapshot[];
 }
 
-export type EntryKind = 'text' | 'meta' | 'objects' | 'ink';
+export type EntryKind = 'text' | 'meta' | 'objects' | 'ink' | 'carry';
+
+/**
+ * A page's stored text just before and just after the text flow wrote
+ * words carried onto it. `after` moves along with the flow's later changes
+ * outside the history while the carry is the page's newest entry; `read`,
+ * when set, gives its newest value, taken from the page's editor.
+ */
+export interface CarriedText {
+  before: string;
+  after: string;
+  read?: () => string;
+}
 
 export interface JournalEntry {
   kind: EntryKind;
   seq: number;
   ref?: ObjectsChange;
   grp?: number;
+  /** Set on 'carry' entries. */
+  carry?: CarriedText;
 }
 
 export interface MetaUndoRecord {

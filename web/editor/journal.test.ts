@@ -152,6 +152,132 @@ describe('undo journal scenarios', () => {
       },
     ],
     [
+      'keeps the steps of a page turned away from whose stored text reads back without its final blank',
+      async ({ ids: [p1], journal, ...f }) => {
+        f.mount(p1);
+        f.type(p1, ' ends in a blank ');
+        f.unmount(p1);
+        f.mount(p1);
+        expect(f.editors.get(p1)!.state.doc.textContent).toBe('start ends in a blank');
+        expect(textEntries(p1)).toBe(1);
+        expect(await journal.journalUndo()).toBe(true);
+        expect(f.text(p1)).toBe('start');
+        expect(await journal.journalRedo()).toBe(true);
+        expect(f.text(p1)).toBe('start ends in a blank');
+      },
+    ],
+    [
+      'takes words carried onto other pages back with the push, on show or stored, leaving a page changed since',
+      async ({ ids: [p1, p2, p3, p4], journal, ...f }) => {
+        f.mount(p1);
+        f.type(p1, ' pushed');
+        const grp = journal.pushGroup(p1, false)!;
+        const carried = '<p>carried</p><p>start</p>';
+        for (const id of [p2, p3, p4]) {
+          await f.db.pages.update(id, { contentHTML: carried });
+          journal.recordCarry(id, '<p>start</p>', carried, grp);
+        }
+        // Page 2 is on show with the carried words; page 4 was written again since.
+        f.storedText.set(p2, carried);
+        const shown = f.mount(p2);
+        await f.db.pages.update(p4, { contentHTML: '<p>newer</p>' });
+        f.opened.length = 0;
+
+        expect(await journal.journalUndo()).toBe(true);
+        expect(f.opened).toEqual([p1]);
+        expect(f.text(p1)).toBe('start');
+        expect(f.text(p2)).toBe('start');
+        expect(journal.peekPage(p2)!.textDepth).toBe(0);
+        expect((await f.page(p3)).contentHTML).toBe('<p>start</p>');
+        expect((await f.page(p4)).contentHTML).toBe('<p>newer</p>');
+        expect(await journal.journalUndo()).toBe(false);
+
+        expect(await journal.journalRedo()).toBe(true);
+        expect(f.text(p1)).toBe('start pushed');
+        expect(shown.getHTML()).toBe(carried);
+        expect((await f.page(p3)).contentHTML).toBe(carried);
+        expect((await f.page(p4)).contentHTML).toBe('<p>newer</p>');
+      },
+    ],
+    [
+      'leaves carried words where they are when the page they were pushed off can no longer step back',
+      async ({ ids: [p1, , p3], journal, ...f }) => {
+        f.mount(p1);
+        f.type(p1, ' pushed');
+        const grp = journal.pushGroup(p1, false)!;
+        await f.db.pages.update(p3, { contentHTML: '<p>carried</p>' });
+        journal.recordCarry(p3, '', '<p>carried</p>', grp);
+        // Turned away, page 1's record changes: shown again, its steps are gone.
+        f.unmount(p1);
+        f.storedText.set(p1, '<p>start pushed, changed</p>');
+        await f.db.pages.update(p1, { contentHTML: '<p>start pushed, changed</p>' });
+
+        expect(await journal.journalUndo()).toBe(false);
+        expect(f.opened).toEqual([p1]);
+        expect((await f.page(p3)).contentHTML).toBe('<p>carried</p>');
+        expect(journal.journalCanStep('undo')).toBe(false);
+      },
+    ],
+    [
+      'moves a carry along with what the flow changes on its page later outside the history',
+      async ({ ids: [p1, p2, p3], journal, ...f }) => {
+        f.mount(p1);
+        f.type(p1, ' pushed');
+        const grp = journal.pushGroup(p1, false)!;
+        const carried = '<p>carried</p><p>start</p>';
+        for (const id of [p2, p3]) {
+          await f.db.pages.update(id, { contentHTML: carried });
+          journal.recordCarry(id, '<p>start</p>', carried, grp);
+        }
+        // A pull takes words off the stored page 3; page 2, on show, gets an end line from the flow.
+        await f.db.pages.update(p3, { contentHTML: '<p>start</p>' });
+        journal.followCarriedRecord(p3, carried, '<p>start</p>');
+        await f.db.pages.update(p3, { contentHTML: '<p>art</p>' });
+        journal.followCarriedRecord(p3, '<p>start</p>', '<p>art</p>');
+        f.storedText.set(p2, carried);
+        const shown = f.mount(p2);
+        shown.view.dispatch(
+          shown.state.tr.insert(shown.state.doc.content.size, shown.schema.nodes.paragraph.create()).setMeta('addToHistory', false),
+        );
+        journal.followCarried(p2, () => shown.getHTML());
+        const followed = shown.getHTML();
+
+        expect(await journal.journalUndo()).toBe(true);
+        expect((await f.page(p3)).contentHTML).toBe('<p>start</p>');
+        expect(shown.getHTML()).toBe('<p>start</p>');
+        expect(await journal.journalRedo()).toBe(true);
+        expect((await f.page(p3)).contentHTML).toBe('<p>art</p>');
+        expect(shown.getHTML()).toBe(followed);
+      },
+    ],
+    [
+      'puts a push of carried words that starts a step of its own in the group that carried them',
+      async ({ ids: [p1, p2, p3], journal, ...f }) => {
+        f.mount(p1);
+        f.type(p1, ' typed');
+        const grp = journal.pushGroup(p1, false)!;
+        await f.db.pages.update(p2, { contentHTML: '<p>over</p><p>start</p>' });
+        journal.recordCarry(p2, '<p>start</p>', '<p>over</p><p>start</p>', grp);
+        // Shown, page 2 pushes its last block on to the stored page 3 as a step of its own.
+        f.storedText.set(p2, '<p>over</p><p>start</p>');
+        const second = f.mount(p2);
+        second.commands.deleteRange({ from: 6, to: second.state.doc.content.size });
+        expect(journal.pushGroup(p2, true)).toBe(grp);
+        await f.db.pages.update(p3, { contentHTML: '<p>start</p><p>start</p>' });
+        journal.recordCarry(p3, '<p>start</p>', '<p>start</p><p>start</p>', grp);
+        // Typing elsewhere afterwards is a step of its own.
+        f.type(p1, '!');
+
+        expect(await journal.journalUndo()).toBe(true);
+        expect(f.text(p1)).toBe('start typed');
+        expect(await journal.journalUndo()).toBe(true);
+        expect(f.text(p1)).toBe('start');
+        expect(f.text(p2)).toBe('start');
+        expect((await f.page(p3)).contentHTML).toBe('<p>start</p>');
+        expect(await journal.journalUndo()).toBe(false);
+      },
+    ],
+    [
       'drops an ink step whose layer has no snapshot left and undoes the next change instead',
       async ({ ids: [p1, p2], journal, ...f }) => {
         const layer = f.ink(p1, 0);

@@ -11,6 +11,7 @@ import { tiptapEditorPort } from './journal-tiptap';
 import type { PageMeta } from './journal-types';
 
 export type {
+  CarriedText,
   EntryKind,
   InkUndoController,
   JournalEntry,
@@ -87,6 +88,23 @@ export const attachEditor: (pageId: string, editor: Editor) => void = journal.at
 export const detachEditor: (pageId: string, editor: Editor) => void = journal.detachEditor;
 /** Matches the page's text entries to its editor's undo depth; call on every editor update. */
 export const syncTextDepth: (pageId: string, editor: Editor) => void = journal.syncTextDepth;
+/**
+ * The group words pushed off `pageId` are carried in, asked right after the
+ * push's cut; `newStep` says whether the cut started an editor step of its
+ * own. Undefined when the page records no text steps.
+ */
+export const pushGroup: (pageId: string, newStep: boolean) => number | undefined = journal.pushGroup;
+/** Runs fn, which carries words into the live editor of `pageId`, so that editor's new step joins group `grp`. */
+export const carryInGroup: <T>(grp: number, pageId: string, fn: () => T) => T = journal.carryInGroup;
+/** Records the flow's write of carried words onto the stored page, as a step of group `grp`. */
+export const recordCarry: (pageId: string, before: string, after: string, grp: number) => void = journal.recordCarry;
+/**
+ * The flow changed the live page outside its history; `read` gives its text
+ * now. A carry that is the page's newest entry moves along with it.
+ */
+export const followCarried: (pageId: string, read: () => string) => void = journal.followCarried;
+/** The flow stored `html` in place of `expected` on the page outside the history; a newest carry moves along. */
+export const followCarriedRecord: (pageId: string, expected: string, html: string) => void = journal.followCarriedRecord;
 /** Undoes the notebook's newest change and its group; true when something was undone. */
 export const journalUndo: () => Promise<boolean> = journal.journalUndo;
 /** Redoes the newest undone change and its group; true when something was redone. */

@@ -12,9 +12,12 @@
 // The decisions are in flow-plan.ts, the measuring in flow-measure.ts; the
 // page editor supplies the page, its neighbour and the receiver of pushed
 // text through a FlowContext. Every change made here stays out of the undo
-// history except the push's deletion, which the user's typing caused.
+// history except the push's deletion, which joins the step of the change
+// that made the page overflow: one undo takes both back, and the page fits
+// again. The receiver files the carried words in the same undo group.
 
 import type { Editor } from '@tiptap/core';
+import { undoDepth } from '@tiptap/pm/history';
 import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { StepMap } from '@tiptap/pm/transform';
 import type { Transaction } from '@tiptap/pm/state';
@@ -42,10 +45,29 @@ import { startTypingHold } from './typing-hold';
 
 /** Meta on the push's deletion and on a failed pull's rollback: the shrinking they cause must not start a pull. */
 export const NO_PULL_META = 'noPull';
+/** Meta on carried words put into an editor outside its history: a push they cause stays outside it too. */
+export const CARRIED_OUTSIDE_META = 'carriedOutside';
 /** Most blocks one pull takes back. */
 export const MAX_PULL_PASSES = 30;
 /** Share of a line by which text cut into whole pages ahead may pass a blank page's bottom (rounding only). */
 const PAGE_SPAN_SLACK = 0.1;
+
+/**
+ * How the push's cut went into the page's undo history: into the editor's
+ * newest step ('joined'), as a step of its own ('own': after an undo, a
+ * redo or a closed step, when the page's newest change was no typing of
+ * its own), or not at all ('outside': an undo or redo made the page
+ * overflow, and the words go on as a pull would bring them back).
+ */
+export type CutStep = 'joined' | 'own' | 'outside';
+
+/** How the words a push carries on are seen by undo. */
+export interface CarryUndo {
+  /** The undo group of the change that pushed; the words join it wherever they land. */
+  grp?: number;
+  /** The push stayed out of the history, and so do the carried words. */
+  outsideHistory?: boolean;
+}
 
 /** The following page as the notebook view knows it. */
 export interface NextPage {
@@ -69,7 +91,12 @@ export interface FlowContext {
    * whole pages that come first, in order, each cut to fill a blank page:
    * `html` then follows them.
    */
-  onOverflow(page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number, pages: string[]): void;
+  onOverflow(page: Page, html: string, blockCount: number, caretMoved: boolean, caretFromEnd: number, pages: string[], cut?: CutStep): void;
+  /**
+   * Whether the change that made the page overflow was an undo or redo, or
+   * words carried in outside the history: the cut then stays out of it too.
+   */
+  overflowFromOutside?(): boolean;
   /** Counts a store write as a pending save. */
   trackSave<T>(promise: Promise<T>): Promise<T>;
   /** The page's pulling flag. */
@@ -80,6 +107,8 @@ export interface FlowContext {
   measure?(editor: Editor, unit: number): FlowGeometry | null;
   /** Writes the text of a page that has no live editor; the store by default. */
   writePage?(pageId: string, html: string): Promise<void>;
+  /** Told after a pull stored `html` in place of `expected` on the page `pageId`, which has no live editor. */
+  pulledFrom?(pageId: string, expected: string, html: string): void;
 }
 
 function geometryOf(editor: Editor, ctx: FlowContext): FlowGeometry | null {
@@ -149,9 +178,18 @@ export function pushOverflow(editor: Editor, ctx: FlowContext): void {
       if (!editor.isDestroyed) insertTypedText(editor, text);
     });
   }
-  editor.view.dispatch(editor.state.tr.delete(plan.cut, size).setMeta(NO_PULL_META, true));
+  const outside = ctx.overflowFromOutside?.() ?? false;
+  const depth = undoDepth(editor.state);
+  const tr = editor.state.tr.delete(plan.cut, size).setMeta(NO_PULL_META, true);
+  // prosemirror-history 1.5 adds a transaction marked as appended to the step before it, with
+  // no regard for time or place; only after an undo, a redo or a closed step does it start a new one.
+  // It reads the marked transaction's metadata, so an empty transaction stands for the cause.
+  if (outside) tr.setMeta('addToHistory', false);
+  else tr.setMeta('appendedTransaction', editor.state.tr);
+  editor.view.dispatch(tr);
+  const cut: CutStep = outside ? 'outside' : undoDepth(editor.state) > depth ? 'own' : 'joined';
   if (pages.length > 0 || shouldHandOver(html, tail.childCount, caretMoved)) {
-    ctx.onOverflow(page, html, tail.childCount, caretMoved, caretFromEnd, pages);
+    ctx.onOverflow(page, html, tail.childCount, caretMoved, caretFromEnd, pages, cut);
   }
 }
 
@@ -374,7 +412,9 @@ export function pullBack(editor: Editor, ctx: FlowContext, { join = false }: { j
     live.view.dispatch(tr.setMeta('addToHistory', false));
   } else {
     const html = docToHtml(schema, work.result());
-    writeBackOrUndoPull(editor, ctx, writePulledPage(ctx, next.page.id, next.page.contentHTML ?? '', html), movedFrom);
+    const expected = next.page.contentHTML ?? '';
+    const write = writePulledPage(ctx, next.page.id, expected, html).then(() => ctx.pulledFrom?.(next.page.id, expected, html));
+    writeBackOrUndoPull(editor, ctx, write, movedFrom);
   }
   return true;
 }
@@ -442,12 +482,13 @@ export function joinWithNext(editor: Editor, ctx: FlowContext): void {
 
 /**
  * Puts a whole page of carried text into a blank live editor, in place of
- * its empty paragraph, as an ordinary edit of that editor.
+ * its empty paragraph, as an ordinary edit of that editor (with `inHistory`).
  */
-export function fillBlankPage(editor: Editor, html: string): void {
+export function fillBlankPage(editor: Editor, html: string, inHistory = true): void {
   if (editor.isDestroyed) return;
   const { tr } = editor.state;
-  editor.view.dispatch(tr.replaceWith(0, tr.doc.content.size, parseCarriedHtml(editor.schema, html)));
+  tr.replaceWith(0, tr.doc.content.size, parseCarriedHtml(editor.schema, html));
+  editor.view.dispatch(inHistory ? tr : tr.setMeta('addToHistory', false).setMeta(CARRIED_OUTSIDE_META, true));
 }
 
 /**
@@ -455,12 +496,13 @@ export function fillBlankPage(editor: Editor, html: string): void {
  * editor, as an ordinary edit of that editor; a continuation paragraph at
  * its start joins the carried paragraph. Returns where the caret continues:
  * `caretFromEnd` positions before the end of the carried text (just after
- * it by default).
+ * it by default). Without `inHistory` it stays out of the editor's history.
  */
-export function prependOverflow(editor: Editor, html: string, caretFromEnd = 0): number {
+export function prependOverflow(editor: Editor, html: string, caretFromEnd = 0, inHistory = true): number {
   if (editor.isDestroyed) return 1;
   const tail = parseCarriedHtml(editor.schema, html);
   const plan = planPrepend(tail, editor.state.doc);
-  editor.view.dispatch(editor.state.tr.replaceWith(0, plan.replaceTo, plan.content));
+  const tr = editor.state.tr.replaceWith(0, plan.replaceTo, plan.content);
+  editor.view.dispatch(inHistory ? tr : tr.setMeta('addToHistory', false).setMeta(CARRIED_OUTSIDE_META, true));
   return Math.max(1, plan.caretPos - caretFromEnd);
 }

@@ -8,6 +8,8 @@
 // between our read and our write, and then the carried text goes in front of
 // what the page holds now, never over it. Items run one at a time, in the
 // order they came; overflow that arrives during a run joins the queue.
+// Every page written is recorded in the undo group of the push (`grp`), with
+// its text before and after, so undoing the push takes the words off again.
 
 import type { Editor } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
@@ -15,12 +17,13 @@ import type { Page } from '../data/records';
 import { placeCarriedPages, replacePageTextIf, type CarriedPlacement } from '../data/flow-store';
 import { getPage, insertPage, listPages } from '../data/store';
 import { insertTypedText, placeCaret } from '../editor/caret';
+import { carryInGroup, followCarriedRecord, recordCarry } from '../editor/journal';
 import { prependOverflowRecord } from '../editor/flow-plan';
-import { fillBlankPage, isBlankLivePage, prependOverflow } from '../editor/text-flow';
+import { fillBlankPage, isBlankLivePage, prependOverflow, type CarryUndo } from '../editor/text-flow';
 import { endTypingHold } from '../editor/typing-hold';
 
-/** One overflow waiting for its page. */
-export interface FlowItem {
+/** One overflow waiting for its page; `grp` is the push's undo group, its pages are recorded in it. */
+export interface FlowItem extends CarryUndo {
   /** The page that overflowed. */
   fromPage: Page;
   /** The HTML of the blocks pushed off it. */
@@ -114,8 +117,9 @@ export class FlowQueue {
     const pages = await this.ports.listPages();
     const from = pages.find((p) => p.id === item.fromPage.id)?.pageNumber ?? item.fromPage.pageNumber;
     if (item.pages?.length) {
-      const { target, caretPos } = await this.ports.placePages(item, from);
+      const { target, caretPos, writes } = await this.ports.placePages(item, from);
       this.items.shift();
+      for (const w of writes) recordCarried(item, w.pageId, w.before, w.after);
       await this.ports.written(target, item, caretPos);
       return;
     }
@@ -132,11 +136,23 @@ export class FlowQueue {
       const { html, caretPos } = this.ports.prepend(item, stored);
       if (await this.ports.replaceTextIf(target.id, stored, html)) {
         this.items.shift();
+        recordCarried(item, target.id, stored, html);
         await this.ports.written({ ...target, contentHTML: html }, item, caretPos);
         return;
       }
     }
   }
+}
+
+/** Files a write in the push's undo group; a write outside the history moves along a carry of the page. */
+function recordCarried(item: FlowItem, pageId: string, before: string, after: string): void {
+  if (item.grp !== undefined && !item.outsideHistory) recordCarry(pageId, before, after, item.grp);
+  else followCarriedRecord(pageId, before, after);
+}
+
+/** Runs fn, which puts the item's words into the live editor of `pageId`, in the item's undo group. */
+function carryLive<T>(item: FlowItem, pageId: string, fn: () => T): T {
+  return item.grp !== undefined && !item.outsideHistory ? carryInGroup(item.grp, pageId, fn) : fn();
 }
 
 /** The store's side of the ports for the notebook `notebookId`. */
@@ -160,16 +176,19 @@ export function storeFlowPorts(
 }
 
 /**
- * Puts pushed text in front of the following page's live editor, as a step
- * of that editor's own undo history; when the caret went along, it lands
- * there and the typing held meanwhile is typed at it.
+ * Puts pushed text in front of the live editor of page `pageId` (the
+ * following page), as a step of that editor's own undo history in the
+ * push's group (outside it when the push was); when the caret went along,
+ * it lands there and the typing held meanwhile is typed at it.
  */
-export function prependIntoLiveEditor(editor: Editor, html: string, caretMoved: boolean, caretFromEnd: number): void {
-  const caret = prependOverflow(editor, html, caretFromEnd);
-  if (!caretMoved) return;
-  placeCaret(editor, caret);
-  const held = endTypingHold();
-  if (held !== '') insertTypedText(editor, held);
+export function prependIntoLiveEditor(editor: Editor, pageId: string, item: FlowItem): void {
+  carryLive(item, pageId, () => {
+    const caret = prependOverflow(editor, item.html, item.caretFromEnd, !item.outsideHistory);
+    if (!item.caretMoved) return;
+    placeCaret(editor, caret);
+    const held = endTypingHold();
+    if (held !== '') insertTypedText(editor, held);
+  });
 }
 
 /**
@@ -183,10 +202,11 @@ export function prependIntoLiveEditor(editor: Editor, html: string, caretMoved: 
  */
 export function handToLiveEditor(editor: Editor, nextPage: Page, item: FlowItem): FlowItem | null {
   if (!item.pages?.length) {
-    prependIntoLiveEditor(editor, item.html, item.caretMoved, item.caretFromEnd);
+    prependIntoLiveEditor(editor, nextPage.id, item);
     return null;
   }
   if (!isBlankLivePage({ page: nextPage, editor })) return item;
-  fillBlankPage(editor, item.pages[0]);
+  const first = item.pages[0];
+  carryLive(item, nextPage.id, () => fillBlankPage(editor, first, !item.outsideHistory));
   return { ...item, fromPage: nextPage, pages: item.pages.slice(1) };
 }

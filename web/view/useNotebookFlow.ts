@@ -15,6 +15,7 @@ import type { Notebook, Page } from '../data/records';
 import { listPages } from '../data/store';
 import { PUSH_OVERFLOW_EVENT } from '../editor/PageEditor';
 import { pageExtensions } from '../editor/page-extensions';
+import type { CarryUndo } from '../editor/text-flow';
 import { FlowQueue, handToLiveEditor, prependIntoLiveEditor, storeFlowPorts, type FlowItem } from './flow-queue';
 import { FLOW_TURN_PAUSE_MS, spreadOfPage } from './notebook-rules';
 import { settleMarkedPages } from './settle-pages';
@@ -65,7 +66,15 @@ export interface NotebookFlow {
   /** The queue of overflow waiting for pages without a live editor. */
   queue: FlowQueue;
   /** The page editors' `onOverflow`. */
-  receiveOverflow: (page: Page, html: string, blocks: number, caretMoved: boolean, caretFromEnd: number, pages: string[]) => void;
+  receiveOverflow: (
+    page: Page,
+    html: string,
+    blocks: number,
+    caretMoved: boolean,
+    caretFromEnd: number,
+    pages: string[],
+    undo?: CarryUndo,
+  ) => void;
   /** Before a print or a PDF: the chosen pages pass on what they cannot hold; answers all pages as then stored. */
   settlePages: (pageIds: readonly string[]) => Promise<Page[]>;
 }
@@ -93,13 +102,13 @@ export function useNotebookFlow(deps: NotebookFlowDeps): NotebookFlow {
   const { queue } = parts.current;
 
   const receiveOverflow = useCallback(
-    (page: Page, html: string, blocks: number, caretMoved: boolean, caretFromEnd: number, pages: string[]) => {
+    (page: Page, html: string, blocks: number, caretMoved: boolean, caretFromEnd: number, pages: string[], undo: CarryUndo = {}) => {
       const d = latest.current;
       const nextPage = d.pageAfter(page, 1);
       const editor = nextPage ? d.liveEditors.current.get(nextPage.id) : undefined;
       const from = d.liveEditors.current.get(page.id);
       const schema = isLive(from) ? from.schema : pageSchema();
-      let item: FlowItem | null = { fromPage: page, html, blocks, caretMoved, caretFromEnd, schema, pages };
+      let item: FlowItem | null = { fromPage: page, html, blocks, caretMoved, caretFromEnd, schema, pages, ...undo };
       if (nextPage && isLive(editor) && !d.turning()) item = handToLiveEditor(editor, nextPage, item);
       // Whole pages cut ahead are for pages off the spread, written together.
       // A failed write keeps its item queued; the next overflow's run retries it.
@@ -131,7 +140,7 @@ function createFlowParts(latest: MutableRefObject<NotebookFlowDeps>): Omit<Noteb
     const editor = liveEditors.current.get(target.id);
     if (!isLive(editor) || latest.current.turning()) return false;
     if (editor.isFocused) {
-      prependIntoLiveEditor(editor, item.html, item.caretMoved, item.caretFromEnd);
+      prependIntoLiveEditor(editor, target.id, item);
       return true;
     }
     if (editor.getHTML() !== target.contentHTML) {
