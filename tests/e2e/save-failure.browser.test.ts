@@ -59,4 +59,65 @@ describe('writes the disk refuses', () => {
     expect(errors).toEqual([]);
     await page.context().close();
   });
+
+  it('keeps a picture fixed on the page once, and the page unsaved, when its text cannot be written', async () => {
+    const { page, errors } = await openNewNotebook(chromium, 1400, 960, 'Pictures');
+    const saved = () =>
+      page.waitForFunction(
+        () =>
+          document.querySelectorAll('.half .ProseMirror').length === 2 && document.querySelector('.save-state')?.textContent === 'Saved',
+      );
+    await saved();
+    // A 2 × 2 PNG in the text of page 1.
+    const png =
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR4nGNgYGD4z8DAwMDAwMDAAAANAAEBJGiz4wAAAABJRU5ErkJggg==';
+    await page.evaluate((src) => {
+      const { editor } = document.querySelector('.half.left .ProseMirror') as any;
+      editor.commands.insertContentAt(1, { type: 'pageImage', attrs: { src, width: 120, height: 90 } });
+    }, png);
+    await page.waitForFunction(() => document.querySelector('.save-state')?.textContent === 'Saving…');
+    await saved();
+    const stored = () =>
+      page.evaluate(async () => {
+        const db = await new Promise<IDBDatabase>((ok, fail) => {
+          const r = indexedDB.open('quillet');
+          r.onsuccess = () => ok(r.result);
+          r.onerror = () => fail(r.error);
+        });
+        const all = await new Promise<{ pageNumber: number; contentHTML: string; images: unknown[] }[]>((ok) => {
+          const q = db.transaction('pages').objectStore('pages').getAll();
+          q.onsuccess = () => ok(q.result);
+        });
+        db.close();
+        const first = all.find((p) => p.pageNumber === 1)!;
+        return { inText: first.contentHTML.includes('data-pageimage'), placed: first.images.length };
+      });
+    expect(await stored()).toEqual({ inText: true, placed: 0 });
+
+    // The placed copy is written; the disk is full for the text that follows it.
+    await page.evaluate(() => {
+      const put = IDBObjectStore.prototype.put;
+      let room = 1;
+      (window as unknown as { roomAgain: () => void }).roomAgain = () => (IDBObjectStore.prototype.put = put);
+      IDBObjectStore.prototype.put = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['put']>) {
+        if (this.name === 'pages' && room-- <= 0) throw new DOMException('The disk is full.', 'QuotaExceededError');
+        return put.apply(this, args);
+      };
+    });
+    await page.click('.half.left .pn-figure img');
+    await page.click('.half.left .pn-fix');
+    await page.waitForSelector('.half.left .placed-image');
+    expect(await stored()).toEqual({ inText: true, placed: 1 });
+    await page.waitForFunction(() => document.querySelector('.top-banner')?.textContent?.includes('The disk is full.'));
+    expect(await page.textContent('.save-state')).not.toBe('Saved');
+
+    // With room again the page's next save writes the text without the picture.
+    await page.evaluate(() => (window as unknown as { roomAgain: () => void }).roomAgain());
+    await page.click('.half.left .ProseMirror');
+    await page.keyboard.type('x');
+    await saved();
+    expect(await stored()).toEqual({ inText: false, placed: 1 });
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
 });
