@@ -120,4 +120,41 @@ describe('writes the disk refuses', () => {
     expect(errors).toEqual([]);
     await page.context().close();
   });
+
+  it('keeps the words of a sticky note whose write failed, and writes them when it is left again', async () => {
+    const { page, errors } = await openNewNotebook(chromium, 1400, 960, 'Notes');
+    await page.waitForFunction(
+      () => document.querySelectorAll('.half .ProseMirror').length === 2 && document.querySelector('.save-state')?.textContent === 'Saved',
+    );
+    await page.click('.half.left .ProseMirror');
+    await page.getByRole('button', { name: 'Add sticky note' }).click();
+    await page.waitForFunction(() => document.activeElement?.matches('.half.left .note-input'));
+    await page.waitForFunction(() => document.querySelector('.save-state')?.textContent === 'Saved');
+    await refuseWrites(page, 'pages');
+    await page.keyboard.type('Milk');
+    // Escape leaves the note, which writes what was typed.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('.top-banner')?.textContent?.includes('The disk is full.'));
+    expect(await page.inputValue('.half.left .note-input')).toBe('Milk');
+
+    await page.evaluate(() => (window as unknown as { roomAgain: () => void }).roomAgain());
+    await page.click('.half.left .note-input');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(async () => {
+      const db = await new Promise<IDBDatabase>((ok, fail) => {
+        const r = indexedDB.open('quillet');
+        r.onsuccess = () => ok(r.result);
+        r.onerror = () => fail(r.error);
+      });
+      const all = await new Promise<{ pageNumber: number; shapes?: { text?: string }[] }[]>((ok) => {
+        const q = db.transaction('pages').objectStore('pages').getAll();
+        q.onsuccess = () => ok(q.result);
+      });
+      db.close();
+      return all.find((p) => p.pageNumber === 1)?.shapes?.[0]?.text === 'Milk';
+    });
+    await page.waitForFunction(() => document.querySelector('.save-state')?.textContent === 'Saved');
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
 });
