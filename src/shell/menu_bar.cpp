@@ -71,7 +71,7 @@ void perform(Shell& shell, StandardAction action) {
       gtk_show_about_dialog(shell.window, "program-name", shell.config->product_name.c_str(), "version",
                             shell.config->version.c_str(), nullptr);
       break;
-    case StandardAction::Quit: g_application_quit(G_APPLICATION(shell.app)); break;
+    case StandardAction::Quit: end_after_pending_saves(shell, true); break;
     case StandardAction::CloseWindow:
       if (shell.window) gtk_window_close(shell.window);
       break;

@@ -102,6 +102,7 @@ void create_main_window(Shell& shell) {
   // still deliver events or menu work; those then find null, not freed
   // memory.
   g_object_add_weak_pointer(G_OBJECT(shell.window), reinterpret_cast<gpointer*>(&shell.window));
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete), &shell);
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&shell.view));
   g_object_add_weak_pointer(G_OBJECT(shell.stopped_bar), reinterpret_cast<gpointer*>(&shell.stopped_bar));
 

@@ -59,6 +59,12 @@ struct Shell {
   /// Says why the page stopped when it is not reloaded; hidden otherwise.
   GtkWidget* stopped_bar = nullptr;
   GtkWidget* stopped_label = nullptr;
+  /// Quitting or closing the window: first the page writes its pending saves.
+  enum class Ending { Running, WaitingForSaves, SavesWritten };
+  Ending ending = Ending::Running;
+  /// The end asked for quits the app, not only closes the window.
+  bool end_quits_app = false;
+  guint end_timer = 0;
 };
 
 // Web view (web_view.cpp)
@@ -103,6 +109,13 @@ std::string opener_script(const UrlScope& scope);
 /// Makes this executable the user's handler of the configured schemes when
 /// no handler is set.
 void register_url_scheme(const ShellConfig& config);
+
+// Ending (end_after_saves.cpp)
+/// Quits the app (or closes its window) once the page has written the saves
+/// still waiting for their timers; the window's delete-event comes here too.
+void end_after_pending_saves(Shell& shell, bool quit_app);
+/// The window's delete-event: held back until the page's saves are written.
+gboolean on_window_delete(GtkWidget* window, GdkEvent* event, gpointer shell) noexcept;
 
 // Menu (menu_bar.cpp)
 /// Builds a GTK menu bar for `model`; activations of custom items go to

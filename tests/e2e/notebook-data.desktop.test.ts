@@ -15,6 +15,7 @@ import {
   makeHome,
   waitForWindow,
   waitUntil,
+  x,
 } from './desktop-harness';
 
 const HOST_DIST = resolve('build/flow-host-data');
@@ -74,6 +75,31 @@ it('keeps a notebook and what was written on it from one run to the next', async
     expect(stored.text).toContain('Written once');
     await session.close();
   } finally {
+    home.remove();
+  }
+});
+
+// Quitting or closing the window does not wait for the 400 ms autosave timer
+// by itself: the shell asks the page to write what waits first.
+it.each(['ctrl+q', 'ctrl+w'])('keeps the words typed just before %s ends the app', async (combo) => {
+  const home = makeHome();
+  let session: DesktopSession | null = null;
+  try {
+    session = await openHost(home.env);
+    await session.run(`window.__host.place(0, 1);`);
+    x('xdotool', 'windowactivate', '--sync', session.window);
+    x('xdotool', 'type', '--delay', '1', 'Typed last');
+    // Waited for in the page, with no poll between: the autosave timer is still running when the keys go.
+    await session.runAsync(`
+      while (!window.__host.htmls()[0].includes('Typed last')) await new Promise((r) => requestAnimationFrame(r));`);
+    x('xdotool', 'key', '--clearmodifiers', combo);
+    await session.waitForExit();
+    await session.close();
+
+    session = await openHost(home.env);
+    expect(await session.run<string>(`return window.__host.htmls()[0];`)).toContain('Typed last');
+  } finally {
+    await session?.close();
     home.remove();
   }
 });

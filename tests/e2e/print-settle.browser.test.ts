@@ -197,4 +197,33 @@ describe('print and PDF of words pushed past the spread', () => {
     expect(errors).toEqual([]);
     await page.context().close();
   }, 240_000);
+  it('prints the notebook merged from it with every word, no page cut off', async () => {
+    const { page, expected, errors } = await notebookWithWordsPastTheSpread();
+    await page.click('.top-bar .link-btn');
+    await page.click('.cover-stage .link-btn.back');
+    await page.click('.mini-cover.new');
+    await page.fill('.modal input', 'Short note');
+    await page.press('.modal input', 'Enter');
+    await page.click('.cover-stage .link-btn.back');
+    const tile = (title: string) =>
+      page.locator('.shelf-item', { has: page.locator('.mini-cover-title', { hasText: new RegExp(`^${title}$`) }) }).locator('.mini-cover');
+    const bar = page.getByRole('toolbar', { name: 'Selected notebooks' });
+    await page.getByRole('button', { name: 'Select' }).click();
+    await tile('Long letter').click();
+    await tile('Short note').click();
+    await bar.getByRole('button', { name: 'Merge…' }).click();
+    const merge = page.getByRole('dialog', { name: 'Merge notebooks' });
+    await merge.getByLabel('Name of the merged notebook').fill('Merged letter');
+    await merge.getByRole('button', { name: 'Merge', exact: true }).click();
+    await tile('Merged letter').waitFor();
+    // The merged copy of the page after the spread holds the same words past its bottom, and must pass them on too.
+    await page.getByRole('button', { name: 'Select' }).click();
+    await tile('Merged letter').click();
+    await bar.getByRole('button', { name: 'Print…' }).click();
+    await page.getByRole('dialog', { name: 'Print notebooks' }).getByRole('button', { name: 'Print…' }).click();
+    await page.waitForFunction(() => !!(window as any).__printed, undefined, { timeout: 60_000 });
+    expectEveryWordWithinItsPage(await page.evaluate(() => (window as any).__printed as Sheet[]), expected);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 240_000);
 });

@@ -365,3 +365,29 @@ describe('the shelf, the Trash and a cover on screen', () => {
     await backToShelf(p);
   });
 });
+
+describe('a cover field being written on when the app quits', () => {
+  const home = makeHome();
+  let session: DesktopSession | null = null;
+  afterAll(async () => {
+    await session?.close();
+    home.remove();
+  });
+
+  it('keeps the title typed on the cover when Ctrl+Q comes before the field is left', async () => {
+    session = await DesktopSession.start(home.env);
+    let p = new Person(session);
+    await session.waitFor(`!!document.querySelector('.home')`);
+    await create(p, 'Garden');
+    // The cover stores its fields when they are left; the quit leaves this one unasked.
+    await p.type(p.css('.cover-title'), 'Orchard', true);
+    await keys(session.window, 'ctrl+q');
+    await session.waitForExit();
+    await session.close();
+
+    session = await DesktopSession.start(home.env);
+    p = new Person(session);
+    await session.waitFor(`!!document.querySelector('.home .shelf .mini-cover-title')`);
+    expect(await tileTitles(p)).toEqual(['Orchard']);
+  });
+});

@@ -504,6 +504,17 @@ describe('mergeNotebooks', () => {
     expect((await db.notebooks.get(second.nb.id))!.deletedAt).toBe(9);
   });
 
+  it('the copy of a page marked to pass its overflow on carries the mark, and only it', async () => {
+    vi.stubGlobal('localStorage', memoryStorage());
+    const a = await seedNotebook({}, 2);
+    const b = await seedNotebook({}, 2);
+    pushWhenShownMarks(b.nb.id).add(b.pages[0].id);
+    const merged = await mergeNotebooks([a.nb.id, b.nb.id], 'Joined');
+    const marks = pushWhenShownMarks(merged.id);
+    expect((await listPages(merged.id)).map((p) => marks.has(p.id))).toEqual([false, false, true, false]);
+    expect(pushWhenShownMarks(b.nb.id).has(b.pages[0].id)).toBe(true);
+  });
+
   it('an id given twice copies its pages twice; start date falls back to the first', async () => {
     const a = await seedNotebook({ startDate: '' }, 1);
     const merged = await mergeNotebooks([a.nb.id, a.nb.id], 'Twice');

@@ -26,7 +26,7 @@ import {
 import { rebaseObjectChanges, type ObjectListChanges } from './object-changes';
 import { collapseWhiteSpace, htmlToText, snippetAround } from './page-text';
 import { queueDriveRemoval } from '../cloud/drive-flags';
-import { forgetPushWhenShown } from './push-when-shown';
+import { forgetPushWhenShown, pushWhenShownMarks } from './push-when-shown';
 import { undoRecorder, type PageObjectsSnapshot } from './undo-recorder';
 
 export { htmlToText } from './page-text';
@@ -453,11 +453,18 @@ export async function mergeNotebooks(ids: readonly string[], title: string): Pro
   if (first.showRuledLines !== undefined) notebook.showRuledLines = first.showRuledLines;
 
   const pages: Page[] = [];
+  // A source page that holds more than it shows (the flow wrote to it off the
+  // spread) gives its copy the same mark, or the copy would keep its last
+  // lines below its bottom edge, in the merged notebook and in its prints.
+  const marked: string[] = [];
   for (const source of kept) {
+    const marks = pushWhenShownMarks(source.id);
     for (const p of await listPages(source.id)) {
+      const id = newId();
+      if (marks.has(p.id)) marked.push(id);
       pages.push({
         ...p,
-        id: newId(),
+        id,
         notebookId: notebook.id,
         pageNumber: pages.length + 1,
         images: (p.images ?? []).map((o) => ({ ...o, id: newId() })),
@@ -474,6 +481,8 @@ export async function mergeNotebooks(ids: readonly string[], title: string): Pro
     await db.notebooks.add(notebook);
     await db.pages.bulkAdd(pages);
   });
+  const marks = pushWhenShownMarks(notebook.id);
+  for (const id of marked) marks.add(id);
   return notebook;
 }
 

@@ -222,6 +222,8 @@ export const PageEditor = memo(function PageEditor(props: PageEditorProps) {
             pageId,
             trackSave: (promise) => appRef.current.trackSave(promise),
             cancelPendingSave: () => autosave.cancel(),
+            saveTextLater: () =>
+              autosave.schedule(() => (request.editor.isDestroyed ? docHtml(lastDoc.current, request.editor) : request.editor.getHTML())),
           }),
       }),
       editorProps: {

@@ -18,6 +18,7 @@ let editor: Editor;
 let host: HTMLElement;
 let pending: number;
 let cancelled: number;
+let retried: number;
 let fixRequest: FixPictureRequest | null;
 
 function page(id: string): Page {
@@ -32,6 +33,7 @@ function context() {
       return p.finally(() => pending--);
     },
     cancelPendingSave: () => void cancelled++,
+    saveTextLater: () => void retried++,
   };
 }
 
@@ -39,6 +41,7 @@ beforeEach(async () => {
   pageId = newId();
   pending = 0;
   cancelled = 0;
+  retried = 0;
   fixRequest = null;
   host = document.createElement('div');
   host.className = 'page';
@@ -78,8 +81,7 @@ describe('Fixed on page', () => {
   it('places the copy, takes the picture out of the text, and one undo reverses both', async () => {
     await db.pages.add(page(pageId));
     await fixPictureOnPage(pressFix(), context());
-    expect(pending).toBe(0);
-    expect(cancelled).toBe(1);
+    expect([pending, cancelled, retried]).toEqual([0, 1, 0]);
     const stored = (await db.pages.get(pageId))!;
     expect(stored.images).toHaveLength(1);
     expect(stored.images[0]).toMatchObject({ width: 120, height: 90, rotation: 0 });
@@ -88,6 +90,22 @@ describe('Fixed on page', () => {
     expect(await journalUndo()).toBe(true);
     expect(hasFigure()).toBe(true);
     expect((await db.pages.get(pageId))!.images).toEqual([]);
+  });
+
+  it('hands the text to the page autosave when its write fails after the copy is placed', async () => {
+    await db.pages.add(page(pageId));
+    const refuse = (mods: object) => {
+      if ('contentHTML' in mods) throw new Error('The disk is full.');
+    };
+    db.pages.hook('updating', refuse);
+    try {
+      await fixPictureOnPage(pressFix(), context());
+    } finally {
+      db.pages.hook('updating').unsubscribe(refuse);
+    }
+    expect([pending, cancelled, retried]).toEqual([0, 1, 1]);
+    expect(hasFigure()).toBe(false);
+    expect((await db.pages.get(pageId))!.images).toHaveLength(1);
   });
 
   it('keeps the picture in the text when the placed copy could not be written', async () => {

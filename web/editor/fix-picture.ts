@@ -19,6 +19,8 @@ export interface FixPictureContext {
   trackSave: <T>(promise: Promise<T>) => Promise<T>;
   /** Cancels the page's pending text save; the action writes the text at once. */
   cancelPendingSave: () => void;
+  /** The action's own text write failed: the page's autosave writes the text again, and says so when that fails too. */
+  saveTextLater: () => void;
 }
 
 /** Place of the figure on its page in page units, from screen boxes and the page's scale. */
@@ -46,8 +48,9 @@ function findPicture(editor: Editor, pos: number, src: string): { pos: number; n
 
 /**
  * The action behind "Fixed on page". Does nothing without a live editor and
- * the page element around the figure; a failed write ends it silently with
- * the pending save counted down.
+ * the page element around the figure; a failed write of the placed copy ends
+ * it with the picture left in the text, one of the text hands the text to
+ * the page's autosave.
  */
 export function fixPictureOnPage(request: FixPictureRequest, context: FixPictureContext): Promise<void> {
   const { editor, pos, src, width, height, figure } = request;
@@ -72,7 +75,13 @@ export function fixPictureOnPage(request: FixPictureRequest, context: FixPicture
     if (!target) return;
     editor.view.dispatch(editor.state.tr.delete(target.pos, target.pos + target.node.nodeSize));
     context.cancelPendingSave();
-    await updatePage(context.pageId, { contentHTML: editor.getHTML() });
+    try {
+      await updatePage(context.pageId, { contentHTML: editor.getHTML() });
+    } catch (err) {
+      // The copy is placed: the stored text still holds the picture, and both would show.
+      context.saveTextLater();
+      throw err;
+    }
   }, [context.pageId]);
   return context.trackSave(work).then(
     () => undefined,

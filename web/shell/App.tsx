@@ -7,6 +7,7 @@
 import { Suspense, useEffect, useRef, useState } from 'react';
 import { DRIVE_SYNC_INTERVAL_MS, DRIVE_SYNC_START_DELAY_MS } from '../cloud/drive-settings';
 import { dedupeNotebookTitles, getNotebook, markNotebookOpened } from '../data/store';
+import { SAVE_ERROR_EVENT, type SaveErrorDetail } from '../editor/autosave';
 import { NameClashDialog } from '../files/NameClashDialog';
 import { startFolderSyncOnLaunch } from '../files/folder';
 import { HomeScreen } from '../home/HomeScreen';
@@ -124,6 +125,19 @@ export function App() {
   };
   const screenKey = `${screen.name}:${'id' in screen ? screen.id : ''}:${attempt}`;
   const showCover = useRef((id: string) => setScreen({ name: 'cover', id }));
+
+  // A page writes its text once more as it goes, and a notebook closed
+  // before its autosave goes with its pages: a failure of that last write
+  // comes after the notebook's own banner has gone, and shows here.
+  const screenName = useRef(screen.name);
+  screenName.current = screen.name;
+  useEffect(() => {
+    const show = (e: Event) => {
+      if (screenName.current !== 'notebook') setNotice((e as CustomEvent<SaveErrorDetail>).detail.text);
+    };
+    window.addEventListener(SAVE_ERROR_EVENT, show);
+    return () => window.removeEventListener(SAVE_ERROR_EVENT, show);
+  }, []);
 
   useEffect(() => {
     const tasks = [...rootTasks(showCover.current, setNotice), ...registeredStartupTasks()];

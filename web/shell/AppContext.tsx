@@ -6,8 +6,9 @@
 // and only the label that shows it needs to draw again then, not the pages
 // and the toolbar.
 
-import { createContext, useCallback, useMemo, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
+import { createContext, useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
+import { installBeforeQuit } from './before-quit';
 import { createSaveTracker, type SaveState } from './save-tracker';
 import { readReduceMotion, storeReduceMotion } from './reduce-motion';
 
@@ -60,6 +61,8 @@ export function AppProvider({ children }: { children?: ReactNode }) {
   const tracker = useRef<ReturnType<typeof createSaveTracker> | null>(null);
   if (!tracker.current) tracker.current = createSaveTracker(setSaveState);
   const trackSave = useCallback(<T,>(promise: Promise<T>) => tracker.current!.track(promise), []);
+  // Quitting or closing the window waits for what the saves still hold.
+  useEffect(() => installBeforeQuit(tracker.current!), []);
 
   const setReduceMotion = useCallback((on: boolean) => {
     setReduceMotionState(on);

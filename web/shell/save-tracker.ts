@@ -7,14 +7,21 @@ export interface SaveTracker {
   /** Counts `promise` as pending until it settles; gives back its value or failure unchanged. */
   track<T>(promise: Promise<T>): Promise<T>;
   pending(): number;
+  /** Resolves the next time no save is pending; at once when none is. */
+  idle(): Promise<void>;
 }
 
 /** A tracker that reports every change of the save state to `onState`. */
 export function createSaveTracker(onState: (state: SaveState) => void): SaveTracker {
   let count = 0;
+  let waiters: (() => void)[] = [];
   const settle = () => {
     count--;
-    if (count === 0) onState('saved');
+    if (count !== 0) return;
+    onState('saved');
+    const done = waiters;
+    waiters = [];
+    for (const resolve of done) resolve();
   };
   return {
     track<T>(promise: Promise<T>): Promise<T> {
@@ -32,5 +39,6 @@ export function createSaveTracker(onState: (state: SaveState) => void): SaveTrac
       );
     },
     pending: () => count,
+    idle: () => (count === 0 ? Promise.resolve() : new Promise<void>((resolve) => waiters.push(resolve))),
   };
 }

@@ -5,6 +5,8 @@ import type { ReactNode } from 'react';
 import { AppProvider, type AppContextValue } from './AppContext';
 import { useApp, useSaveState } from './useApp';
 import { createSaveTracker, type SaveState } from './save-tracker';
+import { BEFORE_QUIT_FUNCTION } from './before-quit';
+import { NOTEBOOK_FLUSH_EVENT } from '../editor/notebook-flush';
 import { errorText } from './errorText';
 import { APP_VERSION, versionLine } from './product';
 
@@ -46,6 +48,33 @@ describe('save tracking', () => {
     await expect(tracker.track(Promise.reject(failure))).rejects.toBe(failure);
     expect(tracker.pending()).toBe(0);
     expect(states).toEqual(['saving', 'saved']);
+  });
+
+  it("the shell's before-quit call has the pages write at once and settles after the last pending save", async () => {
+    const { result, unmount } = renderHook(() => useApp(), { wrapper });
+    const beforeQuit = () => (window as unknown as Record<string, () => Promise<void>>)[BEFORE_QUIT_FUNCTION]();
+    const save = deferred<void>();
+    let flushes = 0;
+    // An open page answers the flush with its write, which the tracker counts.
+    const onFlush = () => {
+      flushes++;
+      void result.current.trackSave(save.promise);
+    };
+    window.addEventListener(NOTEBOOK_FLUSH_EVENT, onFlush);
+    try {
+      let settled = false;
+      const quitting = beforeQuit().then(() => (settled = true));
+      expect(flushes).toBe(1);
+      await Promise.resolve();
+      expect(settled).toBe(false);
+      save.resolve();
+      await quitting;
+      expect(settled).toBe(true);
+    } finally {
+      window.removeEventListener(NOTEBOOK_FLUSH_EVENT, onFlush);
+    }
+    unmount();
+    expect(BEFORE_QUIT_FUNCTION in window).toBe(false);
   });
 
   it('the provider shows the state and keeps one trackSave', async () => {

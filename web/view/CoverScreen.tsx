@@ -17,6 +17,9 @@ import { prepareCoverImage } from './cover-picture';
 import { COVER_PICTURE_TYPES, PICTURE_UNUSABLE, coverTitleSize } from './cover-rules';
 import { useObjectUrl } from './useObjectUrl';
 
+/** Said when a field of the cover could not be stored and the failure carries no sentence. */
+export const COVER_NOT_SAVED = 'The cover could not be saved.';
+
 /** The cover opens over this long before the notebook shows. */
 export const COVER_OPEN_MS = 900;
 
@@ -47,6 +50,8 @@ export function CoverScreen({ notebookId, onOpen, onBack }: CoverScreenProps) {
   const [copy, setCopy] = useState<FieldCopy | null>(null);
   const [opening, setOpening] = useState(false);
   const [pictureMessage, setPictureMessage] = useState('');
+  // The last save of a field failed: what was typed stays, and this says it is not stored.
+  const [fieldMessage, setFieldMessage] = useState('');
   const fileInput = useRef<HTMLInputElement>(null);
   const photoUrl = useObjectUrl(notebook?.coverImage);
   const openRef = useRef(onOpen);
@@ -67,13 +72,14 @@ export function CoverScreen({ notebookId, onOpen, onBack }: CoverScreenProps) {
   const save = (changes: Partial<FieldCopy>) => {
     const next = { ...copy, ...changes };
     setCopy(next);
+    setFieldMessage('');
     trackSave(updateNotebook(notebookId, next))
       .then(() => getNotebook(notebookId))
       .then((stored) => {
         if (stored && stored.title !== next.title) setCopy((c) => (c ? { ...c, title: stored.title } : c));
       })
-      // A failed save keeps what was typed; the save count already settled.
-      .catch(() => {});
+      // Leaving a field again tries again.
+      .catch((err: unknown) => setFieldMessage(errorText(err, COVER_NOT_SAVED)));
   };
 
   const open = () => {
@@ -178,6 +184,11 @@ export function CoverScreen({ notebookId, onOpen, onBack }: CoverScreenProps) {
         {pictureMessage && (
           <span className="error-text" role="alert">
             {pictureMessage}
+          </span>
+        )}
+        {fieldMessage && (
+          <span className="error-text" role="alert">
+            {fieldMessage}
           </span>
         )}
         <input ref={fileInput} type="file" hidden accept={COVER_PICTURE_TYPES.join(',')} onChange={(e) => void choosePicture(e)} />

@@ -38,7 +38,7 @@ export function ShapeLayer({ page, facingPage, interactive }: ObjectLayerProps) 
     [trackSave],
   );
   editsRef.current = edits;
-  useEffect(() => () => edits.flushAll(), [edits]);
+  useEffect(() => edits.open(), [edits]);
   // Undo and redo first store the note's typing that waits for its pause, as its own step.
   useEffect(() => addPendingWrites(() => edits.writeAllPending()), [edits]);
 

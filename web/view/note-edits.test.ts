@@ -7,7 +7,7 @@ function setup() {
   let now = 0;
   const timers = new Map<number, { at: number; fn: () => void }>();
   let next = 1;
-  const writes: { id: string; changes: NoteChanges; settle: () => void }[] = [];
+  const writes: { id: string; changes: NoteChanges; settle: () => void; fail: () => void }[] = [];
   const settled: string[] = [];
   // Every wait for a pause, and whether it is over.
   const waits: { over: boolean }[] = [];
@@ -18,8 +18,8 @@ function setup() {
       void waiting.then(() => (w.over = true));
     },
     write: (id, changes) =>
-      new Promise<void>((resolve) => {
-        writes.push({ id, changes, settle: resolve });
+      new Promise<void>((resolve, reject) => {
+        writes.push({ id, changes, settle: resolve, fail: () => reject(new Error('The disk is full.')) });
       }),
     settled: (id) => settled.push(id),
     setTimer: (fn, ms) => {
@@ -101,5 +101,40 @@ describe('note edits', () => {
     advance(NOTE_SAVE_MS * 2);
     expect(writes.map((w) => w.id)).toEqual(['a', 'b']);
     expect(edits.has('a')).toBe(false);
+  });
+
+  it('a failed write keeps its changes pending, under newer edits, until a write succeeds', async () => {
+    const { edits, writes, settled, waits, advance } = setup();
+    edits.edit('n', { text: 'ab' });
+    void edits.flush('n').catch(() => undefined);
+    edits.edit('n', { height: 120 });
+    writes[0].fail();
+    await microtasks();
+    // Not settled: the typed text stays on show, and the save state is not "saved".
+    expect(settled).toEqual([]);
+    advance(NOTE_SAVE_MS);
+    expect(writes[1].changes).toEqual({ text: 'ab', height: 120 });
+    writes[1].fail();
+    await microtasks();
+    expect(edits.has('n')).toBe(true);
+    expect(waits.at(-1)!.over).toBe(false);
+    void edits.flush('n');
+    expect(writes[2].changes).toEqual({ text: 'ab', height: 120 });
+    writes[2].settle();
+    await microtasks();
+    expect(settled).toEqual(['n']);
+    expect(waits.every((w) => w.over)).toBe(true);
+    advance(NOTE_SAVE_MS * 2);
+    expect(writes).toHaveLength(3);
+  });
+
+  it('once the layer has gone, a failed write holds nothing', async () => {
+    const { edits, writes, waits } = setup();
+    edits.edit('n', { text: 'ab' });
+    edits.flushAll();
+    writes[0].fail();
+    await microtasks();
+    expect(edits.has('n')).toBe(false);
+    expect(waits.every((w) => w.over)).toBe(true);
   });
 });

@@ -2,7 +2,9 @@
 // its pending changes and restarts its 700 ms timer, so a burst of typing is
 // written once, as one undo step, when the typing pauses. A note's pending
 // changes are also written when its text loses the focus, before it moves to
-// the facing page, and when the layer goes.
+// the facing page, and when the layer goes. Changes whose write failed stay
+// pending (newer edits win over them) and go with the next edit or flush;
+// only once the layer has gone is there nobody left to write them.
 
 import type { PlacedShape } from '../data/records';
 import { NOTE_SAVE_MS } from './object-geometry';
@@ -22,6 +24,8 @@ export interface NoteEditPorts {
 
 export class NoteEdits {
   private pending = new Map<string, { changes: NoteChanges; timer: unknown; release: () => void }>();
+  /** The layer has gone: a failed write is not kept for a next one. */
+  private gone = false;
   private readonly setTimer: (fn: () => void, ms: number) => unknown;
   private readonly clearTimer: (handle: unknown) => void;
 
@@ -33,13 +37,23 @@ export class NoteEdits {
   edit(id: string, changes: NoteChanges): void {
     const was = this.pending.get(id);
     if (was) this.clearTimer(was.timer);
-    let release = was?.release;
-    if (!release) {
-      const waiting = new Promise<void>((resolve) => (release = resolve));
-      this.ports.trackWait?.(waiting);
-    }
-    const timer = this.setTimer(() => void this.flush(id), NOTE_SAVE_MS);
-    this.pending.set(id, { changes: { ...was?.changes, ...changes }, timer, release: release! });
+    const timer = this.setTimer(() => void this.flush(id).catch(() => undefined), NOTE_SAVE_MS);
+    this.pending.set(id, { changes: { ...was?.changes, ...changes }, timer, release: was?.release ?? this.holdWait() });
+  }
+
+  /** Counts a wait as a pending save; gives back its release. */
+  private holdWait(): () => void {
+    let release!: () => void;
+    this.ports.trackWait?.(new Promise<void>((resolve) => (release = resolve)));
+    return release;
+  }
+
+  /** Puts changes whose write failed back under whatever was edited since; no timer: the next edit or flush writes them. */
+  private keepFailed(id: string, changes: NoteChanges): void {
+    if (this.gone) return;
+    const now = this.pending.get(id);
+    if (now) now.changes = { ...changes, ...now.changes };
+    else this.pending.set(id, { changes, timer: null, release: this.holdWait() });
   }
 
   has(id: string): boolean {
@@ -58,11 +72,22 @@ export class NoteEdits {
     const done = () => {
       if (!this.pending.has(id)) this.ports.settled(id, write);
     };
-    write.then(done, done);
+    write.then(done, () => {
+      this.keepFailed(id, was.changes);
+      done();
+    });
     return write;
   }
 
+  /** The layer is shown (again, under React's strict mode); gives back its going, which writes every note's pending changes for the last time. */
+  open(): () => void {
+    this.gone = false;
+    return () => this.flushAll();
+  }
+
+  /** Writes every note's pending changes, for the last time: the layer goes. */
   flushAll(): void {
+    this.gone = true;
     void this.writeAllPending()?.catch(() => undefined);
   }
 
