@@ -217,7 +217,8 @@ describe('print and PDF of words pushed past the spread', () => {
     await merge.getByRole('button', { name: 'Merge', exact: true }).click();
     await tile('Merged letter').waitFor();
     // The merged copy of the page after the spread holds the same words past its bottom, and must pass them on too.
-    await page.getByRole('button', { name: 'Select' }).click();
+    // Select mode may still be ending after the merge; its "Select all" and "Deselect all" are not this button.
+    await page.getByRole('button', { name: 'Select', exact: true }).click();
     await tile('Merged letter').click();
     await bar.getByRole('button', { name: 'Print…' }).click();
     await page.getByRole('dialog', { name: 'Print notebooks' }).getByRole('button', { name: 'Print…' }).click();
