@@ -156,20 +156,16 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     }
     GObjectPtr<WebKitURISchemeRequest> held(request, ref);
     auto answered = std::make_shared<bool>(false);
-    Responder answer = [held, answered](const CommandAnswer& answer) {
+    // A large answer goes in parts only to the page's own call layer, which asks for them.
+    PartTransfers* parts = local && call.header(kAcceptPartsHeader) ? &shell->transfers : nullptr;
+    Responder answer = [held, answered, parts](const CommandAnswer& answer) {
       if (std::exchange(*answered, true)) return;  // one answer per call
-      respond_answer(held.get(), answer);
+      respond_answer(held.get(), answer, parts);
     };
     // A refused caller's body is never read.
     if (!local) return route_page_call(*shell, std::move(call), false, answer);
     if (const auto token = call.header(kDownloadHeader))
       return respond_download_part(*shell, request, *token, call.header(kPartHeader));
-    if (call.header(kAcceptPartsHeader)) {
-      answer = [held, answered, shell](const CommandAnswer& answer) {
-        if (std::exchange(*answered, true)) return;
-        respond_answer(held.get(), answer, &shell->transfers);
-      };
-    }
     GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), adopt);
     if (const auto upload = call.header(kUploadHeader))
       return take_upload_part(*shell, *upload, std::move(call), body.get(), answer);
