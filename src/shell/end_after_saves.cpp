@@ -1,10 +1,11 @@
-// Quitting and closing the window wait for the page's pending saves. The
-// page writes a page's text up to 400 ms after a change and a note's typing
-// after its pause; destroying the web view at once would drop those last
-// words. The page's before-quit function (web/shell/before-quit.ts) writes
-// them at once and settles when they are stored; the shell ends then, or
-// after kGiveUpSeconds when the page does not answer (a hung page, a write
-// that keeps failing), so the app can always be ended.
+// Quitting, closing the window and restarting into an installed update wait
+// for the page's pending saves. The page writes a page's text up to 400 ms
+// after a change and a note's typing after its pause; destroying the web view
+// at once would drop those last words. The page's before-quit function
+// (web/shell/before-quit.ts) writes them at once and settles when they are
+// stored; the shell ends then, or after kGiveUpSeconds when the page does not
+// answer (a hung page, a write that keeps failing), so the app can always be
+// ended.
 #include "lib/glib_ptr.h"
 #include "shell/shell.h"
 

@@ -298,9 +298,10 @@ bool run_plugin_command(Shell& shell, const CommandRequest& r, const Responder& 
   } else if (key == "opener:reveal_item_in_dir") {
     reveal_item(r, respond);
   } else if (key == "process:restart") {
+    // The app ends as a quit does, after the page's pending saves; run() then starts it afresh.
     shell.restart_requested = true;
     respond(CommandAnswer::success(nullptr));
-    g_application_quit(G_APPLICATION(shell.app));
+    end_after_pending_saves(shell, true);
   } else {
     return run_updater_command(shell, r, respond);
   }

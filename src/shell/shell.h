@@ -112,7 +112,8 @@ void register_url_scheme(const ShellConfig& config);
 
 // Ending (end_after_saves.cpp)
 /// Quits the app (or closes its window) once the page has written the saves
-/// still waiting for their timers; the window's delete-event comes here too.
+/// still waiting for their timers; the window's delete-event and the restart
+/// come here too.
 void end_after_pending_saves(Shell& shell, bool quit_app);
 /// The window's delete-event: held back until the page's saves are written.
 gboolean on_window_delete(GtkWidget* window, GdkEvent* event, gpointer shell) noexcept;

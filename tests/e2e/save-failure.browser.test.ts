@@ -3,7 +3,7 @@
 // would: the refusal is the engine's own, whichever code asked for the write.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { chromiumForFile, openInterface, openNewNotebook } from './browser-harness';
+import { chromiumForFile, openInterface, openNewNotebook, until } from './browser-harness';
 
 const chromium = chromiumForFile();
 
@@ -17,6 +17,41 @@ function refuseWrites(page: Page, name: string): Promise<void> {
       return put.apply(this, args);
     };
   }, name);
+}
+
+/** Draws a horizontal line across the left page at height `y` in page units. */
+async function strokeLeft(page: Page, y: number): Promise<void> {
+  const box = (await page.locator('.half.left .page').boundingBox())!;
+  const k = box.width / 560;
+  await page.mouse.move(box.x + 120 * k, box.y + y * k);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 400 * k, box.y + y * k, { steps: 8 });
+  await page.mouse.up();
+}
+
+/** Alpha of page 1's stored drawing at x = 260 and each height of `ys`, in page units; null while it has none. */
+function storedInkAlpha(page: Page, ys: number[]): Promise<number[] | null> {
+  return page.evaluate(async (heights) => {
+    const db = await new Promise<IDBDatabase>((ok, fail) => {
+      const r = indexedDB.open('quillet');
+      r.onsuccess = () => ok(r.result);
+      r.onerror = () => fail(r.error);
+    });
+    const all = await new Promise<{ pageNumber: number; ink?: Blob | null }[]>((ok) => {
+      const q = db.transaction('pages').objectStore('pages').getAll();
+      q.onsuccess = () => ok(q.result);
+    });
+    db.close();
+    const ink = all.find((p) => p.pageNumber === 1)?.ink;
+    if (!ink) return null;
+    const picture = await createImageBitmap(ink);
+    const canvas = document.createElement('canvas');
+    canvas.width = picture.width;
+    canvas.height = picture.height;
+    const ctx = canvas.getContext('2d')!;
+    ctx.drawImage(picture, 0, 0);
+    return heights.map((y) => ctx.getImageData(520, y * 2, 1, 1).data[3]);
+  }, ys);
 }
 
 describe('writes the disk refuses', () => {
@@ -154,6 +189,39 @@ describe('writes the disk refuses', () => {
       return all.find((p) => p.pageNumber === 1)?.shapes?.[0]?.text === 'Milk';
     });
     await page.waitForFunction(() => document.querySelector('.save-state')?.textContent === 'Saved');
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  // The canvas still shows the stroke; the page is not "Saved" until a write of it lands.
+  it.each([
+    // The failed stroke at height 200 is stored, and the next one, at 400, with it.
+    ['the next stroke', (page: Page) => strokeLeft(page, 400), [255, 255]],
+    ['a page turn', (page: Page) => page.click('.bottom-bar [title="Next (→)"]'), [255, 0]],
+  ])('keeps a stroke whose write failed unsaved, and %s writes it', async (_, writeAgain, alphas) => {
+    const heights = [200, 400];
+    const { page, errors } = await openNewNotebook(chromium, 1400, 960, 'Sketches');
+    await page.waitForFunction(
+      () =>
+        document.querySelectorAll('.half .ProseMirror').length === 2 &&
+        [...document.querySelectorAll<HTMLCanvasElement>('.half canvas.ink-layer')].every((c) => c.dataset.ready === 'true') &&
+        document.querySelector('.save-state')?.textContent === 'Saved',
+    );
+    await page.click('.toolbar [title="Pen (experimental)"]');
+    await refuseWrites(page, 'pages');
+    await strokeLeft(page, 200);
+    await page.waitForFunction(() => document.querySelector('.top-banner')?.textContent?.includes('The disk is full.'));
+    expect(await page.textContent('.save-state')).toBe('Saving…');
+    expect(await storedInkAlpha(page, heights)).toBeNull();
+
+    await page.evaluate(() => (window as unknown as { roomAgain: () => void }).roomAgain());
+    await writeAgain(page);
+    const stored = await until(
+      () => storedInkAlpha(page, heights),
+      (v) => v !== null,
+    );
+    await page.waitForFunction(() => document.querySelector('.save-state')?.textContent === 'Saved');
+    expect(stored).toEqual(alphas);
     expect(errors).toEqual([]);
     await page.context().close();
   });

@@ -48,7 +48,7 @@ import { services } from '../shell/services';
 import { Toolbar } from '../toolbar/Toolbar';
 import { runUndoRedo } from '../toolbar/undo-redo';
 import { MENU_UNDO_REDO_EVENT, type UndoRedo } from '../shell/menu-undo-redo';
-import { forgetInkSteps } from './ink-steps';
+import { forgetInkSteps, retryUnsavedInk } from './ink-steps';
 import { LIVE_PAGE_LAYERS } from './live-page-layers';
 import {
   BOOK_HEIGHT,
@@ -373,6 +373,12 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
       clearJournal();
       forgetInkSteps();
     };
+  }, []);
+
+  // A drawing whose write failed is written again with the notebook's other pending saves.
+  useEffect(() => {
+    window.addEventListener(NOTEBOOK_FLUSH_EVENT, retryUnsavedInk);
+    return () => window.removeEventListener(NOTEBOOK_FLUSH_EVENT, retryUnsavedInk);
   }, []);
 
   // ------------------------------------------------------------ save errors

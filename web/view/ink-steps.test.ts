@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { createSaveTracker, type SaveState } from '../shell/save-tracker';
 import { MAX_INK_SNAPSHOTS } from './ink-strokes';
 import { PageInkSteps, type InkShot, type InkStepsPorts, type InkView } from './ink-steps';
 
@@ -105,5 +106,45 @@ describe('page ink steps', () => {
     for (let i = 0; i < MAX_INK_SNAPSHOTS; i++) expect(await steps.undo()).toBe(true);
     expect(await steps.undo()).toBe(false);
     expect(await text(await steps.drawing!)).toBe('s1');
+  });
+
+  it('keeps the page unsaved after a failed write until a later write of its drawing lands, and holds nothing once left', async () => {
+    const states: SaveState[] = [];
+    const tracker = createSaveTracker((state) => states.push(state));
+    const landed: string[] = [];
+    const failed: string[] = [];
+    let full = true;
+    const ports: InkStepsPorts = {
+      async write(_id, blob) {
+        if (full) throw new Error('The disk is full.');
+        landed.push(await blob.text());
+      },
+      track: (id, pending) => tracker.track(pending).catch(() => void failed.push(id)),
+      blank: async () => png('blank'),
+    };
+    const steps = new PageInkSteps('p1', ports);
+    steps.loaded(null);
+    await stroke(steps, 'A');
+    expect(failed).toEqual(['p1']);
+    expect([steps.isUnsaved, tracker.pending(), states]).toEqual([true, 1, ['saving']]);
+    // Still full: the retry fails as well, and the page stays unsaved under one hold.
+    steps.retry();
+    while (failed.length < 2) await new Promise((ok) => setTimeout(ok, 0));
+    expect([failed, tracker.pending(), states]).toEqual([['p1', 'p1'], 1, ['saving']]);
+    full = false;
+    steps.retry();
+    await tracker.idle();
+    expect([landed, steps.isUnsaved, states]).toEqual([['A'], false, ['saving', 'saved']]);
+    steps.retry();
+    expect(tracker.pending()).toBe(0);
+
+    // Left while unsaved: written one last time, and a failure of it holds nothing.
+    full = true;
+    await stroke(steps, 'A+B');
+    expect(tracker.pending()).toBe(1);
+    steps.leave();
+    await tracker.idle();
+    while (failed.length < 4) await new Promise((ok) => setTimeout(ok, 0));
+    expect([failed, landed, states]).toEqual([['p1', 'p1', 'p1', 'p1'], ['A'], ['saving', 'saved', 'saving', 'saved']]);
   });
 });

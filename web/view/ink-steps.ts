@@ -8,6 +8,12 @@
 // it is not, a step is written straight to the page's stored drawing. Either
 // way every write goes through the page's one ordered chain, so a step never
 // lands under a stroke made after it.
+//
+// A failed write is never reported as saved: the page stays unsaved (one open
+// pending save keeps the save state from reading "Saved") until a later write
+// of its drawing lands, be it the next stroke, an undo, or the retry that
+// every flush of the notebook (a page turn, the app ending) and its closing
+// run for each page left unsaved.
 
 import { createWriteChain, SnapshotHistory } from './ink-strokes';
 
@@ -26,8 +32,8 @@ export interface InkStepsPorts {
   /** Stores the page's drawing. */
   write(pageId: string, png: Blob): Promise<unknown>;
   /**
-   * Counts a pending write, from its request until it lands, and reports its
-   * failure; never rejects (the next stroke stores the whole canvas again).
+   * Counts a pending write, from its request until it settles, and reports
+   * its failure; never rejects (the steps keep the page unsaved themselves).
    */
   track(pageId: string, pending: Promise<unknown>): Promise<unknown>;
   /** A fully transparent PNG of the canvas size: a cleared drawing is stored as one, never as none. */
@@ -39,6 +45,14 @@ export class PageInkSteps {
   private shown: Promise<InkShot> | null = null;
   private chain = createWriteChain();
   private view: InkView | null = null;
+  /** Writes asked for, the newest that landed and the newest that failed, counted in order of asking. */
+  private asked = 0;
+  private landed = 0;
+  private failed = 0;
+  /** Ends the open pending save that stands for a failed write; null when none is held. */
+  private releaseUnsaved: (() => void) | null = null;
+  /** The notebook closed: a failed write holds nothing any more. */
+  private gone = false;
 
   constructor(
     readonly pageId: string,
@@ -89,6 +103,23 @@ export class PageInkSteps {
     return this.history.sizes;
   }
 
+  /** True while the newest write of the page's drawing failed and none after it has landed. */
+  get isUnsaved(): boolean {
+    return this.failed > this.landed;
+  }
+
+  /** Writes the page's drawing again when its last write failed. */
+  retry(): void {
+    if (this.isUnsaved) void this.store(this.current());
+  }
+
+  /** The notebook closes: a drawing whose write failed is written one last time, and nothing stays held for it. */
+  leave(): void {
+    this.gone = true;
+    this.retry();
+    this.release();
+  }
+
   private async step(direction: 'undo' | 'redo'): Promise<boolean> {
     // Taken synchronously, so quick steps come off the stacks in order.
     const current = this.view?.unsaved() ?? this.shown ?? Promise.resolve(null);
@@ -96,16 +127,45 @@ export class PageInkSteps {
     if (!shot) return false;
     this.shown = shot;
     // Done once the canvas shows it (when a layer does) and the page stores it.
-    await Promise.all([this.view?.show(shot), this.store(shot.then((s) => s ?? this.ports.blank()))]);
+    await Promise.all([this.view?.show(shot), this.store(this.current())]);
     return true;
+  }
+
+  /** The page's drawing as it is to be stored: a cleared one as a transparent picture. */
+  private current(): Promise<Blob> {
+    return (this.shown ?? Promise.resolve(null)).then((s) => s ?? this.ports.blank());
   }
 
   private store(png: Promise<Blob>): Promise<unknown> {
     png.catch(() => undefined);
-    return this.ports.track(
-      this.pageId,
-      this.chain(async () => this.ports.write(this.pageId, await png)),
+    const n = ++this.asked;
+    // The unsaved mark is taken before the write's own count drops, so the state never reads "Saved" in between.
+    const written = this.chain(async () => this.ports.write(this.pageId, await png)).then(
+      (value) => {
+        this.landed = Math.max(this.landed, n);
+        if (!this.isUnsaved) this.release();
+        return value;
+      },
+      (err: unknown) => {
+        if (n > this.landed) {
+          this.failed = Math.max(this.failed, n);
+          this.holdUnsaved();
+        }
+        throw err;
+      },
     );
+    return this.ports.track(this.pageId, written);
+  }
+
+  private holdUnsaved(): void {
+    if (this.releaseUnsaved || this.gone) return;
+    void this.ports.track(this.pageId, new Promise<void>((resolve) => (this.releaseUnsaved = resolve)));
+  }
+
+  private release(): void {
+    const done = this.releaseUnsaved;
+    this.releaseUnsaved = null;
+    done?.();
   }
 }
 
@@ -121,7 +181,13 @@ export function inkStepsFor(pageId: string, ports: InkStepsPorts): PageInkSteps 
   return s;
 }
 
-/** Forgets every page's steps: the notebook closed, and its journal with it. */
+/** Writes again the drawing of every page whose last write failed. */
+export function retryUnsavedInk(): void {
+  for (const s of steps.values()) s.retry();
+}
+
+/** Forgets every page's steps: the notebook closed, and its journal with it. A failed drawing is written one last time. */
 export function forgetInkSteps(): void {
+  for (const s of steps.values()) s.leave();
   steps.clear();
 }
