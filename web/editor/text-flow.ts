@@ -73,6 +73,12 @@ export interface CarryUndo {
 export interface NextPage {
   page: Page;
   editor: Editor | null;
+  /**
+   * Text pushed on is still waiting to be written in front of this page's
+   * record (it has no live editor): the record's first words are not the
+   * ones that follow, so nothing is pulled from it until then.
+   */
+  incoming?: boolean;
 }
 
 /** What a page lends the flow steps. */
@@ -119,6 +125,14 @@ function geometryOf(editor: Editor, ctx: FlowContext): FlowGeometry | null {
 class StalePull extends Error {}
 
 /**
+ * Pages whose pull from a page not on show is still being written there,
+ * and whether a push waits for that write. Until it is settled the pulled
+ * words are held back on the page: pushed on meanwhile, they would reach
+ * the stored page beside the copy that a failed write leaves there.
+ */
+const pullsBeingWritten = new WeakMap<Editor, { push: FlowContext | null }>();
+
+/**
  * Writes what a pull left of a page that is not on show, only while the
  * page still holds the text the pull read (a queued push may have written
  * it meanwhile): otherwise those newer words would be overwritten.
@@ -136,6 +150,11 @@ async function writePulledPage(ctx: FlowContext, pageId: string, expected: strin
  */
 export function pushOverflow(editor: Editor, ctx: FlowContext): void {
   if (editor.isDestroyed) return;
+  const waiting = pullsBeingWritten.get(editor);
+  if (waiting) {
+    waiting.push = ctx;
+    return;
+  }
   const g = geometryOf(editor, ctx);
   if (!g) return;
   if (g.contentBottom() <= g.limit) return;
@@ -356,9 +375,11 @@ export function pullBack(editor: Editor, ctx: FlowContext, { join = false }: { j
   if (editor.isDestroyed || ctx.pulling.current) return false;
   const next = ctx.getNext();
   if (!next) return false;
+  const live = liveEditorOf(next);
+  // A stored page is read once its pending writes have landed: before, its record is not what follows.
+  if (!live && (next.incoming || pullsBeingWritten.has(editor))) return false;
   const g = geometryOf(editor, ctx);
   if (!g) return false;
-  const live = liveEditorOf(next);
   const work = new PullWorkingCopy(nextDocument(editor, next));
   const schema = editor.schema;
   const fits = () => g.lastBlockBottom() <= g.limit;
@@ -423,8 +444,16 @@ export function pullBack(editor: Editor, ctx: FlowContext, { join = false }: { j
  * Writes the following page's record; when that fails, removes what the
  * pull brought onto this page (the range from `from` to the end, followed
  * through the edits made meanwhile), so the words stay only where they were.
+ * Until then this page pushes nothing on; a push asked for meanwhile runs
+ * once the write has settled.
  */
 function writeBackOrUndoPull(editor: Editor, ctx: FlowContext, write: Promise<void>, from: number): void {
+  const held = { push: null as FlowContext | null };
+  pullsBeingWritten.set(editor, held);
+  const release = () => {
+    pullsBeingWritten.delete(editor);
+    if (held.push) pushOverflow(editor, held.push);
+  };
   let start = from;
   let end = editor.state.doc.content.size;
   const follow = ({ transaction, appendedTransactions }: { transaction: Transaction; appendedTransactions: Transaction[] }) => {
@@ -437,16 +466,23 @@ function writeBackOrUndoPull(editor: Editor, ctx: FlowContext, write: Promise<vo
   const stop = () => {
     if (!editor.isDestroyed) editor.off('transaction', follow);
   };
-  ctx.trackSave(write).then(stop, (err: unknown) => {
-    stop();
-    // The removal frees the room the pull filled: without noPull it would pull the same words
-    // again, fail to write them again, and so on for as long as the disk stays full.
-    if (!editor.isDestroyed && end > start) {
-      editor.view.dispatch(editor.state.tr.delete(start, end).setMeta('addToHistory', false).setMeta(NO_PULL_META, true));
-    }
-    // A stale read is no failure of the user's: the words stay where they are.
-    if (!(err instanceof StalePull)) ctx.onWriteError?.(err);
-  });
+  ctx.trackSave(write).then(
+    () => {
+      stop();
+      release();
+    },
+    (err: unknown) => {
+      stop();
+      // The removal frees the room the pull filled: without noPull it would pull the same words
+      // again, fail to write them again, and so on for as long as the disk stays full.
+      if (!editor.isDestroyed && end > start) {
+        editor.view.dispatch(editor.state.tr.delete(start, end).setMeta('addToHistory', false).setMeta(NO_PULL_META, true));
+      }
+      release();
+      // A stale read is no failure of the user's: the words stay where they are.
+      if (!(err instanceof StalePull)) ctx.onWriteError?.(err);
+    },
+  );
 }
 
 /**

@@ -30,6 +30,7 @@ import { JOIN_FROM_NEXT_EVENT, PageEditor, type BackKey } from '../editor/PageEd
 import { NOTEBOOK_FLUSH_EVENT } from '../editor/notebook-flush';
 import { SAVE_ERROR_EVENT, type SaveErrorDetail } from '../editor/autosave';
 import { insertTypedText, settleEndOfPage } from '../editor/caret';
+import type { NextPage } from '../editor/text-flow';
 import { clearJournal, setPageOpener } from '../editor/journal';
 import { lineUnit } from '../editor/page-geometry';
 import { holdBackspace, holdText, typingHold } from '../editor/typing-hold';
@@ -244,16 +245,6 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     return list.find((p) => p.pageNumber === at + step) ?? null;
   }, []);
 
-  const nextPageOf = useCallback(
-    (page: Page) => {
-      const nextPage = pageAfter(page, 1);
-      if (!nextPage) return null;
-      const editor = liveEditors.current.get(nextPage.id);
-      return { page: nextPage, editor: isLive(editor) ? editor : null };
-    },
-    [pageAfter],
-  );
-
   const flow = useNotebookFlow({
     notebookId,
     notebook: notebookRef,
@@ -270,6 +261,18 @@ export function NotebookView({ notebookId, onClose }: NotebookViewProps) {
     setFocusRequest,
     pageAfter,
   });
+
+  // Overflow waiting in the queue goes in front of the pages it is written to: until then no page pulls from a stored page.
+  const nextPageOf = useCallback(
+    (page: Page): NextPage | null => {
+      const nextPage = pageAfter(page, 1);
+      if (!nextPage) return null;
+      const editor = liveEditors.current.get(nextPage.id);
+      if (isLive(editor)) return { page: nextPage, editor };
+      return { page: nextPage, editor: null, incoming: flow.queue.pending.length > 0 };
+    },
+    [pageAfter, flow.queue],
+  );
 
   const handleBackAtStart = useCallback(
     (page: Page, key: BackKey) => {
