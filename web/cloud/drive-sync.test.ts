@@ -12,7 +12,7 @@ import { setClashPrompt } from '../files/clash';
 import { restoreBackup } from '../files/restore-backup';
 import { storeRichNotebook } from '../files/test-support/backup-fixtures';
 import type { DriveClient } from './drive-client';
-import { DriveStorageFullError, NOT_CONNECTED } from './drive-errors';
+import { DriveStorageFullError, NO_ANSWER_IN_TIME, NOT_CONNECTED } from './drive-errors';
 import { driveStorageFull, readPendingRemovals, setDriveDeleteRemote } from './drive-flags';
 import { readDriveMaps, readDriveState } from './drive-maps';
 import { computer, driveContents, folderOf, freshStorage, putBackup, startStandIn } from './test-support/sync-harness';
@@ -291,6 +291,29 @@ describe('a pass that fails halfway', () => {
     expect(await titles()).toEqual(after);
     expect(driveStorageFull()).toBe(false);
     expect(readDriveState().lastSync).toBeGreaterThan(123);
+  });
+});
+
+describe('an upload whose answer never came', () => {
+  it("takes its own upload for no other computer's change once the notebook changed again here", async () => {
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 1000 }, 1, { title: 'first', updatedAt: 1000 });
+    await computer(drive).syncDrive();
+    await db.pages.where('notebookId').equals(nb.id).modify({ title: 'second', updatedAt: 2000 });
+    // Drive stores the upload, but the answer is lost on the way back.
+    const answerLost = computer(drive, (c) => ({
+      ...c,
+      uploadBackupToDrive: async (backup, metadata, fileId) => {
+        await c.uploadBackupToDrive(backup, metadata, fileId);
+        throw new Error(NO_ANSWER_IN_TIME);
+      },
+    }));
+    await expect(answerLost.syncDrive()).rejects.toThrow(NO_ANSWER_IN_TIME);
+    expect(driveContents(drive)).toEqual([{ nbId: nb.id, title: 'Diary', stamp: '2000' }]);
+
+    await db.pages.where('notebookId').equals(nb.id).modify({ title: 'third', updatedAt: 3000 });
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 0, uploaded: 1 });
+    expect(await titles()).toEqual(['Diary']);
+    expect(driveContents(drive)).toEqual([{ nbId: nb.id, title: 'Diary', stamp: '3000' }]);
   });
 });
 
