@@ -317,6 +317,23 @@ describe('an upload whose answer never came', () => {
   });
 });
 
+describe('a Drive copy this computer cannot restore', () => {
+  it.each<[string, (doc: BackupFile) => unknown]>([
+    ['one made by a later version', (doc) => ({ ...doc, version: 2 })],
+    ['a damaged one', (doc) => ({ ...doc, pages: [null] })],
+  ])('leaves %s out and still backs up the notebooks here', async (_name, spoil) => {
+    const fileId = putBackup(drive, { id: 'nb-drive-0001', title: 'Elsewhere' }, { nbId: 'nb-drive-0001', stamp: '1' });
+    const file = drive.files.get(fileId)!;
+    file.content = Buffer.from(JSON.stringify(spoil(JSON.parse(file.content.toString('utf8')) as BackupFile)));
+    const { nb } = await seedNotebook({ title: 'Here' }, 1);
+    // Whether the pass then reports the copy it left out is not what this test is about.
+    await computer(drive)
+      .syncDrive()
+      .catch(() => undefined);
+    expect(driveContents(drive).map((f) => f.nbId)).toContain(nb.id);
+  });
+});
+
 describe('another computer replacing a Drive file while a pass runs', () => {
   /**
    * A client whose first listing is answered as Drive gave it, after which
