@@ -294,7 +294,7 @@ describe('a pass that fails halfway', () => {
   });
 });
 
-describe('an upload whose answer never came', () => {
+describe('a Drive copy of a version this computer uploaded itself', () => {
   it("takes its own upload for no other computer's change once the notebook changed again here", async () => {
     const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 1000 }, 1, { title: 'first', updatedAt: 1000 });
     await computer(drive).syncDrive();
@@ -315,6 +315,20 @@ describe('an upload whose answer never came', () => {
     expect(await titles()).toEqual(['Diary']);
     expect(driveContents(drive)).toEqual([{ nbId: nb.id, title: 'Diary', stamp: '3000' }]);
   });
+
+  it('takes in no copy of its own upload that a new computer restored and put back up while the notebook changed here', async () => {
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 1000 }, 1, { title: 'first', updatedAt: 1000 });
+    await computer(drive).syncDrive();
+    // The new computer's restore stamps the notebook with its own moment; nothing else differs.
+    const file = [...drive.files.values()].find((f) => f.appProperties?.nbId === nb.id)!;
+    const doc = JSON.parse(file.content.toString('utf8')) as BackupFile;
+    file.content = Buffer.from(JSON.stringify({ ...doc, notebook: { ...doc.notebook, updatedAt: 5000 } }));
+    file.appProperties = { ...file.appProperties, stamp: '5000' };
+    await db.pages.where('notebookId').equals(nb.id).modify({ title: 'second', updatedAt: 6000 });
+
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 0, uploaded: 1 });
+    expect(await titles()).toEqual(['Diary']);
+  });
 });
 
 describe('a Drive copy this computer cannot restore', () => {
@@ -331,6 +345,24 @@ describe('a Drive copy this computer cannot restore', () => {
       .syncDrive()
       .catch(() => undefined);
     expect(driveContents(drive).map((f) => f.nbId)).toContain(nb.id);
+  });
+});
+
+describe('two Drive files holding one notebook id', () => {
+  it('loses the newer pages neither here nor in Drive on a new computer', async () => {
+    // A computer that saved its notebook into an alias's file (nbId of the other
+    // copy, its own id inside) was later restored elsewhere, which put the
+    // notebook up in a file of its own id; the alias's file stayed behind.
+    const inside = { id: 'nb-local-0001', title: 'Diary' };
+    putBackup(drive, { ...inside, updatedAt: 100 }, { nbId: 'nb-other-0001', stamp: '100' }, [{ title: 'older', updatedAt: 100 }]);
+    putBackup(drive, { ...inside, updatedAt: 200 }, { nbId: inside.id, stamp: '200' }, [{ title: 'newer', updatedAt: 200 }]);
+
+    await computer(drive).syncDrive();
+    const inDrive = [...drive.files.values()]
+      .filter((f) => f.content.length > 0)
+      .flatMap((f) => (JSON.parse(f.content.toString('utf8')) as BackupFile).pages.map((p) => p.title));
+    const here = (await db.pages.toArray()).map((p) => p.title);
+    expect([...inDrive, ...here]).toContain('newer');
   });
 });
 
