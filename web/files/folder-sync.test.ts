@@ -217,6 +217,16 @@ describe('problems', () => {
     expect(fake.names(DIR)).toEqual(['Trip.diary']);
   });
 
+  it('shows a problem while the folder takes no writes, and clears it once it takes them again', async () => {
+    await store('Trip');
+    fake.unwritable.add(DIR);
+    await run();
+    expect(folderProblem()).not.toBe('');
+    fake.unwritable.delete(DIR);
+    await run();
+    expect(folderProblem()).toBe('');
+  });
+
   it('does nothing outside the desktop app', async () => {
     await store('Trip');
     fake.desktop = false;
