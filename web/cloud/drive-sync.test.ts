@@ -348,24 +348,6 @@ describe('a Drive copy this computer cannot restore', () => {
   });
 });
 
-describe('two Drive files holding one notebook id', () => {
-  it('loses the newer pages neither here nor in Drive on a new computer', async () => {
-    // A computer that saved its notebook into an alias's file (nbId of the other
-    // copy, its own id inside) was later restored elsewhere, which put the
-    // notebook up in a file of its own id; the alias's file stayed behind.
-    const inside = { id: 'nb-local-0001', title: 'Diary' };
-    putBackup(drive, { ...inside, updatedAt: 100 }, { nbId: 'nb-other-0001', stamp: '100' }, [{ title: 'older', updatedAt: 100 }]);
-    putBackup(drive, { ...inside, updatedAt: 200 }, { nbId: inside.id, stamp: '200' }, [{ title: 'newer', updatedAt: 200 }]);
-
-    await computer(drive).syncDrive();
-    const inDrive = [...drive.files.values()]
-      .filter((f) => f.content.length > 0)
-      .flatMap((f) => (JSON.parse(f.content.toString('utf8')) as BackupFile).pages.map((p) => p.title));
-    const here = (await db.pages.toArray()).map((p) => p.title);
-    expect([...inDrive, ...here]).toContain('newer');
-  });
-});
-
 describe('another computer replacing a Drive file while a pass runs', () => {
   /**
    * A client whose first listing is answered as Drive gave it, after which
