@@ -24,6 +24,8 @@ export interface DriveMaps {
   skipped: Record<string, number>;
   /** nbId → title of a Drive-only copy whose title clashed in a background pass. */
   needsDecision: Record<string, string>;
+  /** Notebook id → content hash (backupContentHash) of the backup this computer last began to upload of it. */
+  uploaded: Record<string, string>;
 }
 
 export interface DriveState {
@@ -32,7 +34,7 @@ export interface DriveState {
   folderId?: string;
 }
 
-const MAP_NAMES = ['files', 'seen', 'alias', 'skipped', 'needsDecision'] as const;
+const MAP_NAMES = ['files', 'seen', 'alias', 'skipped', 'needsDecision', 'uploaded'] as const;
 
 function readMap<T>(name: string): Record<string, T> {
   const value = readJsonSetting<unknown>(`qv:drive:${name}`, {});
@@ -46,6 +48,7 @@ export function readDriveMaps(): DriveMaps {
     alias: readMap<string>('alias'),
     skipped: readMap<number>('skipped'),
     needsDecision: readMap<string>('needsDecision'),
+    uploaded: readMap<string>('uploaded'),
   };
 }
 

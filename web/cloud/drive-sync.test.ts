@@ -329,6 +329,22 @@ describe('a Drive copy of a version this computer uploaded itself', () => {
     expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 0, uploaded: 1 });
     expect(await titles()).toEqual(['Diary']);
   });
+
+  it.each<[string, (doc: BackupFile) => BackupFile]>([
+    ['a page retitled', (doc) => ({ ...doc, pages: [{ ...doc.pages[0], title: 'theirs' }] })],
+    ['another theme', (doc) => ({ ...doc, notebook: { ...doc.notebook, theme: 'forest' } })],
+  ])('still takes in its own upload with %s by another computer', async (_name, change) => {
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 1000 }, 1, { title: 'first', updatedAt: 1000 });
+    const pc = computer(drive);
+    await pc.syncDrive();
+    const file = [...drive.files.values()].find((f) => f.appProperties?.nbId === nb.id)!;
+    file.content = Buffer.from(JSON.stringify(change(JSON.parse(file.content.toString('utf8')) as BackupFile)));
+    file.appProperties = { ...file.appProperties, stamp: '1500' };
+    await db.pages.where('notebookId').equals(nb.id).modify({ title: 'second', updatedAt: 2000 });
+
+    expect(await pc.syncDrive()).toMatchObject({ downloaded: 1, uploaded: 1 });
+    expect(await titles()).toEqual(['Diary', 'Diary (1)']);
+  });
 });
 
 describe('a Drive copy this computer cannot restore', () => {

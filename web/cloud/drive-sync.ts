@@ -5,6 +5,11 @@
 // works off the queue of Drive copies to trash. It never changes or replaces
 // a local notebook: everything from Drive arrives as a new notebook.
 //
+// Before each upload the engine remembers the content hash of what it puts
+// up, so a Drive copy holding that content is known as its own older
+// version: an upload whose answer was lost, or a restore elsewhere put back
+// up.
+//
 // Passes and the batch operations share one slot, so the stored maps are
 // never read and written by two at once: an operation waits for a pass, a
 // pass for an operation. Each step that changed Drive or the database stores
@@ -13,8 +18,9 @@
 // generation: whatever still runs from before stores nothing more.
 import type { Notebook } from '../data/records';
 import { latestChangeOf } from '../data/store';
-import { backupDocument, buildBackup, parseJson, readBackupText, sameBackupContent } from '../files/backup-format';
+import { backupBlob, backupDocument, parseJson, readBackupText, sameBackupContent } from '../files/backup-format';
 import { askClash, newClashMemo } from '../files/clash';
+import { backupContentHash } from '../files/fingerprint';
 import { restoreBackup } from '../files/restore-backup';
 import type { DriveClient, DriveListedFile } from './drive-client';
 import { DRIVE_SYNC_KEYS } from './drive-client';
@@ -136,19 +142,27 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
   /**
    * Downloads a newer Drive copy of notebook `localId` and adds it as a new
    * notebook with a fresh id, unless it holds exactly what the local
-   * notebook holds apart from ids and stamps. A computer that restores a
-   * notebook uploads it again with the moment of the restore as its stamp;
-   * without this check every other computer would take that unchanged copy
-   * in as a "(1)" notebook. Ink, pictures, dates, tags and the notebook's
-   * own fields count as much as the text: a copy that differs in any of
-   * them is someone's change and comes in. Gives the stamp of the version
-   * the download took in.
+   * notebook holds apart from ids and stamps, or what this computer itself
+   * last uploaded of it (its content hash is `uploaded`). A computer that
+   * restores a notebook uploads it again with the moment of the restore as
+   * its stamp; without these checks every other computer would take that
+   * unchanged copy in as a "(1)" notebook, and so would this one take its
+   * own older version once the notebook changed here again. Ink, pictures,
+   * dates, tags and the notebook's own fields count as much as the text: a
+   * copy that differs in any of them is someone's change and comes in.
+   * Gives the stamp of the version the download took in.
    */
-  async function importDriveCopy(file: DriveListedFile, localId: string, counters: DriveSyncCounters): Promise<number> {
+  async function importDriveCopy(
+    file: DriveListedFile,
+    localId: string,
+    uploaded: string | undefined,
+    counters: DriveSyncCounters,
+  ): Promise<number> {
     const copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
     const doc = parseJson(await readBackupText(copy));
     const taken = takenStamp(stampOf(file), doc);
     if (sameBackupContent(doc, await backupDocument(localId))) return taken;
+    if (uploaded !== undefined && (await backupContentHash(doc)) === uploaded) return taken;
     const info = { renamed: false };
     await restoreBackup(copy, { info });
     counters.downloaded++;
@@ -197,6 +211,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
         delete maps.files[id];
         delete maps.seen[id];
         delete maps.alias[id];
+        delete maps.uploaded[id];
         store();
       }
       const added = readPendingRemovals().filter((q) => !queue.includes(q));
@@ -232,14 +247,15 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
         }
       }
       const threshold = id in maps.seen ? maps.seen[id] : wasMapped ? driveStamp : 0;
-      maps.seen[id] = driveStamp > latest && driveStamp > threshold ? await importDriveCopy(file, id, counters) : driveStamp;
+      maps.seen[id] =
+        driveStamp > latest && driveStamp > threshold ? await importDriveCopy(file, id, maps.uploaded[id], counters) : driveStamp;
       return;
     }
 
     if (file && driveStamp > (id in maps.seen ? maps.seen[id] : driveStamp)) {
       // The Drive copy changed since this computer last saw it: keep it as
       // a notebook of its own before the local version goes over it.
-      maps.seen[id] = await importDriveCopy(file, id, counters);
+      maps.seen[id] = await importDriveCopy(file, id, maps.uploaded[id], counters);
       store();
     }
     if (file && !(await stillAsSeen(file, maps.seen[id]))) return;
@@ -248,7 +264,12 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
       appProperties: { nbId: file ? nbIdOf(file) : id, stamp: String(latest), title: title.slice(0, 100) },
       ...(file ? {} : { parents: [folderId] }),
     };
-    maps.files[id] = await client.uploadBackupToDrive(await buildBackup(id), metadata, file?.id ?? null);
+    const doc = await backupDocument(id);
+    // Stored before the upload: one whose answer is lost may still land in Drive.
+    const hash = await backupContentHash(doc);
+    if (hash !== undefined) maps.uploaded[id] = hash;
+    store();
+    maps.files[id] = await client.uploadBackupToDrive(backupBlob(doc), metadata, file?.id ?? null);
     maps.seen[id] = latest;
     counters.uploaded++;
   }
