@@ -29,7 +29,7 @@ export interface DriveMaps {
 }
 
 export interface DriveState {
-  /** Milliseconds since the Unix epoch at the end of the last successful pass. */
+  /** Milliseconds since the Unix epoch at the end of the last pass that ran to its end. */
   lastSync?: number;
   folderId?: string;
 }
@@ -56,7 +56,7 @@ export function writeDriveMaps(maps: DriveMaps): void {
   for (const name of MAP_NAMES) writeJsonSetting(`qv:drive:${name}`, maps[name]);
 }
 
-/** The state of the last successful pass; {} when there was none. */
+/** The state of the last pass that ran to its end; {} when there was none. */
 export function readDriveState(): DriveState {
   const value = readJsonSetting<unknown>(DRIVE_STATE_KEY, {});
   return typeof value === 'object' && value !== null ? (value as DriveState) : {};

@@ -8,7 +8,9 @@
 // Before each upload the engine remembers the content hash of what it puts
 // up, so a Drive copy holding that content is known as its own older
 // version: an upload whose answer was lost, or a restore elsewhere put back
-// up.
+// up. A Drive copy this computer cannot restore (a later version, damaged,
+// too large) is left out of the pass, which goes on with the rest and ends
+// by naming it; the next pass tries it again.
 //
 // Passes and the batch operations share one slot, so the stored maps are
 // never read and written by two at once: an operation waits for a pass, a
@@ -21,10 +23,10 @@ import { latestChangeOf } from '../data/store';
 import { backupBlob, backupDocument, parseJson, readBackupText, sameBackupContent } from '../files/backup-format';
 import { askClash, newClashMemo } from '../files/clash';
 import { backupContentHash } from '../files/fingerprint';
-import { restoreBackup } from '../files/restore-backup';
+import { BACKUP_REFUSALS, restoreBackup } from '../files/restore-backup';
 import type { DriveClient, DriveListedFile } from './drive-client';
 import { DRIVE_SYNC_KEYS } from './drive-client';
-import { DriveStorageFullError, NOT_CONNECTED } from './drive-errors';
+import { DriveCopiesLeftOutError, DriveStorageFullError, FILE_TOO_LARGE, NOT_CONNECTED, type LeftOutCopy } from './drive-errors';
 import { driveFileName } from './drive-files';
 import { readPendingRemovals, setDriveStorageFull, writeJsonSetting, writePendingRemovals } from './drive-flags';
 import {
@@ -82,6 +84,17 @@ const zeroCounters = (): DriveSyncCounters => ({
   needsDecision: 0,
   keptInDrive: 0,
 });
+
+/** Whether a download or restore failed for a fault of the Drive copy itself. */
+function isRefusedCopy(err: unknown): err is Error {
+  return err instanceof Error && (err.message === FILE_TOO_LARGE || BACKUP_REFUSALS.includes(err.message));
+}
+
+/** The listed file of notebook `id`: the one of its own nbId, else its alias's. */
+function driveFileOf(id: string, byNbId: ReadonlyMap<string, DriveListedFile>, maps: DriveMaps): DriveListedFile | undefined {
+  const aliasOf = maps.alias[id];
+  return byNbId.get(id) ?? (aliasOf !== undefined ? byNbId.get(aliasOf) : undefined);
+}
 
 const settled = (p: Promise<unknown>) =>
   p.then(
@@ -231,8 +244,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     const id = nb.id;
     const title = String(nb.title ?? '');
     const latest = await latestChangeOf(id, nb.updatedAt);
-    const aliasOf = maps.alias[id];
-    const file = byNbId.get(id) ?? (aliasOf !== undefined ? byNbId.get(aliasOf) : undefined);
+    const file = driveFileOf(id, byNbId, maps);
     const driveStamp = stampOf(file);
     const wasMapped = id in maps.files;
 
@@ -283,6 +295,13 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     const maps = readDriveMaps();
     const store = storerFor(maps, mine);
     const listed = await client.listDriveFolder(folderId);
+    const leftOut: LeftOutCopy[] = [];
+    /** Notes a copy that failed for a fault of its own and gives true; false for any other failure. */
+    const leaveOut = (err: unknown, file: DriveListedFile | undefined): boolean => {
+      if (!file || !isRefusedCopy(err)) return false;
+      leftOut.push({ title: listedTitle(file), reason: err.message });
+      return true;
+    };
 
     await workOffRemovals(listed, maps, store);
     const byNbId = indexByNbId(listed);
@@ -300,15 +319,22 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     for (let k = 0; k < n; k++) {
       const [nbId, file] = candidates[k];
       progress(k, n);
-      const copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
       const info = { renamed: false };
       const skipped: { existingId?: string; identical?: boolean } = {};
-      const restored = await restoreBackup(copy, {
-        preserveId: true,
-        info,
-        skipped,
-        clash: options.interactive ? (clash) => askClash({ ...clash, remaining: n - k - 1 }, memo) : async () => 'skip',
-      });
+      let copy: File;
+      let restored: Notebook | null;
+      try {
+        copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
+        restored = await restoreBackup(copy, {
+          preserveId: true,
+          info,
+          skipped,
+          clash: options.interactive ? (clash) => askClash({ ...clash, remaining: n - k - 1 }, memo) : async () => 'skip',
+        });
+      } catch (err) {
+        if (leaveOut(err, file)) continue;
+        throw err;
+      }
       if (restored) {
         maps.files[restored.id] = file.id;
         if (restored.id !== nbId) maps.files[nbId] = file.id;
@@ -336,14 +362,17 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
       try {
         await syncNotebook(nb, byNbId, maps, folderId, counters, store);
       } catch (err) {
+        if (err instanceof DriveStorageFullError) throw err;
         // Deleted forever while the pass ran: nothing is left to back up.
-        if (err instanceof DriveStorageFullError || (await notebookExists(nb.id))) throw err;
+        // A Drive copy that cannot come in is not uploaded over either.
+        if ((await notebookExists(nb.id)) && !leaveOut(err, driveFileOf(nb.id, byNbId, maps))) throw err;
       }
       store();
     }
 
     store();
     writeJsonSetting(DRIVE_STATE_KEY, { lastSync: now(), folderId });
+    if (leftOut.length > 0) throw new DriveCopiesLeftOutError(leftOut);
     return counters;
   }
 
@@ -366,6 +395,8 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
         return counters;
       } catch (err) {
         if (err instanceof DriveStorageFullError) setDriveStorageFull(true);
+        // Every upload of that pass went through.
+        else if (err instanceof DriveCopiesLeftOutError) setDriveStorageFull(false);
         throw err;
       }
     });
