@@ -7,7 +7,7 @@ import type { Server } from 'node:http';
 import { resolve } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startDriveStandIn, type DriveStandIn } from '../standins/drive-standin';
+import { FOLDER_MIME, startDriveStandIn, type DriveStandIn } from '../standins/drive-standin';
 import { buildFixtureHost, launchChromium, serveWebBuild } from './browser-harness';
 
 const HOST_DIST = resolve('build/drive-host');
@@ -31,7 +31,11 @@ afterAll(async () => {
   served?.server.close();
   await drive?.close();
 });
-afterEach(async () => page?.context().close());
+afterEach(async () => {
+  // A test that failed midway leaves no full Drive to the next.
+  drive.storageFull = false;
+  await page?.context().close();
+});
 
 async function open() {
   const context = await browser.newContext({ viewport: { width: 1000, height: 820 } });
@@ -81,6 +85,44 @@ describe('Drive dialogs', () => {
     await button('Disconnect').click();
     expect(await main.innerText()).toContain('Disconnected. Copies already in Drive are kept.');
     expect(await button('Connect Google Drive').isEnabled()).toBe(true);
+  });
+
+  it('names a Drive copy it cannot restore after Sync now, and still backs up the notebooks here', async () => {
+    drive.files.clear();
+    await open();
+    await page.evaluate(() => window.__driveHost.create('Diary'));
+    await button('Google Drive backup…').click();
+    const main = dialog('Google Drive');
+    await button('Sync now').click();
+    await expect.poll(() => main.innerText()).toContain('1 backed up.');
+    // Another computer, on a later version of the app, put a notebook up.
+    const folder = [...drive.files.values()].find((f) => f.mimeType === FOLDER_MIME)!;
+    const later = { format: 'quillet-backup', version: 2, notebook: { id: 'nb-later-0001', title: 'Élsewhere' }, pages: [] };
+    drive.put({
+      name: 'Élsewhere.diary',
+      mimeType: 'application/json',
+      parents: [folder.id],
+      appProperties: { nbId: 'nb-later-0001', stamp: '1', title: 'Élsewhere' },
+      content: Buffer.from(JSON.stringify(later)),
+    });
+    await page.evaluate(() => window.__driveHost.create('Work'));
+    drive.storageFull = true;
+    await button('Sync now').click();
+    await expect.poll(() => main.getByRole('alert').count()).toBe(1);
+    drive.storageFull = false;
+
+    await button('Retry Sync').click();
+    await expect
+      .poll(() => main.innerText())
+      .toContain(
+        'Could not restore “Élsewhere” from Google Drive. This backup was made by an unsupported version. The next sync tries it again.',
+      );
+    const backups = [...drive.files.values()].filter((f) => f.mimeType !== FOLDER_MIME);
+    expect(backups.map((f) => f.appProperties?.title).sort()).toEqual(['Diary', 'Work', 'Élsewhere']);
+    expect(await page.evaluate(() => window.__driveHost.titles())).toEqual(['Diary', 'Work']);
+    expect(await main.getByRole('alert').count()).toBe(0);
+    expect(await button('Sync now').isEnabled()).toBe(true);
+    await page.screenshot({ path: `${SHOTS}/drive-dialog-left-out.png` });
   });
 
   it('brings back a Drive-only notebook and finds duplicates here and in Drive', async () => {

@@ -239,7 +239,10 @@ describe('two computers on one Drive', () => {
 
   it('takes in once B’s edit that lands while A’s pass reads Alpha, and A’s own edit goes up beside it', async () => {
     // B's restore put Alpha up again after A's copy, so A's next pass reads
-    // it; B's edit lands between A's listing and that download.
+    // it; B's edit lands between A's listing and that download. B put Bravo
+    // up again too, unchanged, and A has changed Bravo since: what B put up
+    // is A's own older version, no change of B's.
+    await edit(a, 'nb-bravo', '<p>Bravo’s page, and a line written on A</p>');
     const alphaId = driveFile('nb-alpha').id;
     const held = drive.hold((r) => r.startsWith(`GET /drive/v3/files/${encodeURIComponent(alphaId)}?alt=media`));
     await openDrive(a);
@@ -252,7 +255,7 @@ describe('two computers on one Drive', () => {
     expect(driveFile('nb-alpha').content.toString()).toContain('a line written on B');
     held.release();
     expect(await syncEnded(a)).toContain(
-      'Synced. 1 notebook brought from Drive (1 renamed because the name already existed), 0 backed up.',
+      'Synced. 1 notebook brought from Drive (1 renamed because the name already existed), 1 backed up.',
     );
     await closeDrive(a);
 
@@ -265,8 +268,9 @@ describe('two computers on one Drive', () => {
     expect(await syncFromDialog(a, 'Sync now')).toContain('Synced. 0 notebooks brought from Drive, 0 backed up.');
     await closeDrive(a);
     const onA = await stored(a);
-    // B's copy of Bravo went up again with the moment B restored it, unchanged: it stays out.
+    // B's copy of Bravo, A's own upload put up again with the moment B restored it, stays out.
     expect(Object.keys(onA).sort()).toEqual(['Alpha', 'Alpha (1)', 'Bravo']);
+    expect(driveFile('nb-bravo').content.toString()).toContain('a line written on A');
     expect(onA.Alpha).toEqual({ id: 'nb-alpha', pages: ['<p>Day one, and a line written on A</p>'] });
     expect(onA['Alpha (1)'].pages).toEqual(['<p>Day one, and a line written on B</p>']);
     expect(onA['Alpha (1)'].id).not.toBe('nb-alpha');

@@ -17,7 +17,7 @@ import {
   setDriveDeleteRemote,
   syncDrive,
 } from './drive-backup';
-import { DriveStorageFullError, STORAGE_FULL } from './drive-errors';
+import { DriveCopiesLeftOutError, DriveStorageFullError, STORAGE_FULL } from './drive-errors';
 import { syncSummaryText } from './drive-summary';
 import { DriveRecoverDialog } from './DriveRecoverDialog';
 import { DuplicatesDialog } from './DuplicatesDialog';
@@ -68,6 +68,12 @@ export function DriveBackupDialog({ onClose }: { onClose: () => void }) {
     } catch (err) {
       if (err instanceof DriveStorageFullError) setStorageFull(true);
       else setError(errorText(err, 'Something went wrong'));
+      if (err instanceof DriveCopiesLeftOutError) {
+        // The pass ran to its end, all but the copies it names.
+        setState(readDriveState());
+        setStorageFull(false);
+        setDecisions(driveDecisionCount());
+      }
     } finally {
       setBusy(false);
       setProgress('');

@@ -275,7 +275,18 @@ describe('disconnectDrive', () => {
   it('revokes the refresh token, deletes the secret and forgets only the sync state', async () => {
     await h.client.connectDrive();
     const { refresh } = storedToken();
-    for (const k of ['state', 'files', 'seen', 'alias', 'skipped', 'needsDecision', 'storageFull', 'deleteRemote', 'pendingRemove']) {
+    for (const k of [
+      'state',
+      'files',
+      'seen',
+      'alias',
+      'skipped',
+      'needsDecision',
+      'uploaded',
+      'storageFull',
+      'deleteRemote',
+      'pendingRemove',
+    ]) {
       h.storage.setItem(`qv:drive:${k}`, '1');
     }
     await h.client.disconnectDrive();

@@ -87,6 +87,7 @@ export const DRIVE_SYNC_KEYS = [
   'qv:drive:alias',
   'qv:drive:skipped',
   'qv:drive:needsDecision',
+  'qv:drive:uploaded',
 ];
 
 const FOLDER_MIME = 'application/vnd.google-apps.folder';

@@ -24,6 +24,26 @@ export class DriveStorageFullError extends Error {
   }
 }
 
+/** A Drive copy a pass left out: its title and the sentence its restore failed with. */
+export interface LeftOutCopy {
+  title: string;
+  reason: string;
+}
+
+/**
+ * The end of a pass that left out Drive copies this computer cannot
+ * restore. Everything else was synced; the next pass tries them again.
+ */
+export class DriveCopiesLeftOutError extends Error {
+  readonly copies: readonly LeftOutCopy[];
+  constructor(copies: readonly LeftOutCopy[]) {
+    const each = copies.map((c) => `Could not restore “${c.title}” from Google Drive. ${c.reason}`);
+    super([...each, `The next sync tries ${copies.length === 1 ? 'it' : 'them'} again.`].join(' '));
+    this.name = 'DriveCopiesLeftOutError';
+    this.copies = copies;
+  }
+}
+
 /** True when a Drive error body names the reason "storageQuotaExceeded". */
 export function isStorageQuotaError(body: unknown): boolean {
   const errors = (body as { error?: { errors?: unknown } } | null)?.error?.errors;

@@ -24,15 +24,17 @@ export interface DriveMaps {
   skipped: Record<string, number>;
   /** nbId → title of a Drive-only copy whose title clashed in a background pass. */
   needsDecision: Record<string, string>;
+  /** Notebook id → content hash (backupContentHash) of the backup this computer last began to upload of it. */
+  uploaded: Record<string, string>;
 }
 
 export interface DriveState {
-  /** Milliseconds since the Unix epoch at the end of the last successful pass. */
+  /** Milliseconds since the Unix epoch at the end of the last pass that ran to its end. */
   lastSync?: number;
   folderId?: string;
 }
 
-const MAP_NAMES = ['files', 'seen', 'alias', 'skipped', 'needsDecision'] as const;
+const MAP_NAMES = ['files', 'seen', 'alias', 'skipped', 'needsDecision', 'uploaded'] as const;
 
 function readMap<T>(name: string): Record<string, T> {
   const value = readJsonSetting<unknown>(`qv:drive:${name}`, {});
@@ -46,6 +48,7 @@ export function readDriveMaps(): DriveMaps {
     alias: readMap<string>('alias'),
     skipped: readMap<number>('skipped'),
     needsDecision: readMap<string>('needsDecision'),
+    uploaded: readMap<string>('uploaded'),
   };
 }
 
@@ -53,7 +56,7 @@ export function writeDriveMaps(maps: DriveMaps): void {
   for (const name of MAP_NAMES) writeJsonSetting(`qv:drive:${name}`, maps[name]);
 }
 
-/** The state of the last successful pass; {} when there was none. */
+/** The state of the last pass that ran to its end; {} when there was none. */
 export function readDriveState(): DriveState {
   const value = readJsonSetting<unknown>(DRIVE_STATE_KEY, {});
   return typeof value === 'object' && value !== null ? (value as DriveState) : {};

@@ -70,6 +70,7 @@ describe('restoreDriveBackups', () => {
       alias: { [nb.id]: 'nb-same-0001' },
       skipped: {},
       needsDecision: {},
+      uploaded: {},
     });
     // Neither copy is offered again.
     expect(await pc.listDriveOnlyBackups()).toEqual([]);

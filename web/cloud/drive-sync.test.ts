@@ -7,12 +7,12 @@ import type { DriveStandIn } from '../../tests/standins/drive-standin';
 import { db } from '../data/db';
 import { deleteNotebookForever, latestChangeOf } from '../data/store';
 import { clearDatabase, seedNotebook } from '../data/test-support/fixtures';
-import { backupDocument, buildBackup, type BackupFile } from '../files/backup-format';
+import { BACKUP_DAMAGED, backupDocument, buildBackup, UNSUPPORTED_VERSION, type BackupFile } from '../files/backup-format';
 import { setClashPrompt } from '../files/clash';
 import { restoreBackup } from '../files/restore-backup';
 import { storeRichNotebook } from '../files/test-support/backup-fixtures';
 import type { DriveClient } from './drive-client';
-import { DriveStorageFullError, NOT_CONNECTED } from './drive-errors';
+import { DriveCopiesLeftOutError, DriveStorageFullError, FILE_TOO_LARGE, NO_ANSWER_IN_TIME, NOT_CONNECTED } from './drive-errors';
 import { driveStorageFull, readPendingRemovals, setDriveDeleteRemote } from './drive-flags';
 import { readDriveMaps, readDriveState } from './drive-maps';
 import { computer, driveContents, folderOf, freshStorage, putBackup, startStandIn } from './test-support/sync-harness';
@@ -291,6 +291,128 @@ describe('a pass that fails halfway', () => {
     expect(await titles()).toEqual(after);
     expect(driveStorageFull()).toBe(false);
     expect(readDriveState().lastSync).toBeGreaterThan(123);
+  });
+});
+
+describe('a Drive copy of a version this computer uploaded itself', () => {
+  it("takes its own upload for no other computer's change once the notebook changed again here", async () => {
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 1000 }, 1, { title: 'first', updatedAt: 1000 });
+    await computer(drive).syncDrive();
+    await db.pages.where('notebookId').equals(nb.id).modify({ title: 'second', updatedAt: 2000 });
+    // Drive stores the upload, but the answer is lost on the way back.
+    const answerLost = computer(drive, (c) => ({
+      ...c,
+      uploadBackupToDrive: async (backup, metadata, fileId) => {
+        await c.uploadBackupToDrive(backup, metadata, fileId);
+        throw new Error(NO_ANSWER_IN_TIME);
+      },
+    }));
+    await expect(answerLost.syncDrive()).rejects.toThrow(NO_ANSWER_IN_TIME);
+    expect(driveContents(drive)).toEqual([{ nbId: nb.id, title: 'Diary', stamp: '2000' }]);
+
+    await db.pages.where('notebookId').equals(nb.id).modify({ title: 'third', updatedAt: 3000 });
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 0, uploaded: 1 });
+    expect(await titles()).toEqual(['Diary']);
+    expect(driveContents(drive)).toEqual([{ nbId: nb.id, title: 'Diary', stamp: '3000' }]);
+  });
+
+  it('takes in no copy of its own upload that a new computer restored and put back up while the notebook changed here', async () => {
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 1000 }, 1, { title: 'first', updatedAt: 1000 });
+    await computer(drive).syncDrive();
+    // The new computer's restore stamps the notebook with its own moment; nothing else differs.
+    const file = [...drive.files.values()].find((f) => f.appProperties?.nbId === nb.id)!;
+    const doc = JSON.parse(file.content.toString('utf8')) as BackupFile;
+    file.content = Buffer.from(JSON.stringify({ ...doc, notebook: { ...doc.notebook, updatedAt: 5000 } }));
+    file.appProperties = { ...file.appProperties, stamp: '5000' };
+    await db.pages.where('notebookId').equals(nb.id).modify({ title: 'second', updatedAt: 6000 });
+
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 0, uploaded: 1 });
+    expect(await titles()).toEqual(['Diary']);
+  });
+
+  it.each<[string, (doc: BackupFile) => BackupFile]>([
+    ['a page retitled', (doc) => ({ ...doc, pages: [{ ...doc.pages[0], title: 'theirs' }] })],
+    ['another theme', (doc) => ({ ...doc, notebook: { ...doc.notebook, theme: 'forest' } })],
+  ])('still takes in its own upload with %s by another computer', async (_name, change) => {
+    const { nb } = await seedNotebook({ title: 'Diary', updatedAt: 1000 }, 1, { title: 'first', updatedAt: 1000 });
+    const pc = computer(drive);
+    await pc.syncDrive();
+    const file = [...drive.files.values()].find((f) => f.appProperties?.nbId === nb.id)!;
+    file.content = Buffer.from(JSON.stringify(change(JSON.parse(file.content.toString('utf8')) as BackupFile)));
+    file.appProperties = { ...file.appProperties, stamp: '1500' };
+    await db.pages.where('notebookId').equals(nb.id).modify({ title: 'second', updatedAt: 2000 });
+
+    expect(await pc.syncDrive()).toMatchObject({ downloaded: 1, uploaded: 1 });
+    expect(await titles()).toEqual(['Diary', 'Diary (1)']);
+  });
+});
+
+describe('a Drive copy this computer cannot restore', () => {
+  /** Puts the file of `nbId` in Drive as `spoil` makes it. */
+  function spoilDriveCopy(nbId: string, spoil: (doc: BackupFile) => unknown) {
+    const file = [...drive.files.values()].find((f) => f.appProperties?.nbId === nbId)!;
+    const good = file.content;
+    file.content = Buffer.from(JSON.stringify(spoil(JSON.parse(good.toString('utf8')) as BackupFile)));
+    return { file, mend: () => void (file.content = good) };
+  }
+  const tooLarge = (fileId: string) => (c: DriveClient) => ({
+    ...c,
+    downloadDriveFile: (id: string) => (id === fileId ? Promise.reject(new Error(FILE_TOO_LARGE)) : c.downloadDriveFile(id)),
+  });
+
+  it.each<[string, (doc: BackupFile) => unknown]>([
+    ['one made by a later version', (doc) => ({ ...doc, version: 2 })],
+    ['a damaged one', (doc) => ({ ...doc, pages: [null] })],
+  ])('leaves %s out and still backs up the notebooks here', async (_name, spoil) => {
+    const fileId = putBackup(drive, { id: 'nb-drive-0001', title: 'Elsewhere' }, { nbId: 'nb-drive-0001', stamp: '1' });
+    const file = drive.files.get(fileId)!;
+    file.content = Buffer.from(JSON.stringify(spoil(JSON.parse(file.content.toString('utf8')) as BackupFile)));
+    const { nb } = await seedNotebook({ title: 'Here' }, 1);
+    // Whether the pass then reports the copy it left out is not what this test is about.
+    await computer(drive)
+      .syncDrive()
+      .catch(() => undefined);
+    expect(driveContents(drive).map((f) => f.nbId)).toContain(nb.id);
+  });
+
+  it.each<[string, (doc: BackupFile) => unknown, boolean, string]>([
+    ['made by a later version', (doc) => ({ ...doc, version: 2 }), false, UNSUPPORTED_VERSION],
+    ['too large', (doc) => doc, true, FILE_TOO_LARGE],
+  ])('names a Drive-only copy %s in the outcome and tries it again at the next pass', async (_name, spoil, large, reason) => {
+    const fileId = putBackup(drive, { id: 'nb-drive-0001', title: 'Élsewhere' }, { nbId: 'nb-drive-0001', stamp: '1', title: 'Élsewhere' });
+    const { mend } = spoilDriveCopy('nb-drive-0001', spoil);
+    const { nb } = await seedNotebook({ title: 'Here' }, 1);
+    storage.setItem('qv:drive:storageFull', 'true');
+    const pc = computer(drive, large ? tooLarge(fileId) : undefined);
+
+    const failed = pc.syncDrive({ interactive: true });
+    await expect(failed).rejects.toBeInstanceOf(DriveCopiesLeftOutError);
+    await expect(failed).rejects.toThrow(`Could not restore “Élsewhere” from Google Drive. ${reason} The next sync tries it again.`);
+    expect(await titles()).toEqual(['Here']);
+    expect(driveContents(drive).map((f) => f.nbId)).toEqual(['nb-drive-0001', nb.id]);
+    expect(driveStorageFull()).toBe(false);
+    expect(readDriveState().lastSync).toBeDefined();
+
+    mend();
+    expect(await computer(drive).syncDrive()).toMatchObject({ downloaded: 1 });
+    expect(await titles()).toEqual(['Here', 'Élsewhere']);
+  });
+
+  it('uploads nothing over a newer copy of a notebook here that it cannot restore, and backs up the rest', async () => {
+    const { nb } = await seedNotebook({ id: 'aa-notebook-0001', title: 'Diary', updatedAt: 1000 }, 1, { title: 'here', updatedAt: 1000 });
+    const pc = computer(drive);
+    await pc.syncDrive();
+    const { file } = spoilDriveCopy(nb.id, (doc) => ({ ...doc, notebook: { ...doc.notebook, updatedAt: 2000 }, pages: [null] }));
+    file.appProperties = { ...file.appProperties, stamp: '2000' };
+    const spoiled = file.content;
+    await db.pages.where('notebookId').equals(nb.id).modify({ title: 'edited', updatedAt: 3000 });
+    const { nb: other } = await seedNotebook({ id: 'zz-notebook-0001', title: 'Work' }, 1);
+
+    for (let i = 0; i < 2; i++)
+      await expect(pc.syncDrive()).rejects.toThrow(`Could not restore “Diary” from Google Drive. ${BACKUP_DAMAGED}`);
+    expect(file.content).toEqual(spoiled);
+    expect(driveContents(drive).map((f) => f.nbId)).toEqual([nb.id, other.id]);
+    expect(await titles()).toEqual(['Diary', 'Work']);
   });
 });
 

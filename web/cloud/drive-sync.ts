@@ -5,6 +5,13 @@
 // works off the queue of Drive copies to trash. It never changes or replaces
 // a local notebook: everything from Drive arrives as a new notebook.
 //
+// Before each upload the engine remembers the content hash of what it puts
+// up, so a Drive copy holding that content is known as its own older
+// version: an upload whose answer was lost, or a restore elsewhere put back
+// up. A Drive copy this computer cannot restore (a later version, damaged,
+// too large) is left out of the pass, which goes on with the rest and ends
+// by naming it; the next pass tries it again.
+//
 // Passes and the batch operations share one slot, so the stored maps are
 // never read and written by two at once: an operation waits for a pass, a
 // pass for an operation. Each step that changed Drive or the database stores
@@ -13,12 +20,13 @@
 // generation: whatever still runs from before stores nothing more.
 import type { Notebook } from '../data/records';
 import { latestChangeOf } from '../data/store';
-import { backupDocument, buildBackup, parseJson, readBackupText, sameBackupContent } from '../files/backup-format';
+import { backupBlob, backupDocument, parseJson, readBackupText, sameBackupContent } from '../files/backup-format';
 import { askClash, newClashMemo } from '../files/clash';
-import { restoreBackup } from '../files/restore-backup';
+import { backupContentHash } from '../files/fingerprint';
+import { BACKUP_REFUSALS, restoreBackup } from '../files/restore-backup';
 import type { DriveClient, DriveListedFile } from './drive-client';
 import { DRIVE_SYNC_KEYS } from './drive-client';
-import { DriveStorageFullError, NOT_CONNECTED } from './drive-errors';
+import { DriveCopiesLeftOutError, DriveStorageFullError, FILE_TOO_LARGE, NOT_CONNECTED, type LeftOutCopy } from './drive-errors';
 import { driveFileName } from './drive-files';
 import { readPendingRemovals, setDriveStorageFull, writeJsonSetting, writePendingRemovals } from './drive-flags';
 import {
@@ -76,6 +84,17 @@ const zeroCounters = (): DriveSyncCounters => ({
   needsDecision: 0,
   keptInDrive: 0,
 });
+
+/** Whether a download or restore failed for a fault of the Drive copy itself. */
+function isRefusedCopy(err: unknown): err is Error {
+  return err instanceof Error && (err.message === FILE_TOO_LARGE || BACKUP_REFUSALS.includes(err.message));
+}
+
+/** The listed file of notebook `id`: the one of its own nbId, else its alias's. */
+function driveFileOf(id: string, byNbId: ReadonlyMap<string, DriveListedFile>, maps: DriveMaps): DriveListedFile | undefined {
+  const aliasOf = maps.alias[id];
+  return byNbId.get(id) ?? (aliasOf !== undefined ? byNbId.get(aliasOf) : undefined);
+}
 
 const settled = (p: Promise<unknown>) =>
   p.then(
@@ -136,19 +155,27 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
   /**
    * Downloads a newer Drive copy of notebook `localId` and adds it as a new
    * notebook with a fresh id, unless it holds exactly what the local
-   * notebook holds apart from ids and stamps. A computer that restores a
-   * notebook uploads it again with the moment of the restore as its stamp;
-   * without this check every other computer would take that unchanged copy
-   * in as a "(1)" notebook. Ink, pictures, dates, tags and the notebook's
-   * own fields count as much as the text: a copy that differs in any of
-   * them is someone's change and comes in. Gives the stamp of the version
-   * the download took in.
+   * notebook holds apart from ids and stamps, or what this computer itself
+   * last uploaded of it (its content hash is `uploaded`). A computer that
+   * restores a notebook uploads it again with the moment of the restore as
+   * its stamp; without these checks every other computer would take that
+   * unchanged copy in as a "(1)" notebook, and so would this one take its
+   * own older version once the notebook changed here again. Ink, pictures,
+   * dates, tags and the notebook's own fields count as much as the text: a
+   * copy that differs in any of them is someone's change and comes in.
+   * Gives the stamp of the version the download took in.
    */
-  async function importDriveCopy(file: DriveListedFile, localId: string, counters: DriveSyncCounters): Promise<number> {
+  async function importDriveCopy(
+    file: DriveListedFile,
+    localId: string,
+    uploaded: string | undefined,
+    counters: DriveSyncCounters,
+  ): Promise<number> {
     const copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
     const doc = parseJson(await readBackupText(copy));
     const taken = takenStamp(stampOf(file), doc);
     if (sameBackupContent(doc, await backupDocument(localId))) return taken;
+    if (uploaded !== undefined && (await backupContentHash(doc)) === uploaded) return taken;
     const info = { renamed: false };
     await restoreBackup(copy, { info });
     counters.downloaded++;
@@ -197,6 +224,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
         delete maps.files[id];
         delete maps.seen[id];
         delete maps.alias[id];
+        delete maps.uploaded[id];
         store();
       }
       const added = readPendingRemovals().filter((q) => !queue.includes(q));
@@ -216,8 +244,7 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     const id = nb.id;
     const title = String(nb.title ?? '');
     const latest = await latestChangeOf(id, nb.updatedAt);
-    const aliasOf = maps.alias[id];
-    const file = byNbId.get(id) ?? (aliasOf !== undefined ? byNbId.get(aliasOf) : undefined);
+    const file = driveFileOf(id, byNbId, maps);
     const driveStamp = stampOf(file);
     const wasMapped = id in maps.files;
 
@@ -232,14 +259,15 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
         }
       }
       const threshold = id in maps.seen ? maps.seen[id] : wasMapped ? driveStamp : 0;
-      maps.seen[id] = driveStamp > latest && driveStamp > threshold ? await importDriveCopy(file, id, counters) : driveStamp;
+      maps.seen[id] =
+        driveStamp > latest && driveStamp > threshold ? await importDriveCopy(file, id, maps.uploaded[id], counters) : driveStamp;
       return;
     }
 
     if (file && driveStamp > (id in maps.seen ? maps.seen[id] : driveStamp)) {
       // The Drive copy changed since this computer last saw it: keep it as
       // a notebook of its own before the local version goes over it.
-      maps.seen[id] = await importDriveCopy(file, id, counters);
+      maps.seen[id] = await importDriveCopy(file, id, maps.uploaded[id], counters);
       store();
     }
     if (file && !(await stillAsSeen(file, maps.seen[id]))) return;
@@ -248,7 +276,12 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
       appProperties: { nbId: file ? nbIdOf(file) : id, stamp: String(latest), title: title.slice(0, 100) },
       ...(file ? {} : { parents: [folderId] }),
     };
-    maps.files[id] = await client.uploadBackupToDrive(await buildBackup(id), metadata, file?.id ?? null);
+    const doc = await backupDocument(id);
+    // Stored before the upload: one whose answer is lost may still land in Drive.
+    const hash = await backupContentHash(doc);
+    if (hash !== undefined) maps.uploaded[id] = hash;
+    store();
+    maps.files[id] = await client.uploadBackupToDrive(backupBlob(doc), metadata, file?.id ?? null);
     maps.seen[id] = latest;
     counters.uploaded++;
   }
@@ -262,6 +295,13 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     const maps = readDriveMaps();
     const store = storerFor(maps, mine);
     const listed = await client.listDriveFolder(folderId);
+    const leftOut: LeftOutCopy[] = [];
+    /** Notes a copy that failed for a fault of its own and gives true; false for any other failure. */
+    const leaveOut = (err: unknown, file: DriveListedFile | undefined): boolean => {
+      if (!file || !isRefusedCopy(err)) return false;
+      leftOut.push({ title: listedTitle(file), reason: err.message });
+      return true;
+    };
 
     await workOffRemovals(listed, maps, store);
     const byNbId = indexByNbId(listed);
@@ -279,15 +319,22 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
     for (let k = 0; k < n; k++) {
       const [nbId, file] = candidates[k];
       progress(k, n);
-      const copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
       const info = { renamed: false };
       const skipped: { existingId?: string; identical?: boolean } = {};
-      const restored = await restoreBackup(copy, {
-        preserveId: true,
-        info,
-        skipped,
-        clash: options.interactive ? (clash) => askClash({ ...clash, remaining: n - k - 1 }, memo) : async () => 'skip',
-      });
+      let copy: File;
+      let restored: Notebook | null;
+      try {
+        copy = fileFromBytes(await client.downloadDriveFile(file.id), file.name);
+        restored = await restoreBackup(copy, {
+          preserveId: true,
+          info,
+          skipped,
+          clash: options.interactive ? (clash) => askClash({ ...clash, remaining: n - k - 1 }, memo) : async () => 'skip',
+        });
+      } catch (err) {
+        if (leaveOut(err, file)) continue;
+        throw err;
+      }
       if (restored) {
         maps.files[restored.id] = file.id;
         if (restored.id !== nbId) maps.files[nbId] = file.id;
@@ -315,14 +362,17 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
       try {
         await syncNotebook(nb, byNbId, maps, folderId, counters, store);
       } catch (err) {
+        if (err instanceof DriveStorageFullError) throw err;
         // Deleted forever while the pass ran: nothing is left to back up.
-        if (err instanceof DriveStorageFullError || (await notebookExists(nb.id))) throw err;
+        // A Drive copy that cannot come in is not uploaded over either.
+        if ((await notebookExists(nb.id)) && !leaveOut(err, driveFileOf(nb.id, byNbId, maps))) throw err;
       }
       store();
     }
 
     store();
     writeJsonSetting(DRIVE_STATE_KEY, { lastSync: now(), folderId });
+    if (leftOut.length > 0) throw new DriveCopiesLeftOutError(leftOut);
     return counters;
   }
 
@@ -345,6 +395,8 @@ export function createDriveSync(client: DriveSyncClient, now: () => number = Dat
         return counters;
       } catch (err) {
         if (err instanceof DriveStorageFullError) setDriveStorageFull(true);
+        // Every upload of that pass went through.
+        else if (err instanceof DriveCopiesLeftOutError) setDriveStorageFull(false);
         throw err;
       }
     });

@@ -247,6 +247,21 @@ describe('opening, trash and deletion', () => {
     expect((await db.notebooks.toArray()).map((n) => n.id)).toEqual(['t2', 't3']);
   });
 
+  it('emptyTrash leaves a notebook taken out of the Trash while it runs', async () => {
+    const ids = Array.from({ length: 12 }, (_, i) => `t${String(i).padStart(2, '0')}`);
+    await db.notebooks.bulkAdd(ids.map((id) => notebook({ id, deletedAt: 1 })));
+    await db.pages.bulkAdd(ids.map((id) => page(id, 1)));
+    const rescued = ids[ids.length - 1];
+    const emptying = emptyTrash();
+    // The Trash's rows keep their Restore buttons while it empties.
+    while (await db.notebooks.get(ids[0])) await Promise.resolve();
+    await restoreNotebook(rescued);
+    expect((await db.notebooks.get(rescued))?.deletedAt).toBeUndefined();
+    await emptying;
+    expect(await db.notebooks.get(rescued)).toBeDefined();
+    expect(await listPages(rescued)).toHaveLength(1);
+  });
+
   it('emptyTrash deletes only trashed notebooks', async () => {
     const kept = await seedNotebook({}, 1);
     await seedNotebook({ deletedAt: 1 }, 2);

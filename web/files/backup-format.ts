@@ -182,6 +182,37 @@ export function sameBackupContent(a: JsonValue, b: JsonValue): boolean {
   );
 }
 
+/** JSON text with each object's keys sorted, so equal values give one text whatever their key order. */
+function canonicalJson(value: unknown): string {
+  if (Array.isArray(value)) return `[${value.map(canonicalJson).join(',')}]`;
+  if (isJsonObject(value)) {
+    const keys = Object.keys(value)
+      .filter((k) => value[k] !== undefined)
+      .sort();
+    return `{${keys.map((k) => `${JSON.stringify(k)}:${canonicalJson(value[k])}`).join(',')}}`;
+  }
+  return JSON.stringify(value) ?? 'null';
+}
+
+function withoutKeys(value: unknown, skip: readonly string[]): unknown {
+  return isJsonObject(value) ? Object.fromEntries(Object.entries(value).filter(([k]) => !skip.includes(k))) : value;
+}
+
+/**
+ * One text for what a backup document holds, by the rule of
+ * `sameBackupContent`: two documents that hold the same notebook give the
+ * same text, whatever their key order, ids and stamps. Undefined for what
+ * is not a backup.
+ */
+export function backupContentText(doc: JsonValue): string | undefined {
+  if (!hasBackupShape(doc)) return undefined;
+  return canonicalJson({
+    ...doc,
+    notebook: withoutKeys(doc.notebook, SET_BY_RESTORE.notebook),
+    pages: doc.pages.map((page) => withoutKeys(page, SET_BY_RESTORE.page)),
+  });
+}
+
 // ---------------------------------------------------------------- writing
 
 function present<T>(value: T | null | undefined): value is T {
@@ -275,6 +306,10 @@ export async function backupDocument(notebookId: string): Promise<BackupFile> {
  * error of a stored picture, and then makes no file.
  */
 export async function buildBackup(notebookId: string): Promise<Blob> {
-  const doc = await backupDocument(notebookId);
+  return backupBlob(await backupDocument(notebookId));
+}
+
+/** The ".diary" file of a backup document as `backupDocument` gave it. */
+export function backupBlob(doc: BackupFile): Blob {
   return new Blob([JSON.stringify(doc)], { type: 'application/json' });
 }

@@ -1,6 +1,8 @@
 // Content fingerprints tell whether two notebooks hold the same pages: the
 // order, titles and texts of the pages and how many pictures and shapes each
-// has. They are compared within one run and never stored or sent.
+// has. They are compared within one run and never stored or sent. The
+// content hash of a whole backup document is the one fingerprint that is
+// stored: the Drive engine keeps it for what it last uploaded.
 //
 // The file side sanitises the text with the same profile the restore stores
 // it through, so a notebook restored from a file fingerprints like the file,
@@ -9,7 +11,16 @@
 import { listPages } from '../data/store';
 import { normalizeTitle } from '../data/records';
 import { sanitizeHtml } from '../data/sanitize';
-import { clipText, DEFAULT_RESTORED_TITLE, entryFields, hasBackupShape, parseJson, readBackupText, type JsonObject } from './backup-format';
+import {
+  backupContentText,
+  clipText,
+  DEFAULT_RESTORED_TITLE,
+  entryFields,
+  hasBackupShape,
+  parseJson,
+  readBackupText,
+  type JsonObject,
+} from './backup-format';
 import { isPictureDataUrl } from './picture-data-url';
 
 /** Longest page title a restore keeps, in UTF-16 code units. */
@@ -33,6 +44,16 @@ export async function sha256Hex(text: string): Promise<string> {
   let out = '';
   for (const b of new Uint8Array(digest)) out += b.toString(16).padStart(2, '0');
   return out;
+}
+
+/**
+ * SHA-256 of a backup document's content text (`backupContentText`): every
+ * field a person can change, the ids and stamps a restore sets left out.
+ * Undefined for what is not a backup.
+ */
+export async function backupContentHash(doc: unknown): Promise<string | undefined> {
+  const text = backupContentText(doc);
+  return text === undefined ? undefined : sha256Hex(text);
 }
 
 /** The fingerprint of pages in list order: SHA-256 of the JSON of [title, html, pictures, shapes] per page. */

@@ -6,8 +6,9 @@ import { db } from '../data/db';
 import { clearDatabase, notebook, page } from '../data/test-support/fixtures';
 import { deleteNotebookForever, trashNotebook } from '../data/store';
 import { chooseNotebooksFolder, FOLDER_ACCESS_LOST, FOLDER_ONLY_IN_DESKTOP, FOLDER_UNREACHABLE, setNotebooksFolder } from './folder-access';
-import { replaceFolderCommands } from './folder-commands';
+import { replaceFolderCommands, type FolderCommands } from './folder-commands';
 import { syncNotebooksFolder } from './folder-schedule';
+import { runFolderSync } from './folder-sync';
 import { FOLDER_MANIFEST_KEY, FOLDER_PATH_KEY, folderProblem, notebooksFolderPath, readManifest } from './folder-state';
 import { backupOf } from './test-support/backup-fixtures';
 import { FakeFolders } from './test-support/fake-folder';
@@ -216,6 +217,16 @@ describe('problems', () => {
     expect(fake.names(DIR)).toEqual(['Trip.diary']);
   });
 
+  it('shows a problem while the folder takes no writes, and clears it once it takes them again', async () => {
+    await store('Trip');
+    fake.unwritable.add(DIR);
+    await run();
+    expect(folderProblem()).not.toBe('');
+    fake.unwritable.delete(DIR);
+    await run();
+    expect(folderProblem()).toBe('');
+  });
+
   it('does nothing outside the desktop app', async () => {
     await store('Trip');
     fake.desktop = false;
@@ -258,6 +269,32 @@ describe('a run that outlives its folder', () => {
     await stale;
     expect(window.localStorage.getItem(FOLDER_PATH_KEY)).toBeNull();
     expect(readManifest()).toEqual({ files: {}, seen: {} });
+  });
+});
+
+describe('a run the app quits in the middle of', () => {
+  it('gives no second file, at the next start, to the notebooks it wrote before the quit', async () => {
+    await store('One');
+    await store('Two');
+    // The window closes after the run's writes, while it lists the folder again.
+    let lists = 0;
+    const closing: FolderCommands = {
+      available: () => true,
+      pickFolder: (title) => fake.pickFolder(title),
+      reveal: (path) => fake.reveal(path),
+      call: <T>(name: string, args?: Parameters<FolderCommands['call']>[1], headers?: Record<string, string>) =>
+        name === 'list_diaries' && ++lists === 2 ? new Promise<T>(() => {}) : fake.call<T>(name, args, headers),
+    };
+    replaceFolderCommands(closing);
+    void runFolderSync();
+    while (lists < 2) await new Promise((r) => setTimeout(r, 5));
+    expect(fake.names(DIR)).toEqual(['One.diary', 'Two.diary']);
+
+    // The next start: a fresh page, the same folder and database.
+    replaceFolderCommands(fake);
+    fake.now += 10;
+    await runFolderSync();
+    expect(fake.names(DIR)).toEqual(['One.diary', 'Two.diary']);
   });
 });
 

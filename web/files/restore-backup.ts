@@ -25,6 +25,7 @@ import {
 } from '../data/records';
 import { BASE_LINE_UNIT, TEXT_COLUMN_WIDTH, WRITING_AREA_HEIGHT } from '../editor/page-geometry';
 import {
+  BACKUP_DAMAGED,
   BACKUP_TOO_LARGE,
   BACKUP_VERSION,
   clipText,
@@ -41,7 +42,7 @@ import {
 } from './backup-format';
 import type { ClashChoice, ClashInfo } from './clash';
 import { backupFingerprint, FILE_TITLE_MAX, fileTitle, localFingerprint, PAGE_TITLE_MAX, restoredPageHtml } from './fingerprint';
-import { dataUrlToPicture, isPictureDataUrl } from './picture-data-url';
+import { dataUrlToPicture, isPictureDataUrl, PICTURE_DAMAGED } from './picture-data-url';
 
 /** How a caller shapes one restore; every field is optional. */
 export interface RestoreOptions {
@@ -54,6 +55,12 @@ export interface RestoreOptions {
   /** `renamed` is set to true when the title had to change. */
   info?: { renamed?: boolean };
 }
+
+/**
+ * The sentences `restoreBackup` refuses a file with: faults of the file
+ * itself. Any other failure is the database's.
+ */
+export const BACKUP_REFUSALS: readonly string[] = [NOT_A_BACKUP, UNSUPPORTED_VERSION, BACKUP_TOO_LARGE, BACKUP_DAMAGED, PICTURE_DAMAGED];
 
 const PRESERVABLE_ID = /^[A-Za-z0-9-]{8,64}$/;
 const DATE_MAX = 10;
