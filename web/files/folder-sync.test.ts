@@ -227,6 +227,19 @@ describe('problems', () => {
     expect(folderProblem()).toBe('');
   });
 
+  it.each([
+    [['Trip'], '“Trip”', 'Trip.diary'],
+    [['Trip', 'Walk', 'Garden'], '3 notebooks', 'Trip.diary'],
+  ])('names what could not be written, and why: %j', async (titles, what, firstFile) => {
+    for (const title of titles) await store(title);
+    fake.unwritable.add(DIR);
+    expect((await run()).failed).toHaveLength(titles.length);
+    expect(folderProblem()).toBe(
+      `Vellora could not save ${what} to your Notebooks folder. It may be full or read-only. ` +
+        `(Could not write ${DIR}/${firstFile}: Permission denied (os error 13))`,
+    );
+  });
+
   it('does nothing outside the desktop app', async () => {
     await store('Trip');
     fake.desktop = false;

@@ -11,14 +11,24 @@
 // then removing the old, lists again and stores what it saw. Each file is
 // recorded as soon as it is written or added, so a run that ends early (the
 // app quits without waiting for it) leaves the next one knowing that file;
-// what else it saw is stored only by a completed run.
+// what else it saw is stored only by a completed run. A completed run sets
+// the folder's problem when a notebook could not be written and clears it
+// otherwise, since a run started by the timer shows its result to nobody.
 
 import { getNotebook, latestChangeOf, latestPageChanges, listAllNotebooks } from '../data/store';
 import { buildBackup, withoutByteOrderMark, isJsonObject, parseJson } from './backup-format';
 import { folderCommands, type DiaryListingEntry } from './folder-commands';
-import { reopenFolderAccess } from './folder-access';
+import { folderWriteProblemText, reopenFolderAccess } from './folder-access';
 import { fileNameMatchesTitle, uniqueDiaryFileName } from './folder-names';
-import { folderGeneration, notebooksFolderPath, readManifest, recordManifestFile, storeManifest, type ManifestFile } from './folder-state';
+import {
+  folderGeneration,
+  notebooksFolderPath,
+  readManifest,
+  recordManifestFile,
+  setFolderProblem,
+  storeManifest,
+  type ManifestFile,
+} from './folder-state';
 import { restoreBackup } from './restore-backup';
 
 /** The outcome of one run. */
@@ -111,6 +121,7 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
   }
 
   const taken = new Set([...first.keys(), ...known]);
+  let writeError: unknown = null;
   const writtenNow = new Set<string>();
   const notebooks = await listAllNotebooks();
   // Read before any file is built, so a change made during the run leaves
@@ -135,7 +146,8 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
       const bytes = new Uint8Array(await blob.arrayBuffer());
       if (!current()) return result;
       await writeFileInFolder(path, name, bytes);
-    } catch {
+    } catch (err) {
+      if (result.failed.length === 0) writeError = err;
       result.failed.push(notebook.title);
       continue;
     }
@@ -159,6 +171,8 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
     const before = first.get(lower);
     if (writtenNow.has(lower) || (before !== undefined && before[1] === time)) manifest.seen[name] = time;
   }
-  if (current()) storeManifest(manifest);
+  if (!current()) return result;
+  storeManifest(manifest);
+  setFolderProblem(result.failed.length > 0 ? folderWriteProblemText(result.failed, writeError) : '');
   return result;
 }
