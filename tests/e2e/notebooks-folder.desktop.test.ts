@@ -284,7 +284,7 @@ describe('the first computer', () => {
     await pc.closeFolderDialog();
   });
 
-  it('reports a folder it cannot write to and loses nothing', async () => {
+  it('reports a folder it cannot write to in the dialog until it takes writes, and loses nothing', async () => {
     const before = snapshot();
     expect(lock(), 'the folder could not be made unwritable (chmod, or chattr for root)').toBe(true);
     try {
@@ -304,11 +304,17 @@ describe('the first computer', () => {
         'note',
         '0 notebooks saved to the folder; could not save Soups (it will be tried again).',
       ]);
+      const [shown, alert] = await pc.dialogTexts();
+      expect(shown).toBe(folder);
+      expect(alert).toMatch(
+        /^Vellora could not save “Soups” to your Notebooks folder\. It may be full or read-only\. \(.+Soups\.diary.+\) Your notebooks in Vellora are not affected\.Choose the folder again…$/,
+      );
       expect(snapshot()).toEqual(before);
     } finally {
       unlock();
     }
     expect(await pc.press('Save now')).toEqual(['note', '1 notebook saved to the folder.']);
+    expect(await pc.dialogTexts()).toEqual([folder]);
     expect(files()).toEqual(['Garden.diary', 'Soups.diary', 'Travel (1).diary', 'notes.diary']);
     expect(fileOf('Soups.diary').pages[0].contentHTML).toBe('<p>recipes-0001 page 1</p>');
   });

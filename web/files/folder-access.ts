@@ -39,6 +39,12 @@ export function folderProblemText(err: unknown): string {
   return FOLDER_UNREACHABLE + folderProblemDetail(err);
 }
 
+/** The problem text of a run in which notebooks could not be written; `err` is the first failure. */
+export function folderWriteProblemText(failed: readonly string[], err: unknown): string {
+  const what = failed.length === 1 ? `“${failed[0]}”` : `${failed.length} notebooks`;
+  return `Vellora could not save ${what} to your Notebooks folder. It may be full or read-only.${folderProblemDetail(err)}`;
+}
+
 /**
  * Opens the folder picker and remembers access to the chosen folder.
  * Resolves with its path, or "" when cancelled; does not store the path

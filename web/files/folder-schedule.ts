@@ -24,7 +24,8 @@ const ignore = () => {};
 
 /**
  * One run of the folder sync, or, while one runs, the rerun queued behind
- * it. Clears the problem text on success; on failure sets it and rejects
+ * it. A completed run sets or clears the problem text itself (only it knows
+ * whether every write went through); a failed one sets it here and rejects
  * with the run's error.
  */
 export function syncNotebooksFolder(): Promise<FolderSyncResult> {
@@ -39,9 +40,7 @@ export function syncNotebooksFolder(): Promise<FolderSyncResult> {
   }
   const run = (async () => {
     try {
-      const result = folderCommands().available() ? await runFolderSync() : emptyFolderSyncResult();
-      setFolderProblem('');
-      return result;
+      return folderCommands().available() ? await runFolderSync() : emptyFolderSyncResult();
     } catch (err) {
       setFolderProblem(folderProblemText(err));
       throw err;

@@ -1,8 +1,14 @@
-// What the Notebooks folder engine keeps: three local-storage keys that
-// outlive the page (the folder path, the manifest of what it knows of that
-// folder, the saved folder access of a sandboxed build) and, per page load,
-// the path whose access is open, the problem text and the folder's
-// generation.
+// What the Notebooks folder engine keeps: local-storage keys that outlive
+// the page (the folder path, the manifest of what it knows of that folder,
+// the saved folder access of a sandboxed build) and, per page load, the
+// path whose access is open, the problem text and the folder's generation.
+//
+// A run stores the whole manifest when it ends, but the app may quit in the
+// middle of one. So each file a run writes or adds is also recorded at once
+// under a key of its own: one small write per file, where storing the whole
+// manifest each time would cost a first run over a large library a pass
+// over the manifest per notebook. Reading the manifest lays these records
+// over it; storing it takes them away.
 //
 // The generation counts choices of the folder. A run notes it when it
 // starts and stores its manifest, or writes a file, only while it is
@@ -19,6 +25,8 @@ import { isJsonObject } from './backup-format';
 export const FOLDER_PATH_KEY = 'qv:folder:path';
 export const FOLDER_MANIFEST_KEY = 'qv:folder:manifest';
 export const FOLDER_BOOKMARK_KEY = 'qv:folder:bookmark';
+/** Keys of the files recorded since the manifest was last stored: this prefix and the notebook id. */
+export const FOLDER_RECORDED_FILE_PREFIX = 'qv:folder:file:';
 /** Window event sent when the problem text changed. */
 export const FOLDER_PROBLEM_EVENT = 'qv:folder-problem';
 
@@ -86,31 +94,67 @@ export function emptyManifest(): FolderManifest {
   return { files: {}, seen: {} };
 }
 
-/** The stored manifest; the empty one when missing or unreadable. Stray entries are dropped. */
-export function readManifest(): FolderManifest {
-  const text = read(FOLDER_MANIFEST_KEY);
-  let value: unknown;
-  try {
-    value = text === null ? null : JSON.parse(text);
-  } catch {
-    value = null;
+function isManifestFile(value: unknown): value is ManifestFile {
+  return isJsonObject(value) && typeof value.name === 'string' && typeof value.stamp === 'number';
+}
+
+/** The keys of the files recorded since the manifest was last stored. */
+function recordedFileKeys(storage: Storage): string[] {
+  const keys: string[] = [];
+  for (let i = 0; i < storage.length; i++) {
+    const key = storage.key(i);
+    if (key !== null && key.startsWith(FOLDER_RECORDED_FILE_PREFIX)) keys.push(key);
   }
+  return keys;
+}
+
+function parsed(text: string | null): unknown {
+  try {
+    return text === null ? null : JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The stored manifest with the files recorded since it was stored; the
+ * empty one when missing or unreadable. Stray entries are dropped.
+ */
+export function readManifest(): FolderManifest {
   const manifest = emptyManifest();
-  if (!isJsonObject(value) || !isJsonObject(value.files) || !isJsonObject(value.seen)) return manifest;
-  for (const [id, entry] of Object.entries(value.files)) {
-    if (isJsonObject(entry) && typeof entry.name === 'string' && typeof entry.stamp === 'number') {
-      manifest.files[id] = { name: entry.name, stamp: entry.stamp };
+  const value = parsed(read(FOLDER_MANIFEST_KEY));
+  if (isJsonObject(value) && isJsonObject(value.files) && isJsonObject(value.seen)) {
+    for (const [id, entry] of Object.entries(value.files)) {
+      if (isManifestFile(entry)) manifest.files[id] = { name: entry.name, stamp: entry.stamp };
+    }
+    for (const [name, time] of Object.entries(value.seen)) {
+      if (typeof time === 'number') manifest.seen[name] = time;
     }
   }
-  for (const [name, time] of Object.entries(value.seen)) {
-    if (typeof time === 'number') manifest.seen[name] = time;
+  let keys: string[] = [];
+  try {
+    keys = recordedFileKeys(window.localStorage);
+  } catch {
+    // Storage cannot be read: the stored manifest is all there is.
+  }
+  for (const key of keys) {
+    const entry = parsed(read(key));
+    if (isManifestFile(entry)) manifest.files[key.slice(FOLDER_RECORDED_FILE_PREFIX.length)] = { name: entry.name, stamp: entry.stamp };
   }
   return manifest;
 }
 
-/** Stores the manifest; a failure is ignored. */
+/** Stores the manifest in place of the files recorded since the last one; a failure is ignored. */
 export function storeManifest(manifest: FolderManifest): void {
-  writeQuietly((s) => s.setItem(FOLDER_MANIFEST_KEY, JSON.stringify(manifest)));
+  writeQuietly((s) => {
+    s.setItem(FOLDER_MANIFEST_KEY, JSON.stringify(manifest));
+    for (const key of recordedFileKeys(s)) s.removeItem(key);
+  });
+}
+
+/** Records the file of one notebook until the manifest is next stored; a failure is ignored. */
+export function recordManifestFile(id: string, file: ManifestFile): void {
+  writeQuietly((s) => s.setItem(FOLDER_RECORDED_FILE_PREFIX + id, JSON.stringify(file)));
 }
 
 /** The saved folder access, or null when missing or unreadable. */

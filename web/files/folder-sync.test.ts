@@ -227,6 +227,19 @@ describe('problems', () => {
     expect(folderProblem()).toBe('');
   });
 
+  it.each([
+    [['Trip'], '“Trip”', 'Trip.diary'],
+    [['Trip', 'Walk', 'Garden'], '3 notebooks', 'Trip.diary'],
+  ])('names what could not be written, and why: %j', async (titles, what, firstFile) => {
+    for (const title of titles) await store(title);
+    fake.unwritable.add(DIR);
+    expect((await run()).failed).toHaveLength(titles.length);
+    expect(folderProblem()).toBe(
+      `Vellora could not save ${what} to your Notebooks folder. It may be full or read-only. ` +
+        `(Could not write ${DIR}/${firstFile}: Permission denied (os error 13))`,
+    );
+  });
+
   it('does nothing outside the desktop app', async () => {
     await store('Trip');
     fake.desktop = false;
@@ -273,28 +286,50 @@ describe('a run that outlives its folder', () => {
 });
 
 describe('a run the app quits in the middle of', () => {
-  it('gives no second file, at the next start, to the notebooks it wrote before the quit', async () => {
-    await store('One');
-    await store('Two');
-    // The window closes after the run's writes, while it lists the folder again.
+  /** Starts a run that hangs as the window closes: after its writes, while it lists the folder again. */
+  async function runUntilQuit() {
     let lists = 0;
     const closing: FolderCommands = {
       available: () => true,
-      pickFolder: (title) => fake.pickFolder(title),
-      reveal: (path) => fake.reveal(path),
+      pickFolder: () => fake.pickFolder(),
+      reveal: () => fake.reveal(),
       call: <T>(name: string, args?: Parameters<FolderCommands['call']>[1], headers?: Record<string, string>) =>
         name === 'list_diaries' && ++lists === 2 ? new Promise<T>(() => {}) : fake.call<T>(name, args, headers),
     };
     replaceFolderCommands(closing);
     void runFolderSync();
     while (lists < 2) await new Promise((r) => setTimeout(r, 5));
-    expect(fake.names(DIR)).toEqual(['One.diary', 'Two.diary']);
-
     // The next start: a fresh page, the same folder and database.
     replaceFolderCommands(fake);
     fake.now += 10;
+  }
+
+  it('gives no second file, at the next start, to the notebooks it wrote before the quit', async () => {
+    await store('One');
+    await store('Two');
+    await runUntilQuit();
+    expect(fake.names(DIR)).toEqual(['One.diary', 'Two.diary']);
     await runFolderSync();
     expect(fake.names(DIR)).toEqual(['One.diary', 'Two.diary']);
+  });
+
+  it('does not write back, at the next start, a notebook it added from a file before the quit', async () => {
+    fake.put(DIR, 'From laptop.diary', backupText('laptop-notebook-1', 'Trip'));
+    await runUntilQuit();
+    expect(await db.notebooks.get('laptop-notebook-1')).toBeDefined();
+    expect(await runFolderSync()).toEqual({ written: 0, added: [], skipped: [], failed: [] });
+    expect(fake.names(DIR)).toEqual(['From laptop.diary']);
+  });
+
+  it('stores the manifest of the next completed run in place of what was recorded before the quit', async () => {
+    const one = await store('One');
+    await runUntilQuit();
+    await db.notebooks.update(one.id, { updatedAt: 7000 });
+    expect((await runFolderSync()).written).toBe(1);
+    expect(readManifest().files).toEqual({ [one.id]: { name: 'One.diary', stamp: 7000 } });
+    expect(Object.keys(window.localStorage).filter((k) => k.startsWith('qv:folder:') && k !== FOLDER_PATH_KEY)).toEqual([
+      FOLDER_MANIFEST_KEY,
+    ]);
   });
 });
 

@@ -8,16 +8,27 @@
 // A run lists the folder, imports the foreign files whose time changed,
 // writes the notebooks whose change stamp passed the one recorded for their
 // file (or whose file is gone), renames a file by writing the new name and
-// then removing the old, lists again and stores what it saw. A run that
-// ends early stores nothing; the files it wrote stay, and the next run
-// starts from the manifest of the last completed one.
+// then removing the old, lists again and stores what it saw. Each file is
+// recorded as soon as it is written or added, so a run that ends early (the
+// app quits without waiting for it) leaves the next one knowing that file;
+// what else it saw is stored only by a completed run. A completed run sets
+// the folder's problem when a notebook could not be written and clears it
+// otherwise, since a run started by the timer shows its result to nobody.
 
 import { getNotebook, latestChangeOf, latestPageChanges, listAllNotebooks } from '../data/store';
 import { buildBackup, withoutByteOrderMark, isJsonObject, parseJson } from './backup-format';
 import { folderCommands, type DiaryListingEntry } from './folder-commands';
-import { reopenFolderAccess } from './folder-access';
+import { folderWriteProblemText, reopenFolderAccess } from './folder-access';
 import { fileNameMatchesTitle, uniqueDiaryFileName } from './folder-names';
-import { folderGeneration, notebooksFolderPath, readManifest, storeManifest } from './folder-state';
+import {
+  folderGeneration,
+  notebooksFolderPath,
+  readManifest,
+  recordManifestFile,
+  setFolderProblem,
+  storeManifest,
+  type ManifestFile,
+} from './folder-state';
 import { restoreBackup } from './restore-backup';
 
 /** The outcome of one run. */
@@ -83,6 +94,10 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
   const current = () => folderGeneration() === generation;
 
   const manifest = readManifest();
+  const keep = (id: string, file: ManifestFile) => {
+    manifest.files[id] = file;
+    if (current()) recordManifestFile(id, file);
+  };
   const first = await listFolder(path);
   const known = new Set(Object.values(manifest.files).map((f) => f.name.toLowerCase()));
 
@@ -98,7 +113,7 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
       if (id !== '' && (await getNotebook(id))) continue;
       const notebook = await restoreBackup(new Blob([text], { type: 'application/json' }), { preserveId: true });
       if (!notebook) continue;
-      manifest.files[notebook.id] = { name, stamp: await latestChangeOf(notebook.id, notebook.updatedAt) };
+      keep(notebook.id, { name, stamp: await latestChangeOf(notebook.id, notebook.updatedAt) });
       result.added.push(notebook.title);
     } catch {
       result.skipped.push(name);
@@ -106,6 +121,7 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
   }
 
   const taken = new Set([...first.keys(), ...known]);
+  let writeError: unknown = null;
   const writtenNow = new Set<string>();
   const notebooks = await listAllNotebooks();
   // Read before any file is built, so a change made during the run leaves
@@ -130,10 +146,14 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
       const bytes = new Uint8Array(await blob.arrayBuffer());
       if (!current()) return result;
       await writeFileInFolder(path, name, bytes);
-    } catch {
+    } catch (err) {
+      if (result.failed.length === 0) writeError = err;
       result.failed.push(notebook.title);
       continue;
     }
+    // Recorded before the old file is removed: a quit in between leaves
+    // that file behind, where recording after it would give a third one.
+    keep(notebook.id, { name, stamp });
     if (entry && listed && entry.name !== name) {
       try {
         await commands.call('remove_diary', { dir: path, name: entry.name });
@@ -141,7 +161,6 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
         // The old file stays; the notebook's own file is the new one.
       }
     }
-    manifest.files[notebook.id] = { name, stamp };
     writtenNow.add(name.toLowerCase());
     result.written++;
   }
@@ -152,6 +171,8 @@ export async function runFolderSync(): Promise<FolderSyncResult> {
     const before = first.get(lower);
     if (writtenNow.has(lower) || (before !== undefined && before[1] === time)) manifest.seen[name] = time;
   }
-  if (current()) storeManifest(manifest);
+  if (!current()) return result;
+  storeManifest(manifest);
+  setFolderProblem(result.failed.length > 0 ? folderWriteProblemText(result.failed, writeError) : '');
   return result;
 }
