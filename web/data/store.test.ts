@@ -247,7 +247,9 @@ describe('opening, trash and deletion', () => {
     expect((await db.notebooks.toArray()).map((n) => n.id)).toEqual(['t2', 't3']);
   });
 
-  it('emptyTrash leaves a notebook taken out of the Trash while it runs', async () => {
+  it('emptyTrash leaves a notebook taken out of the Trash while it runs, and its Drive copy', async () => {
+    vi.stubGlobal('localStorage', memoryStorage());
+    localStorage.setItem('qv:drive:deleteRemote', '1');
     const ids = Array.from({ length: 12 }, (_, i) => `t${String(i).padStart(2, '0')}`);
     await db.notebooks.bulkAdd(ids.map((id) => notebook({ id, deletedAt: 1 })));
     await db.pages.bulkAdd(ids.map((id) => page(id, 1)));
@@ -260,6 +262,7 @@ describe('opening, trash and deletion', () => {
     await emptying;
     expect(await db.notebooks.get(rescued)).toBeDefined();
     expect(await listPages(rescued)).toHaveLength(1);
+    expect(JSON.parse(localStorage.getItem('qv:drive:pendingRemove')!)).toEqual(ids.slice(0, -1));
   });
 
   it('emptyTrash deletes only trashed notebooks', async () => {

@@ -215,20 +215,35 @@ export async function restoreNotebook(id: string): Promise<void> {
     });
 }
 
-/** Deletes every notebook in the Trash for good, one after another; the first failure ends it. */
+/**
+ * Deletes every notebook in the Trash for good, one after another; the first failure ends it.
+ * A notebook taken out of the Trash meanwhile (its row can still be restored while this runs) is kept.
+ */
 export async function emptyTrash(): Promise<void> {
-  const trashed = (await db.notebooks.toArray()).filter((n) => n.deletedAt !== undefined && n.deletedAt !== null);
-  for (const n of trashed) await deleteNotebookForever(n.id);
+  const trashed = (await db.notebooks.toArray()).filter(isTrashed);
+  for (const n of trashed) await deleteForever(n.id, isTrashed);
 }
 
 /** Queues the Drive copy for removal (when chosen), then deletes the notebook and its pages at once, and its pages' marks. */
 export async function deleteNotebookForever(id: string): Promise<void> {
-  queueDriveRemoval(id);
-  await db.transaction('rw', db.notebooks, db.pages, async () => {
+  await deleteForever(id, () => true);
+}
+
+function isTrashed(n: Notebook): boolean {
+  return n.deletedAt !== undefined && n.deletedAt !== null;
+}
+
+/** Deletes the notebook `id` for good if, read in the deleting transaction, it is there and `still(it)` holds. */
+async function deleteForever(id: string, still: (n: Notebook) => boolean): Promise<void> {
+  const deleted = await db.transaction('rw', db.notebooks, db.pages, async () => {
+    const n = await db.notebooks.get(id);
+    if (n && !still(n)) return false;
+    queueDriveRemoval(id);
     await db.pages.where('notebookId').equals(id).delete();
     await db.notebooks.delete(id);
+    return true;
   });
-  forgetPushWhenShown(id);
+  if (deleted) forgetPushWhenShown(id);
 }
 
 /** Adds a notebook and its pages at once (a restored backup); nothing is added if either fails. */
