@@ -34,27 +34,32 @@ export function focusedField(title: string): FocusedField | null {
   return JSON.parse(r.stdout) as FocusedField | null;
 }
 
+type TextField = FocusedField & { text: string; caret: number };
+
+/** Waits until the window titled `title` is active and its focus passes `holds`; answers what has the focus. */
+export async function waitForFocus(
+  title: string,
+  what: string,
+  holds: (focus: FocusedField) => boolean,
+  timeoutMs = 15_000,
+): Promise<FocusedField> {
+  let last: FocusedField | null = null;
+  try {
+    await waitUntil(what, () => !!(last = focusedField(title))?.active && holds(last), timeoutMs);
+  } catch {
+    throw new Error(`the "${title}" dialog never showed ${what}; it showed ${JSON.stringify(last)}`);
+  }
+  return last!;
+}
+
 /** Waits until the window titled `title` is active and its focused text field passes `holds`; answers the field. */
 export async function waitForField(
   title: string,
   what: string,
-  holds: (field: FocusedField & { text: string; caret: number }) => boolean,
+  holds: (field: TextField) => boolean,
   timeoutMs = 15_000,
-): Promise<FocusedField & { text: string; caret: number }> {
-  let last: FocusedField | null = null;
-  try {
-    await waitUntil(
-      what,
-      () => {
-        last = focusedField(title);
-        return !!last?.active && last.role === 'text' && holds(last as FocusedField & { text: string; caret: number });
-      },
-      timeoutMs,
-    );
-  } catch {
-    throw new Error(`the "${title}" dialog never showed ${what}; it showed ${JSON.stringify(last)}`);
-  }
-  return last as unknown as FocusedField & { text: string; caret: number };
+): Promise<TextField> {
+  return (await waitForFocus(title, what, (f) => f.role === 'text' && holds(f as TextField), timeoutMs)) as TextField;
 }
 
 function key(name: string): void {
@@ -64,6 +69,14 @@ function key(name: string): void {
 /** Length in characters, as the accessibility bus counts offsets. */
 const chars = (s: string) => [...s].length;
 
+/** Waits for a dialog of exactly this title and activates it, as a click on it would; answers its window id. */
+async function activateDialog(title: string, timeoutMs: number): Promise<string> {
+  let dialog = '';
+  await waitUntil(`a "${title}" dialog`, () => (dialog = shownWindows(title)[0] ?? '') !== '', timeoutMs);
+  x('xdotool', 'windowactivate', '--sync', dialog);
+  return dialog;
+}
+
 /**
  * Waits for the GTK Save dialog titled `title` and until it is active with
  * its name field focused and the proposed name selected (GTK selects it
@@ -71,9 +84,7 @@ const chars = (s: string) => [...s].length;
  * starts from. Answers the dialog's window id and the name it proposed.
  */
 export async function waitForSaveDialog(title = 'Save', timeoutMs = 15_000): Promise<{ dialog: string; proposed: string }> {
-  let dialog = '';
-  await waitUntil(`a "${title}" dialog`, () => (dialog = shownWindows(title)[0] ?? '') !== '', timeoutMs);
-  x('xdotool', 'windowactivate', '--sync', dialog);
+  const dialog = await activateDialog(title, timeoutMs);
   const ready = await waitForField(
     title,
     'its name field focused with the proposed name selected',
@@ -126,4 +137,34 @@ export async function answerSaveDialog(
   await waitForField(title, `${JSON.stringify(target)} with the cursor at its end`, (f) => f.text === target && f.caret === chars(target));
   key('Return');
   return { dialog, proposed };
+}
+
+/**
+ * Answers a GTK folder chooser of this title with `folder`, as a person
+ * does: out of the Recent view (whose location field opens no folder) into
+ * a folder of the sidebar, then ctrl+l, and the folder typed once the
+ * location field is focused with the sidebar folder's "." selected, then
+ * Return once the field holds exactly the folder with nothing completed: a
+ * completion the field added, still selected, would take that Return.
+ * Waits until the chooser has closed.
+ */
+export async function answerFolderChooser(title: string, folder: string): Promise<void> {
+  const dialog = await activateDialog(title, 15_000);
+  await waitForFocus(title, 'the dialog taking keys', (f) => f.role !== null);
+  x('xdotool', 'mousemove', '--window', dialog, '60', '75', 'click', '1');
+  key('ctrl+l');
+  await waitForField(
+    title,
+    'its location field with a folder selected',
+    (f) => f.text !== '' && f.selection?.[0] === 0 && f.selection[1] === chars(f.text),
+  );
+  const path = `${folder}/`;
+  x('xdotool', 'type', '--delay', '5', path);
+  await waitForField(
+    title,
+    `${JSON.stringify(path)} typed, nothing completed`,
+    (f) => f.text === path && f.caret === chars(path) && !f.selection,
+  );
+  key('Return');
+  await waitUntil(`the "${title}" dialog to close`, () => !shownWindows(title).includes(dialog), 15_000);
 }
