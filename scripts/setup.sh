@@ -13,7 +13,7 @@ run_pkgs=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev nl
   fonts-liberation2 fonts-dejavu-core xdg-utils)
 test_pkgs=(chromium xvfb xauth webkit2gtk-driver openbox wmctrl xdotool x11-utils x11-xserver-utils dbus dbus-x11
   gnome-keyring desktop-file-utils qpdf poppler-utils minisign openssl imagemagick
-  clang-format clang-tidy clang libclang-rt-dev python3-gi gir1.2-gtk-3.0 hicolor-icon-theme)
+  clang-format clang-tidy clang libclang-rt-dev python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core hicolor-icon-theme)
 
 pkgs=("${run_pkgs[@]}")
 [ "$profile" = test ] && pkgs+=("${test_pkgs[@]}")

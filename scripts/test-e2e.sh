@@ -9,6 +9,28 @@ if [ "${1:-}" != --inside ]; then
     "$0" --inside "$@"
 fi
 shift
+# The accessibility bus, through which the tests read what a dialog's field
+# shows before they type into it. Started here with its socket in a folder of
+# its own: the one the session bus would start on demand puts its socket in
+# ~/.cache/at-spi/bus, which every other run on this machine shares and takes
+# over. It ends with this script.
+a11y_dir=$(mktemp -d "${TMPDIR:-/tmp}/quillet-a11y.XXXXXX")
+XDG_RUNTIME_DIR=$a11y_dir /usr/libexec/at-spi-bus-launcher --launch-immediately 2>/dev/null &
+a11y=$!
+trap 'kill "$a11y" 2>/dev/null; rm -rf "$a11y_dir"' EXIT
+has_a11y_bus() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+for _ in $(seq 200); do
+  has_a11y_bus && break
+  kill -0 "$a11y" 2>/dev/null || break
+  sleep 0.05
+done
+if ! has_a11y_bus; then
+  echo "test-e2e.sh: the accessibility bus did not start (at-spi2-core)" >&2
+  exit 1
+fi
 # The tests press keys through XTEST, and the server repeats a key it holds
 # down past its repeat delay: on a busy machine a release that comes late
 # would type that letter again into a path or a page.

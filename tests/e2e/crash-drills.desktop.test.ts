@@ -8,7 +8,6 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import {
-  answerFolderChooser,
   DesktopSession,
   ensureWindowManager,
   makeHome,
@@ -20,6 +19,7 @@ import {
   waitUntil,
   x,
 } from './desktop-harness';
+import { answerFolderChooser } from './gtk-chooser';
 import { Person, SHOTS } from './desktop-person';
 import { FOLDER_SYNC_DEBOUNCE_MS, FOLDER_SYNC_START_DELAY_MS } from '../../web/files/folder-schedule';
 import { DiskFull } from './support/disk-full';

@@ -188,26 +188,6 @@ export async function waitForDialog(title: string, timeoutMs = 15_000): Promise<
   throw new Error(`no "${title}" dialog appeared`);
 }
 
-/**
- * Answers a GTK folder chooser of this title with `folder`, as a person
- * does: out of the Recent view, the folder typed into the location bar,
- * then the chooser's own button.
- */
-export async function answerFolderChooser(title: string, folder: string): Promise<void> {
-  const chooser = await waitForDialog(title);
-  x('xdotool', 'windowactivate', '--sync', chooser);
-  // The Recent view's location bar does not open a folder.
-  x('xdotool', 'mousemove', '--window', chooser, '60', '75', 'click', '1');
-  await sleep(400);
-  x('xdotool', 'key', '--clearmodifiers', 'ctrl+l');
-  await sleep(300);
-  x('xdotool', 'type', '--delay', '5', folder + '/');
-  await sleep(400);
-  x('xdotool', 'key', '--clearmodifiers', 'Return');
-  await sleep(600);
-  x('xdotool', 'key', '--clearmodifiers', 'alt+o');
-}
-
 /** Types `path` into the GTK file chooser titled `title` once it shows, and presses Return until it closes. */
 export async function chooseFileInChooser(title: string, path: string): Promise<void> {
   const dialog = await waitForDialog(title);

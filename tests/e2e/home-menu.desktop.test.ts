@@ -12,7 +12,6 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pdfPages } from './pdf-pages';
 import { Person, SHOTS } from './desktop-person';
 import {
-  answerFolderChooser,
   chooseFileInChooser,
   DesktopSession,
   dialogShown,
@@ -28,6 +27,7 @@ import {
   waitForWindow,
   x,
 } from './desktop-harness';
+import { answerFolderChooser } from './gtk-chooser';
 
 let wm: ReturnType<typeof ensureWindowManager> = null;
 beforeAll(() => {

@@ -8,7 +8,6 @@ import { chmodSync, copyFileSync, mkdirSync, readdirSync, readFileSync, renameSy
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
-  answerFolderChooser,
   CALL_IN_PAGE,
   DesktopSession,
   OPEN_DATABASE_IN_PAGE,
@@ -18,6 +17,7 @@ import {
   seedDatabase,
   sleep,
 } from './desktop-harness';
+import { answerFolderChooser } from './gtk-chooser';
 import { FOLDER_SYNC_DEBOUNCE_MS, FOLDER_SYNC_START_DELAY_MS } from '../../web/files/folder-schedule';
 import { Person, SHOTS } from './desktop-person';
 import { runFolderCommand } from './support/folder-commands-double';

@@ -8,7 +8,8 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildPanelHost } from './browser-harness';
-import { DesktopSession, ensureWindowManager, makeHome, waitForDialog, x } from './desktop-harness';
+import { DesktopSession, ensureWindowManager, makeHome } from './desktop-harness';
+import { answerSaveDialog, cancelSaveDialog } from './gtk-chooser';
 
 const HOST_DIST = resolve('build/panel-host-webkit');
 const SHOTS = resolve('build/screenshots');
@@ -115,11 +116,7 @@ describe('panels in the app window', () => {
     await open('menu');
     await session!.waitFor(`!!document.querySelector('.menu-list')`);
     await clickButton('Save a backup file of this notebook');
-    const dialog = await waitForDialog('Save');
-    x('xdotool', 'windowactivate', '--sync', dialog);
-    x('xdotool', 'key', '--clearmodifiers', 'ctrl+a');
-    x('xdotool', 'type', '--delay', '20', join(folder, 'Panel host'));
-    x('xdotool', 'key', '--clearmodifiers', 'Return');
+    await answerSaveDialog({ path: join(folder, 'Panel host') });
     await session!.waitFor(`[...document.querySelectorAll('.panel p.dim')].some((e) => e.textContent === 'Backup saved.')`);
     const file = join(folder, 'Panel host.diary');
     const backup = JSON.parse(readFileSync(file, 'utf8')) as { notebook: { title: string }; pages: unknown[] };
@@ -133,9 +130,7 @@ describe('panels in the app window', () => {
 
     // A cancelled Save dialog removes the earlier message and writes nothing new.
     await clickButton('Save a backup file of this notebook');
-    const again = await waitForDialog('Save');
-    x('xdotool', 'windowactivate', '--sync', again);
-    x('xdotool', 'key', '--clearmodifiers', 'Escape');
+    await cancelSaveDialog();
     await session!.waitFor(`![...document.querySelectorAll('.panel p.dim')].some((e) => e.textContent === 'Backup saved.')`);
     expect(await layers()).toEqual(['menu']);
   });

@@ -18,6 +18,7 @@ import {
   waitForWindow,
   x,
 } from './desktop-harness';
+import { answerSaveDialog, cancelSaveDialog } from './gtk-chooser';
 
 let wm: ReturnType<typeof ensureWindowManager> = null;
 beforeAll(() => {
@@ -166,27 +167,28 @@ describe('in the app window', () => {
     expect(await session.run('return location.href;')).toBe('app://localhost/index.html');
   });
 
-  it('answers the Save dialog with the chosen path, the extension added, and null when cancelled', async () => {
+  it('answers the Save dialog with the chosen path, the extension added once, and null when cancelled', async () => {
     const folder = join(home.dir, 'saved here');
     mkdirSync(folder);
-    await session.run(`${CALL_IN_PAGE}
-      window.__save = null;
-      call('dialog:save', { defaultPath: 'My notes', filters: [{ name: 'pdf', extensions: ['pdf'] }] })
-        .then((r) => { window.__save = r; });`);
-    const dialog = await waitForDialog('Save');
-    x('xdotool', 'windowactivate', '--sync', dialog);
-    x('xdotool', 'key', '--clearmodifiers', 'ctrl+a');
-    x('xdotool', 'type', '--delay', '20', join(folder, 'Trip'));
-    x('xdotool', 'key', '--clearmodifiers', 'Return');
-    await session.waitFor('window.__save !== null');
-    expect(await session.run('return window.__save;')).toEqual({ ok: true, value: join(folder, 'Trip.pdf') });
+    // A name typed with the extension, in any case, keeps it as it is.
+    for (const [typed, answered] of [
+      ['Trip', 'Trip.pdf'],
+      ['Tide tables.pdf', 'Tide tables.pdf'],
+      ['Log.PDF', 'Log.PDF'],
+    ]) {
+      await session.run(`${CALL_IN_PAGE}
+        window.__save = null;
+        call('dialog:save', { defaultPath: 'My notes.pdf', filters: [{ name: 'pdf', extensions: ['pdf'] }] })
+          .then((r) => { window.__save = r; });`);
+      await answerSaveDialog({ path: join(folder, typed) });
+      await session.waitFor('window.__save !== null');
+      expect(await session.run('return window.__save;')).toEqual({ ok: true, value: join(folder, answered) });
+    }
 
     await session.run(`${CALL_IN_PAGE}
       window.__save = null;
       call('dialog:save', { defaultPath: 'Other', filters: [] }).then((r) => { window.__save = r; });`);
-    const again = await waitForDialog('Save');
-    x('xdotool', 'windowactivate', '--sync', again);
-    x('xdotool', 'key', '--clearmodifiers', 'Escape');
+    await cancelSaveDialog();
     await session.waitFor('window.__save !== null');
     expect(await session.run('return window.__save;')).toEqual({ ok: true, value: null });
   });
@@ -201,11 +203,7 @@ describe('in the app window', () => {
         window.__save = null;
         call('dialog:save', { defaultPath: 'x', filters: [{ name: 'pdf', extensions: ['pdf'] }] })
           .then((r) => { window.__save = r; });`);
-      const dialog = await waitForDialog('Save');
-      x('xdotool', 'windowactivate', '--sync', dialog);
-      x('xdotool', 'key', '--clearmodifiers', 'ctrl+a');
-      x('xdotool', 'type', '--delay', '20', join(folder, 'Trip'));
-      x('xdotool', 'key', '--clearmodifiers', 'Return');
+      await answerSaveDialog({ path: join(folder, 'Trip') });
       return waitForDialog('Replace File');
     };
 

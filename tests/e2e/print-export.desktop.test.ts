@@ -21,8 +21,10 @@ import {
   shownWindows,
   sleep,
   waitForDialog,
+  waitUntil,
   x,
 } from './desktop-harness';
+import { answerSaveDialog, cancelSaveDialog } from './gtk-chooser';
 import { darkPoints, isDark, onA4, pagePixels, pdfInfo, pdfPages } from './pdf-pages';
 
 const KEY = { Enter: '\uE007', Right: '\uE014', Escape: '\uE00C' } as const;
@@ -137,35 +139,19 @@ function darkPixels(file: string): { top: number; bottom: number } {
 
 /** Answers the open GTK Save dialog with `path`, typed as a person would. */
 async function answerSave(path: string): Promise<void> {
-  const dialog = await waitForDialog('Save', 60_000);
-  x('import', '-window', 'root', join(SHOTS, 'desktop-print-export-save.png'));
-  x('xdotool', 'windowactivate', '--sync', dialog);
-  x('xdotool', 'key', '--clearmodifiers', 'ctrl+a');
-  x('xdotool', 'type', '--delay', '20', path);
-  x('xdotool', 'key', '--clearmodifiers', 'Return');
+  // The first dialog opens once every sheet is drawn, which takes a while on a busy machine.
+  await answerSaveDialog({ path }, { timeoutMs: 60_000, shot: join(SHOTS, 'desktop-print-export-save.png') });
 }
 
 /** Answers the open GTK Save dialog in `folder`, keeping the file name the app proposed, and waits until it is gone. */
 async function saveIn(folder: string): Promise<void> {
-  // The first dialog opens once every sheet is drawn, which takes a while on a busy machine.
-  const dialog = await waitForDialog('Save', 60_000);
-  x('xdotool', 'windowactivate', '--sync', dialog);
-  // The name field holds the proposed name: the folder goes in front of it.
-  x('xdotool', 'key', '--clearmodifiers', 'Home');
-  x('xdotool', 'type', '--delay', '10', `${folder}/`);
-  // Back at the end, the field completes the whole name, which no file has.
-  // With the cursor left after the folder, it lists the folder's files, and a
-  // Return that meets that list as it opens is lost and the dialog stays.
-  x('xdotool', 'key', '--clearmodifiers', 'End');
-  x('xdotool', 'key', '--clearmodifiers', 'Return');
-  const end = Date.now() + 15_000;
-  while (shownWindows('Save').includes(dialog)) {
-    if (Date.now() > end) {
-      // What the dialog shows says why: a wrong name typed, a message over it, or its list open.
-      x('import', '-window', 'root', join(SHOTS, 'desktop-print-export-save-stayed.png'));
-      throw new Error(`the Save dialog stayed open (see desktop-print-export-save-stayed.png; windows: ${shownWindowTitles().join(', ')})`);
-    }
-    await sleep(100);
+  const { dialog } = await answerSaveDialog({ folder }, { timeoutMs: 60_000 });
+  try {
+    await waitUntil('the Save dialog to close', () => !shownWindows('Save').includes(dialog), 15_000);
+  } catch {
+    // What the dialog shows says why: a message over it, or its list open.
+    x('import', '-window', 'root', join(SHOTS, 'desktop-print-export-save-stayed.png'));
+    throw new Error(`the Save dialog stayed open (see desktop-print-export-save-stayed.png; windows: ${shownWindowTitles().join(', ')})`);
   }
 }
 
@@ -211,9 +197,7 @@ describe('Print & Export in the app window', () => {
   it('writes nothing and shows no success when the Save dialog is cancelled', async () => {
     const before = readdirSync(saves);
     await person.click(person.button('Export as PDF'));
-    const dialog = await waitForDialog('Save');
-    x('xdotool', 'windowactivate', '--sync', dialog);
-    x('xdotool', 'key', '--clearmodifiers', 'Escape');
+    await cancelSaveDialog();
     expect(await panelLines()).toEqual([COUNT_LINE]);
     expect(readdirSync(saves)).toEqual(before);
   });
