@@ -207,3 +207,36 @@ export async function openNewNotebook(
   await opened.page.click('.cover-open');
   return opened;
 }
+
+/** The stored text of every page in the app's database, in page order, with their ids. */
+export function storedPageTexts(page: Page): Promise<{ id: string; text: string }[]> {
+  return page.evaluate(async () => {
+    const db = await new Promise<IDBDatabase>((ok, fail) => {
+      const r = indexedDB.open('quillet');
+      r.onsuccess = () => ok(r.result);
+      r.onerror = () => fail(r.error);
+    });
+    const all = await new Promise<{ id: string; pageNumber: number; contentHTML?: string }[]>((ok) => {
+      const q = db.transaction('pages').objectStore('pages').getAll();
+      q.onsuccess = () => ok(q.result);
+    });
+    db.close();
+    const div = document.createElement('div');
+    return all
+      .sort((a, b) => a.pageNumber - b.pageNumber)
+      .map((p) => {
+        div.innerHTML = p.contentHTML ?? '';
+        return { id: p.id, text: div.textContent ?? '' };
+      });
+  });
+}
+
+/** Draws a horizontal line across the left page at height `y` in page units. */
+export async function strokeLeft(page: Page, y: number): Promise<void> {
+  const box = (await page.locator('.half.left .page').boundingBox())!;
+  const k = box.width / 560;
+  await page.mouse.move(box.x + 120 * k, box.y + y * k);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 400 * k, box.y + y * k, { steps: 8 });
+  await page.mouse.up();
+}

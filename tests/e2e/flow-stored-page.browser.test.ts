@@ -6,7 +6,7 @@
 // end on one page only.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { chromiumForFile, until } from './browser-harness';
+import { chromiumForFile, storedPageTexts, until } from './browser-harness';
 import { letters, random, sentence } from './flow-text';
 
 const chromium = chromiumForFile();
@@ -62,29 +62,6 @@ function installHold(page: Page): Promise<void> {
   });
 }
 
-/** The stored text of the open notebook's pages, in page order, with their ids. */
-function storedPages(page: Page): Promise<{ id: string; text: string }[]> {
-  return page.evaluate(async () => {
-    const db = await new Promise<IDBDatabase>((ok, fail) => {
-      const r = indexedDB.open('quillet');
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => fail(r.error);
-    });
-    const all = await new Promise<{ id: string; pageNumber: number; contentHTML?: string }[]>((ok) => {
-      const q = db.transaction('pages').objectStore('pages').getAll();
-      q.onsuccess = () => ok(q.result);
-    });
-    db.close();
-    const div = document.createElement('div');
-    return all
-      .sort((a, b) => a.pageNumber - b.pageNumber)
-      .map((p) => {
-        div.innerHTML = p.contentHTML ?? '';
-        return { id: p.id, text: div.textContent ?? '' };
-      });
-  });
-}
-
 const joined = (pages: { text: string }[]) => letters(pages.map((p) => p.text).join(' ')).replace(/\n/g, '');
 const wordsOf = (text: string) => text.split(/\s+/).filter((w) => w !== '');
 const pageInfo = (page: Page) => page.evaluate(() => document.querySelector('.page-info')?.textContent ?? '');
@@ -125,7 +102,7 @@ function paste(page: Page, text: string): Promise<void> {
 async function storedOnceAtRest(page: Page, want: string): Promise<string> {
   const v = await until(
     async () => ({
-      stored: joined(await storedPages(page)),
+      stored: joined(await storedPageTexts(page)),
       saved: await page.evaluate(() => document.querySelector('.save-state')?.textContent),
     }),
     (v) => v.stored === want && v.saved === 'Saved',
@@ -165,7 +142,7 @@ async function notebookOverThreePages(): Promise<{ page: Page; errors: string[] 
     );
   }
   await page.waitForFunction(() => document.querySelectorAll('.half .editor-wrap[data-first-pull="done"]').length === 2);
-  const pages = await storedPages(page);
+  const pages = await storedPageTexts(page);
   expect(pages.length).toBeGreaterThanOrEqual(4);
   expect(wordsOf(pages[3].text).length).toBeGreaterThan(0);
   expect(await storedOnceAtRest(page, letters(text))).toBe(letters(text));
@@ -179,7 +156,7 @@ const INSERTED = `${sentence(random(99), 30)} `;
 describe('pulling words back from a page not on show while the disk is slow', () => {
   it('takes nothing from it while words pushed there still wait to be written in front of it', async () => {
     const { page, errors } = await notebookOverThreePages();
-    const before = await storedPages(page);
+    const before = await storedPageTexts(page);
     const page2 = wordsOf(before[1].text);
 
     await page.evaluate(() => (window as unknown as { __held: Held }).__held.hold());
@@ -202,7 +179,7 @@ describe('pulling words back from a page not on show while the disk is slow', ()
 
   it('keeps pulled words on one page when they are pushed on again before the write that took them fails', async () => {
     const { page, errors } = await notebookOverThreePages();
-    const before = await storedPages(page);
+    const before = await storedPageTexts(page);
     const page2 = wordsOf(before[1].text);
     const page3 = wordsOf(before[2].text);
     const notebookMarks = () =>

@@ -4,7 +4,7 @@
 // that still draws every word, each page within its bottom edge.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { chromiumForFile, until } from './browser-harness';
+import { chromiumForFile, storedPageTexts, until } from './browser-harness';
 import { letters, sentence, random } from './flow-text';
 
 const chromium = chromiumForFile();
@@ -28,28 +28,11 @@ function readSheets(): Sheet[] {
 }
 
 /** The stored text of every page of the only notebook, in page order, without white space. */
-function storedLetters(page: Page): Promise<string> {
-  return page.evaluate(async () => {
-    const db = await new Promise<IDBDatabase>((ok, fail) => {
-      const r = indexedDB.open('quillet');
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => fail(r.error);
-    });
-    const all = await new Promise<{ pageNumber: number; contentHTML?: string }[]>((ok) => {
-      const q = db.transaction('pages').objectStore('pages').getAll();
-      q.onsuccess = () => ok(q.result);
-    });
-    db.close();
-    const div = document.createElement('div');
-    return all
-      .sort((a, b) => a.pageNumber - b.pageNumber)
-      .map((p) => {
-        div.innerHTML = p.contentHTML ?? '';
-        return div.textContent ?? '';
-      })
-      .join('')
-      .replace(/\s+/g, '');
-  });
+async function storedLetters(page: Page): Promise<string> {
+  return (await storedPageTexts(page))
+    .map((p) => p.text)
+    .join('')
+    .replace(/\s+/g, '');
 }
 
 const pageInfo = (page: Page) => page.evaluate(() => document.querySelector('.page-info')?.textContent ?? '');

@@ -3,7 +3,7 @@
 // would: the refusal is the engine's own, whichever code asked for the write.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { chromiumForFile, openInterface, openNewNotebook, until } from './browser-harness';
+import { chromiumForFile, openInterface, openNewNotebook, strokeLeft, until } from './browser-harness';
 
 const chromium = chromiumForFile();
 
@@ -17,16 +17,6 @@ function refuseWrites(page: Page, name: string): Promise<void> {
       return put.apply(this, args);
     };
   }, name);
-}
-
-/** Draws a horizontal line across the left page at height `y` in page units. */
-async function strokeLeft(page: Page, y: number): Promise<void> {
-  const box = (await page.locator('.half.left .page').boundingBox())!;
-  const k = box.width / 560;
-  await page.mouse.move(box.x + 120 * k, box.y + y * k);
-  await page.mouse.down();
-  await page.mouse.move(box.x + 400 * k, box.y + y * k, { steps: 8 });
-  await page.mouse.up();
 }
 
 /** Alpha of page 1's stored drawing at x = 260 and each height of `ys`, in page units; null while it has none. */

@@ -6,7 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { chromiumForFile, openNewNotebook, until } from './browser-harness';
+import { chromiumForFile, openNewNotebook, strokeLeft, until } from './browser-harness';
 
 const SHOTS = resolve('build/screenshots');
 
@@ -56,16 +56,6 @@ function storedInk(page: Page, n: number): Promise<string | null> {
     for (const b of bytes) s += String.fromCharCode(b);
     return btoa(s);
   }, n);
-}
-
-/** Draws a horizontal line across the left page at height `y` in page units. */
-async function strokeLeft(page: Page, y: number): Promise<void> {
-  const box = (await page.locator('.half.left .page').boundingBox())!;
-  const k = box.width / 560;
-  await page.mouse.move(box.x + 120 * k, box.y + y * k);
-  await page.mouse.down();
-  await page.mouse.move(box.x + 400 * k, box.y + y * k, { steps: 8 });
-  await page.mouse.up();
 }
 
 /** Alpha of the left page's canvas at page point (x, y). */
