@@ -296,8 +296,11 @@ describe('select mode', () => {
     expect(screen.getByRole('alertdialog', { name: 'Delete notebooks' })).toBe(question);
     failing.names.clear();
     await click(within(question).getByRole('button', { name: 'Move to Trash' }));
-    await waitFor(() => expect(tiles()).toEqual(['Two']));
-    expect(screen.queryByRole('alertdialog')).toBeNull();
+    // The shelf's list and the question's closing are two renders, in either order.
+    await waitFor(() => {
+      expect(tiles()).toEqual(['Two']);
+      expect(screen.queryByRole('alertdialog')).toBeNull();
+    });
     expect(screen.queryByRole('toolbar')).toBeNull();
     expect(document.querySelector('.top-banner')).toBeNull();
   });
