@@ -240,3 +240,12 @@ export async function strokeLeft(page: Page, y: number): Promise<void> {
   await page.mouse.move(box.x + 400 * k, box.y + y * k, { steps: 8 });
   await page.mouse.up();
 }
+
+/** Pastes `text` as plain text into the focused element, as the clipboard would. */
+export async function pasteText(page: Page, text: string): Promise<void> {
+  await page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.activeElement!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}

@@ -6,7 +6,7 @@
 // end on one page only.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { chromiumForFile, storedPageTexts, until } from './browser-harness';
+import { chromiumForFile, openNewNotebook, pasteText, storedPageTexts, until } from './browser-harness';
 import { letters, random, sentence } from './flow-text';
 
 const chromium = chromiumForFile();
@@ -90,14 +90,6 @@ async function selectOnPage2(page: Page, from: number, to = from): Promise<void>
   );
 }
 
-function paste(page: Page, text: string): Promise<void> {
-  return page.evaluate((t) => {
-    const data = new DataTransfer();
-    data.setData('text/plain', t);
-    document.activeElement!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  }, text);
-}
-
 /** Waits until every page is stored as `want` and the save state reads "Saved"; answers the stored text. */
 async function storedOnceAtRest(page: Page, want: string): Promise<string> {
   const v = await until(
@@ -117,20 +109,11 @@ async function storedOnceAtRest(page: Page, want: string): Promise<string> {
  * stored and both pages have taken back what fits.
  */
 async function notebookOverThreePages(): Promise<{ page: Page; errors: string[] }> {
-  const context = await chromium.browser().newContext({ viewport: { width: 1400, height: 960 } });
-  await context.addInitScript(() => localStorage.setItem('reduceMotion', '1'));
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(chromium.url());
-  await page.click('.mini-cover.new');
-  await page.fill('.modal input', 'Long letter');
-  await page.press('.modal input', 'Enter');
-  await page.click('.cover-open');
+  const { page, errors } = await openNewNotebook(chromium, 1400, 960, 'Long letter');
   await page.waitForFunction(() => document.querySelectorAll('.half .ProseMirror').length === 2);
   const text = sentence(random(7), 700);
   await page.click('.half.left .ProseMirror');
-  await paste(page, text);
+  await pasteText(page, text);
   expect(await storedOnceAtRest(page, letters(text))).toBe(letters(text));
   await page.click('.page-info');
   for (let info = await pageInfo(page); !info.startsWith('Page 1–2'); info = await pageInfo(page)) {
@@ -161,7 +144,7 @@ describe('pulling words back from a page not on show while the disk is slow', ()
 
     await page.evaluate(() => (window as unknown as { __held: Held }).__held.hold());
     await selectOnPage2(page, 1);
-    await paste(page, INSERTED);
+    await pasteText(page, INSERTED);
     // Page 2 has pushed its last lines on; they wait, unwritten, for page 3.
     const pushed = (t: string) => wordsOf(t).length < wordsOf(INSERTED).length + page2.length;
     expect(pushed(await until(() => rightText(page), pushed))).toBe(true);
@@ -191,7 +174,7 @@ describe('pulling words back from a page not on show while the disk is slow', ()
     // The flow writes page 3 with the lines page 2 pushes on, and the view does not read that write until the release.
     await page.evaluate((id) => (window as unknown as { __held: Held }).__held.holdAfterWriteOf(id), before[2].id);
     await selectOnPage2(page, 1);
-    await paste(page, INSERTED);
+    await pasteText(page, INSERTED);
     await until(notebookMarks, (marked) => marked);
     expect(await page.evaluate(() => (window as unknown as { __held: Held }).__held.held())).toBe(true);
 
@@ -208,7 +191,7 @@ describe('pulling words back from a page not on show while the disk is slow', ()
     expect(pulledFromPage3(await until(() => rightText(page), pulledFromPage3))).toBe(true);
     // Written at the start of page 2 again, the words push those pulled words on.
     await selectOnPage2(page, 1);
-    await paste(page, INSERTED);
+    await pasteText(page, INSERTED);
     await frames(page);
     await page.evaluate(() => (window as unknown as { __held: Held }).__held.release());
 

@@ -4,7 +4,7 @@
 // its undo steps when the page read back from its record lost a blank.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { chromiumForFile, openNewNotebook, until } from './browser-harness';
+import { chromiumForFile, openNewNotebook, pasteText, until } from './browser-harness';
 
 const chromium = chromiumForFile();
 
@@ -42,14 +42,6 @@ function storedBlocks(page: Page): Promise<string[][]> {
 
 const wordsOf = (pages: string[][]) => pages.flat().join(' ').split(/\s+/).filter(Boolean);
 
-async function paste(page: Page, text: string): Promise<void> {
-  await page.evaluate((t) => {
-    const data = new DataTransfer();
-    data.setData('text/plain', t);
-    document.activeElement!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  }, text);
-}
-
 describe('undo across the text flow', () => {
   it('takes a paste that flowed over many pages back off every page at once, and redo puts it back once', async () => {
     const { page, errors } = await openNewNotebook(chromium, 1400, 950, 'Long paste');
@@ -66,7 +58,7 @@ describe('undo across the text flow', () => {
 
     // Every word its own, so a word on two pages or out of order shows.
     const pasted = Array.from({ length: 1500 }, (_, i) => `u${i}`);
-    await paste(page, pasted.join(' '));
+    await pasteText(page, pasted.join(' '));
     await page.waitForFunction(() => !/^Page 1–2 /.test(document.querySelector('.page-info')?.textContent ?? ''), null, {
       timeout: 30_000,
     });
@@ -99,7 +91,7 @@ describe('undo across the text flow', () => {
     await atRest(page, 'Page 1–2 / 2');
     await page.click('.half.left .ProseMirror');
     // One paste, one undo step; the blank at its end is not kept by the stored HTML read back.
-    await paste(page, 'Words that end in a blank ');
+    await pasteText(page, 'Words that end in a blank ');
     await atRest(page);
     expect((await storedBlocks(page))[0]).toEqual(['Words that end in a blank ']);
 

@@ -6,7 +6,7 @@
 import { resolve } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { buildFlowHost, chromiumForFile } from './browser-harness';
+import { buildFlowHost, chromiumForFile, pasteText } from './browser-harness';
 import { letters, random, sentence, words } from './flow-text';
 
 const HOST_DIST = resolve('build/flow-host');
@@ -67,17 +67,9 @@ async function openWithText(query: string, seed: number, count: number): Promise
   const rnd = random(seed);
   const text = sentence(rnd, count);
   await host.place(opened.page, 0, 1);
-  await paste(opened.page, text);
+  await pasteText(opened.page, text);
   await settle(opened.page);
   return { ...opened, rnd, text };
-}
-
-async function paste(page: Page, text: string): Promise<void> {
-  await page.evaluate((t) => {
-    const data = new DataTransfer();
-    data.setData('text/plain', t);
-    document.activeElement!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  }, text);
 }
 
 /**
@@ -196,7 +188,7 @@ describe('text flow in Chromium', () => {
     await page.evaluate(() => (window as any).__host.endStep(0));
     await host.place(page, 0, 0.5);
     const at = (await host.stream(page)).caret!.from;
-    await paste(page, inserted);
+    await pasteText(page, inserted);
     await settle(page);
     const pasted = await host.stream(page);
     expect(pasted.text).toBe(before.text.slice(0, at) + inserted + before.text.slice(at));
@@ -243,7 +235,7 @@ describe('text flow in Chromium', () => {
     await page.evaluate(() => (window as any).__host.endStep(0));
     const before = await host.stream(page);
     await host.place(page, 0, 0.5);
-    await paste(page, 'inserted words here ');
+    await pasteText(page, 'inserted words here ');
     await settle(page);
     const pasted = await host.stream(page);
 
@@ -443,7 +435,7 @@ describe('text flow in Chromium', () => {
         } else if (op < 0.75) {
           const text = `${sentence(rnd, 3 + Math.floor(rnd() * 20))}${rnd() < 0.4 ? `\n${sentence(rnd, 6)}` : ''} `;
           label = `paste ${JSON.stringify(text)} on page ${target + 1}`;
-          await paste(page, text);
+          await pasteText(page, text);
           model = model.slice(0, caret.from) + text + model.slice(caret.from);
         } else if (op < 0.9) {
           label = `delete a range on page ${target + 1}`;
