@@ -152,36 +152,6 @@ export function hasBackupShape(value: JsonValue): value is JsonObject & { notebo
  */
 const SET_BY_RESTORE = { notebook: ['id', 'createdAt', 'updatedAt'], page: ['createdAt', 'updatedAt'] } as const;
 
-/** Equality of parsed JSON values; key order does not count, nor does a key whose value is undefined. */
-function sameJson(a: unknown, b: unknown, skip: readonly string[] = []): boolean {
-  if (a === b) return true;
-  if (Array.isArray(a) || Array.isArray(b)) {
-    return Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((v, i) => sameJson(v, b[i]));
-  }
-  if (!isJsonObject(a) || !isJsonObject(b)) return false;
-  const keys = (o: JsonObject) => Object.keys(o).filter((k) => o[k] !== undefined && !skip.includes(k));
-  const ka = keys(a);
-  return ka.length === keys(b).length && ka.every((k) => Object.hasOwn(b, k) && sameJson(a[k], b[k]));
-}
-
-/**
- * Whether two backup documents hold the same notebook: every field of the
- * notebook and of each page in order equal, apart from those a restore sets
- * by itself. A notebook restored elsewhere and uploaded again matches its
- * original; a change to anything a person can change does not.
- */
-export function sameBackupContent(a: JsonValue, b: JsonValue): boolean {
-  if (!hasBackupShape(a) || !hasBackupShape(b)) return false;
-  const { notebook: na, pages: pa, ...restA } = a;
-  const { notebook: nb, pages: pb, ...restB } = b;
-  return (
-    sameJson(restA, restB) &&
-    sameJson(na, nb, SET_BY_RESTORE.notebook) &&
-    pa.length === pb.length &&
-    pa.every((page, i) => sameJson(page, pb[i], SET_BY_RESTORE.page))
-  );
-}
-
 /** JSON text with each object's keys sorted, so equal values give one text whatever their key order. */
 function canonicalJson(value: unknown): string {
   if (Array.isArray(value)) return `[${value.map(canonicalJson).join(',')}]`;
@@ -199,10 +169,9 @@ function withoutKeys(value: unknown, skip: readonly string[]): unknown {
 }
 
 /**
- * One text for what a backup document holds, by the rule of
- * `sameBackupContent`: two documents that hold the same notebook give the
- * same text, whatever their key order, ids and stamps. Undefined for what
- * is not a backup.
+ * One text for what a backup document holds: two documents that hold the
+ * same notebook give the same text, whatever their key order and the
+ * fields a restore sets. Undefined for what is not a backup.
  */
 export function backupContentText(doc: JsonValue): string | undefined {
   if (!hasBackupShape(doc)) return undefined;
@@ -211,6 +180,17 @@ export function backupContentText(doc: JsonValue): string | undefined {
     notebook: withoutKeys(doc.notebook, SET_BY_RESTORE.notebook),
     pages: doc.pages.map((page) => withoutKeys(page, SET_BY_RESTORE.page)),
   });
+}
+
+/**
+ * Whether two backup documents hold the same notebook: every field of the
+ * notebook and of each page in order equal, apart from those a restore sets
+ * by itself. A notebook restored elsewhere and uploaded again matches its
+ * original; a change to anything a person can change does not.
+ */
+export function sameBackupContent(a: JsonValue, b: JsonValue): boolean {
+  const text = backupContentText(a);
+  return text !== undefined && text === backupContentText(b);
 }
 
 // ---------------------------------------------------------------- writing
